@@ -1,0 +1,98 @@
+// The one handle table of the platform.
+#include "core/handles.h"
+#include <cstdio>
+
+namespace vst {
+
+const char* HandleKindName(HandleKind kind) {
+    switch (kind) {
+    case HandleKind::Free: return "free";
+    case HandleKind::Global: return "global memory";
+    case HandleKind::Local: return "local memory";
+    case HandleKind::File: return "file";
+    case HandleKind::ProcInstance: return "procedure instance";
+    case HandleKind::Module: return "module";
+    case HandleKind::Window: return "window";
+    case HandleKind::Menu: return "menu";
+    case HandleKind::Accel: return "accelerator table";
+    case HandleKind::Cursor: return "cursor";
+    case HandleKind::Icon: return "icon";
+    case HandleKind::Dc: return "device context";
+    case HandleKind::Bitmap: return "bitmap";
+    case HandleKind::Brush: return "brush";
+    case HandleKind::Pen: return "pen";
+    case HandleKind::Font: return "font";
+    case HandleKind::Palette: return "palette";
+    case HandleKind::Region: return "region";
+    }
+    return "?";
+}
+
+HandleSpace& HandleSpace::Get() {
+    static HandleSpace space;
+    return space;
+}
+
+uint16_t HandleSpace::add(HandleKind kind, std::unique_ptr<HandleObject> obj) {
+    for (int tries = 0; tries < 65536; ++tries) {
+        uint32_t v = next_;
+        next_ = next_ >= 0xFFFF ? 0x10 : next_ + 1;
+        if (slots_[v].kind == HandleKind::Free) {
+            slots_[v].kind = kind;
+            slots_[v].obj = std::move(obj);
+            return uint16_t(v);
+        }
+    }
+    return 0;
+}
+
+bool HandleSpace::remove(HandleKind kind, uint16_t h, const char* who) {
+    if (h == 0 || slots_[h].kind != kind) {
+        recordBad(who, kind, h);
+        return false;
+    }
+    // Move the object out first: its destructor may free further handles.
+    std::unique_ptr<HandleObject> obj = std::move(slots_[h].obj);
+    slots_[h].kind = HandleKind::Free;
+    obj.reset();
+    return true;
+}
+
+HandleObject* HandleSpace::find(HandleKind kind, uint16_t h, const char* who) {
+    if (h == 0) return nullptr;
+    if (slots_[h].kind != kind) {
+        recordBad(who, kind, h);
+        return nullptr;
+    }
+    return slots_[h].obj.get();
+}
+
+HandleObject* HandleSpace::peek(HandleKind kind, uint16_t h) const {
+    if (h == 0 || slots_[h].kind != kind) return nullptr;
+    return slots_[h].obj.get();
+}
+
+HandleKind HandleSpace::kindOf(uint16_t h) const { return slots_[h].kind; }
+
+std::vector<uint16_t> HandleSpace::live(HandleKind kind) const {
+    std::vector<uint16_t> out;
+    for (uint32_t v = 1; v < slots_.size(); ++v)
+        if (slots_[v].kind == kind) out.push_back(uint16_t(v));
+    return out;
+}
+
+size_t HandleSpace::liveCount(HandleKind kind) const {
+    size_t n = 0;
+    for (const Slot& s : slots_)
+        if (s.kind == kind) ++n;
+    return n;
+}
+
+void HandleSpace::recordBad(const char* who, HandleKind kind, uint16_t h) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s: bad %s handle 0x%04X (slot holds %s)", who ? who : "?",
+                  HandleKindName(kind), h, HandleKindName(slots_[h].kind));
+    bad_.push_back(buf);
+}
+
+} // namespace vst

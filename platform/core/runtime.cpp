@@ -1,0 +1,22 @@
+// Brings the platform up on a backend and runs a program's WinMain.
+#include "core/runtime.h"
+#include "gdi/gdi_internal.h"
+#include "kernel/kernel_internal.h"
+#include <vector>
+
+namespace vst {
+
+void PlatformStart(std::unique_ptr<display::Backend> backend) {
+    display::SetBackend(std::move(backend));
+    kernel::InitKernel();
+    gdi::InitGdi();
+    user::InitUser();
+}
+
+int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {
+    std::vector<char> line(cmdLine.begin(), cmdLine.end());
+    line.push_back('\0');
+    return winMain(kernel::ProgramInstance(), 0, line.data(), show);
+}
+
+} // namespace vst

@@ -1,0 +1,20 @@
+// Start-up and shut-down of the platform, and the program's entry point type.
+#pragma once
+#include "display/backend.h"
+#include <memory>
+#include <string>
+
+typedef int (*VstWinMainProc)(uint16_t hInstance, uint16_t hPrevInstance, char* cmdLine, int show);
+
+namespace vst {
+
+// Sets the backend and brings up KERNEL, GDI and USER in that order.
+void PlatformStart(std::unique_ptr<display::Backend> backend);
+// Runs a program's WinMain with a command line; returns its result.
+int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show);
+
+} // namespace vst
+
+// Implemented by each room; PlatformStart calls them in this order.
+namespace vst::kernel { void InitKernel(); }
+namespace vst::user { void InitUser(); }

@@ -1,0 +1,156 @@
+// The display backend interface: everything the window manager, GDI and the
+// clipboard need of a real or virtual screen. Two implementations: headless/
+// (a virtual screen with scripted input, for tests) and x11/ (Xlib with MIT-SHM).
+//
+// Coordinates are screen pixels. Pixels travel as vst::Surface in the device's
+// own format (see core/surface.h). All calls happen on the program's one thread.
+#pragma once
+#include "core/surface.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vst::display {
+
+using SurfaceId = uint32_t;   // a top-level surface of ours; 0 = none
+using ForeignId = uint64_t;   // a window of another program; 0 = none
+using CursorId = uint32_t;    // a cursor shape the backend knows; 0 = none (hidden)
+
+// What the screen is and can do; GetDeviceCaps answers from it.
+struct ScreenInfo {
+    int width = 640;
+    int height = 480;
+    int bpp = 24;             // 1, 4, 8, 24 or 32
+    int planes = 1;           // 4 with bpp 1 for a planar 16-colour device
+    bool paletteSettable = false; // true: an 8-bit device with a system palette
+    int dpiX = 96, dpiY = 96;
+};
+
+enum class SurfaceKind {
+    Normal,  // a top-level window (the frame, a viewer): managed, undecorated
+    Dialog,  // a dialog or message box: transient for its owner
+    Popup,   // a menu or a drop-down list: unmanaged, above everything
+    Icon,    // a minimized top-level window shown as a desktop icon
+};
+
+struct SurfaceDesc {
+    SurfaceKind kind = SurfaceKind::Normal;
+    Rect rect;                // outer rectangle on the screen
+    std::string title;
+    SurfaceId owner = 0;      // stacked above this one (dialogs, popups)
+};
+
+// Standard cursor shapes; resource cursors are registered with defineCursor.
+enum class StdCursor { Arrow = 1, Wait, Cross, IBeam, SizeNS, SizeWE, SizeNWSE, SizeNESW, SizeAll, No };
+
+struct CursorImage {
+    int width = 32, height = 32;
+    int hotX = 0, hotY = 0;
+    // Top-down rows of (width + 7) / 8 bytes each, high bit leftmost.
+    // Screen = (screen AND and) XOR xor: and 1 xor 0 transparent, and 0 xor 0 black,
+    // and 0 xor 1 white, and 1 xor 1 inverted.
+    std::vector<uint8_t> andMask, xorMask;
+};
+
+enum class EventType {
+    None,
+    MouseMove,
+    ButtonDown,
+    ButtonUp,
+    KeyDown,
+    KeyUp,
+    Char,             // a typed character (after keyboard layout and modifiers)
+    CloseRequest,     // the window manager asks a surface to close
+    FocusIn,          // a surface got the keyboard focus from the system
+    FocusOut,
+    Expose,           // part of a surface must be presented again (backend lost it)
+    SurfaceMoved,     // the window manager moved or resized a surface: rect holds it
+    ClipboardRequest, // another program asks for clipboard data: format, requestId
+    ClipboardLost,    // another program took the clipboard
+    ClipboardChanged, // the clipboard of other programs changed
+};
+
+enum Modifiers : uint32_t { ModShift = 1, ModCtrl = 2, ModAlt = 4, ModNumLock = 8 };
+
+struct Event {
+    EventType type = EventType::None;
+    SurfaceId surface = 0;    // the surface the event belongs to, if any
+    Point pos;                // pointer position on the screen
+    int button = 0;           // 1 left, 2 middle, 3 right
+    uint16_t vk = 0;          // virtual-key code (KeyDown, KeyUp)
+    uint16_t scan = 0;        // scan code, bit 8 set for extended keys
+    uint32_t ch = 0;          // character code (Char), Windows-1252
+    uint32_t mods = 0;        // Modifiers at the time of the event
+    uint32_t time = 0;        // milliseconds, for double clicks
+    Rect rect;                // Expose, SurfaceMoved
+    uint16_t format = 0;      // ClipboardRequest: CF_ format
+    uint32_t requestId = 0;   // ClipboardRequest
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    virtual ScreenInfo screen() const = 0;
+    // The system palette of a palette device (256 entries); ignored elsewhere.
+    virtual void setSystemPalette(const std::vector<Rgb>& entries) = 0;
+
+    // Top-level surfaces.
+    virtual SurfaceId createSurface(const SurfaceDesc& desc) = 0;
+    virtual void destroySurface(SurfaceId id) = 0;
+    virtual void setSurfaceRect(SurfaceId id, const Rect& rect) = 0;
+    virtual void setSurfaceTitle(SurfaceId id, const std::string& title) = 0;
+    virtual void showSurface(SurfaceId id, bool visible) = 0;
+    // Raise above every other surface of ours (and activate it with the window manager).
+    virtual void raiseSurface(SurfaceId id, bool activate) = 0;
+    // Pixels of a surface: `pixels` is the whole surface in the screen's format;
+    // only `damage` (surface coordinates) has changed since the last present.
+    virtual void present(SurfaceId id, const Surface& pixels, const Rect& damage) = 0;
+
+    // The screen.
+    // Reads a rectangle of what the screen shows (clipped to the screen; the rest of
+    // `out` is 0). The overlay band is never part of it.
+    virtual void readScreen(const Rect& rect, Surface& out) = 0;
+    // The overlay band: the union-by-parity (XOR) of these rectangles is shown
+    // inverted on the screen, above everything. An empty list removes it.
+    virtual void setOverlay(const std::vector<Rect>& inverted) = 0;
+
+    // Cursors and the pointer.
+    virtual CursorId standardCursor(StdCursor shape) = 0;
+    virtual CursorId defineCursor(const CursorImage& image) = 0;
+    virtual void setCursor(CursorId cursor) = 0; // 0 hides it
+    // While grabbed, every pointer event comes to us wherever the pointer is.
+    virtual void grabPointer(bool grab) = 0;
+    virtual Point pointerPos() = 0;
+
+    // Windows of other programs (and of other copies of this program).
+    struct ForeignInfo {
+        Rect outer;   // with the window manager's frame
+        Rect client;  // the client window
+        std::string title;
+    };
+    // What is at a screen point: one of our surfaces, a foreign window, or neither
+    // (the desktop background). Exactly one of the two results is nonzero, or neither.
+    virtual void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) = 0;
+    virtual bool foreignInfo(ForeignId id, ForeignInfo& info) = 0; // false when gone
+    virtual bool raiseForeign(ForeignId id) = 0;
+
+    // The clipboard of other programs. Formats are CF_ numbers (CF_DIB, CF_BITMAP ...).
+    virtual void clipboardOwn(const std::vector<uint16_t>& formats) = 0;
+    virtual void clipboardDisown() = 0;
+    virtual void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) = 0;
+    virtual std::vector<uint16_t> clipboardForeignFormats() = 0;
+    virtual bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) = 0;
+
+    // Events. pollEvent never blocks; waitEvent blocks until an event is there.
+    virtual bool pollEvent(Event& ev) = 0;
+    virtual void waitEvent() = 0;
+};
+
+// The backend the platform runs on; set once at start-up.
+Backend& CurrentBackend();
+void SetBackend(std::unique_ptr<Backend> backend);
+bool HasBackend();
+
+} // namespace vst::display

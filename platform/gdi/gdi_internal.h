@@ -1,0 +1,56 @@
+// What USER and the other rooms need of GDI beyond the public API: device
+// contexts on window surfaces, the screen, colour conversion to device pixels,
+// and the palette hooks. GDI owns the DCs, objects, the system palette and the
+// overlay band of the screen.
+#pragma once
+#include "core/region.h"
+#include "core/surface.h"
+#include <functional>
+
+namespace vst::gdi {
+
+// Called once at start-up, after the backend is set: reads the screen's format,
+// sets up the system palette (palette devices: 20 static colours) and stock objects.
+void InitGdi();
+
+// Where a window DC draws: a top-level window's backing surface, owned by USER.
+// GDI calls onDamage with every rectangle (surface coordinates) it changed.
+struct DrawTarget {
+    Surface* surface = nullptr;
+    std::function<void(const Rect&)> onDamage;
+};
+
+// A DC that draws on a window. `origin` is where the DC's (0, 0) lies on the
+// surface; `clip` is the visible region in surface coordinates (already clipped
+// to the window, its children when WS_CLIPCHILDREN, and overlapping siblings).
+uint16_t CreateWindowDc(uint16_t hwnd, const DrawTarget& target, Point origin, const Region& clip);
+// USER updates a DC it keeps while the window moves or its visibility changes.
+void SetWindowDcGeometry(uint16_t hdc, Point origin, const Region& clip);
+// Frees a DC made by CreateWindowDc (what ReleaseDC / EndPaint do).
+bool ReleaseWindowDc(uint16_t hdc);
+uint16_t WindowOfDc(uint16_t hdc);
+
+// The screen DC (GetDC(NULL), CreateDC("DISPLAY")): reads come from the backend's
+// readScreen; InvertRect/PatBlt(DSTINVERT) on it toggle the overlay band.
+uint16_t CreateScreenDc();
+
+// Device pixel for a COLORREF (RGB, PALETTEINDEX, PALETTERGB) on a device of
+// `bpp` bits, through the DC's selected palette where it has one (hdc may be 0).
+uint32_t ColorToPixel(uint16_t hdc, uint32_t colorref, int bpp);
+// RGB of a device pixel (indices through the system palette / VGA / mono table).
+Rgb PixelToRgb(uint32_t pixel, int bpp);
+
+// The system palette of a palette device (256 entries), for presenting pixels.
+const std::vector<Rgb>& SystemPalette();
+// Called with the window whose realization changed the system palette; USER
+// sends WM_PALETTECHANGED to every top-level window from it.
+void SetPaletteChangedHook(std::function<void(uint16_t hwndRealizer)> hook);
+
+// Draws an image of RGB pixels with an optional AND mask (icons, cursors drawn
+// into windows): mask rows as in CursorImage (1 = keep the screen).
+void DrawMaskedImage(uint16_t hdc, int x, int y, const Surface& rgb, const std::vector<uint8_t>* andMask);
+
+// The surface a memory bitmap holds (tests and the clipboard read it); nullptr if none.
+Surface* BitmapSurface(uint16_t hbitmap);
+
+} // namespace vst::gdi

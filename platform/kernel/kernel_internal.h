@@ -1,0 +1,28 @@
+// What the other rooms of the platform need of KERNEL beyond the public API.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vst::kernel {
+
+// Bytes from p to the end of the global or local memory block that holds p;
+// 0 when p lies in no block. The DIB decoders use it never to read past a block.
+size_t BytesAvailable(const void* p);
+
+// The platform's Windows directory (WIN.INI lives there): $VISTREL_WINDIR, else
+// $XDG_CONFIG_HOME/vistrel, else ~/.config/vistrel. Created on first use.
+std::string WindowsDirectory();
+
+// The program's instance handle (also its module handle).
+uint16_t ProgramInstance();
+
+// Platform settings live in [vistrel] of WIN.INI (e.g. "gdiversion=3.0" makes the
+// GDI module behave as Windows 3.0: no document functions).
+std::string PlatformSetting(const char* key, const char* def);
+
+// Simulated faults for tests: the file layer fails writes once `bytes` more
+// bytes have been written (-1 = never).
+void SetWriteBudget(long long bytes);
+
+} // namespace vst::kernel
