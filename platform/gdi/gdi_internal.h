@@ -53,4 +53,7 @@ void DrawMaskedImage(uint16_t hdc, int x, int y, const Surface& rgb, const std::
 // The surface a memory bitmap holds (tests and the clipboard read it); nullptr if none.
 Surface* BitmapSurface(uint16_t hbitmap);
 
+// Stock objects are not the program's: the ledger leaves them out.
+bool IsStockObject(uint16_t hobj);
+
 } // namespace vst::gdi

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vst::kernel {
 
@@ -24,5 +25,11 @@ std::string PlatformSetting(const char* key, const char* def);
 // Simulated faults for tests: the file layer fails writes once `bytes` more
 // bytes have been written (-1 = never).
 void SetWriteBudget(long long bytes);
+
+// The ledger's view of memory: lines "global 0x1234 size 100 locks 1" for each
+// live block, and the number of blocks whose lock count is above 0.
+std::vector<std::string> MemoryLedgerLines();
+size_t LockedBlockCount();
+size_t LiveProcInstanceCount();
 
 } // namespace vst::kernel
