@@ -1,0 +1,73 @@
+// The DIB codec: parses DIB headers and colour tables, decodes DIB bits (1, 4, 8
+// and 24 bits; BI_RGB, BI_RLE8, BI_RLE4; info and core headers) into pixels, and
+// encodes pixels into DIB bits (the same forms), reducing colours to a palette by
+// nearest match. Pure functions on byte ranges: never reads past `avail` bytes,
+// never writes past its outputs, refuses sizes that overflow.
+// GDI's CreateDIBitmap, GetDIBits, SetDIBits, SetDIBitsToDevice and StretchDIBits
+// are built on it.
+#pragma once
+#include "core/surface.h"
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vst::dib {
+
+struct DibInfo {
+    bool core = false;         // a 12-byte core header (else a 40-byte info header)
+    uint32_t headerSize = 0;   // 12 or 40
+    int32_t width = 0;
+    int32_t height = 0;        // positive: rows stored bottom-up
+    uint16_t planes = 1;
+    uint16_t bitCount = 0;     // 1, 4, 8 or 24
+    uint32_t compression = 0;  // 0 BI_RGB, 1 BI_RLE8, 2 BI_RLE4
+    uint32_t sizeImage = 0;
+    uint32_t colorCount = 0;   // entries in the colour table
+    uint32_t tableBytes = 0;   // bytes of the colour table (4 or 3 per entry)
+    std::vector<Rgb> colors;   // the colour table (DIB_RGB_COLORS)
+    std::vector<uint16_t> indices; // the table read as 16-bit indices (DIB_PAL_COLORS)
+};
+
+// Parses a header and its colour table from `avail` readable bytes. False when
+// the header is not one the platform decodes (other sizes, bit counts, compressions,
+// planes != 1, width or height <= 0, or a table that does not fit in avail).
+// `palColors`: the table holds 16-bit palette indices (DIB_PAL_COLORS).
+bool ParseHeader(const uint8_t* info, size_t avail, bool palColors, DibInfo& out);
+
+// Bytes of one uncompressed row: ((width * bitCount + 31) & ~31) / 8; 0 on overflow.
+uint64_t RowBytes(int64_t width, int bitCount);
+
+// A decoded image, rows top-down. Palettized DIBs decode to table indices
+// (index[], colour table alongside); 24-bit DIBs to 0x00RRGGBB (rgb[]).
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    bool indexed = false;
+    std::vector<uint8_t> index;  // width * height, when indexed
+    std::vector<uint32_t> rgb;   // width * height, when not indexed
+    std::vector<uint8_t> defined; // RLE: 1 where the stream set the pixel (else 0 = left as index 0)
+};
+
+// Decodes `lines` rows starting at DIB row `startLine` (0 = bottom row) of bits
+// with `avail` readable bytes. Uncompressed bits shorter than the image decode as
+// far as they go (the rest 0); RLE streams are clipped to the image and stop at
+// end of bitmap, at the end of the data, or at a broken escape. False only for
+// images whose size overflows or exceeds `maxPixels`.
+bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out,
+            uint64_t maxPixels = uint64_t(1) << 31);
+
+// Nearest colour of a palette (squared RGB distance, lowest index on ties).
+uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c);
+
+// Encodes a top-down image of 0x00RRGGBB pixels as DIB bits of `bitCount`
+// (1, 4, 8, 24) and `compression` (BI_RGB; BI_RLE8 with 8 bits; BI_RLE4 with 4).
+// For bitCount <= 8 each pixel is reduced to the nearest entry of `palette`
+// (at most 2^bitCount entries). Appends to `out`. False for a compression that
+// does not go with the bit count.
+bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector<Rgb>& palette,
+            int bitCount, uint32_t compression, std::vector<uint8_t>& out);
+// The same from palette indices already chosen (indexTopDown[i] < 2^bitCount).
+bool EncodeIndices(const uint8_t* indexTopDown, int width, int height, int bitCount,
+                   uint32_t compression, std::vector<uint8_t>& out);
+
+} // namespace vst::dib
