@@ -1,0 +1,38 @@
+// Where the window manager (USER core) calls the menu room and lets the menu,
+// MDI and dialog rooms reach window internals. The window manager defines weak
+// defaults for the menu hooks (no menu bar, no tracking); the menu room's strong
+// definitions live in the same file as LoadMenu, so they are always linked in.
+#pragma once
+#include "windows.h"
+
+namespace vst::user {
+
+// ---- Implemented by the menu room (weak defaults in USER core) -------------
+// Height of the menu bar of a window `cxWindow` pixels wide (bars wrap); 0 when
+// it has none.
+int MenuBarHeight(HWND hwnd, int cxWindow);
+// Paints the menu bar into a window DC (window coordinates) in rcBar.
+void PaintMenuBar(HWND hwnd, HDC hdcWindow, const RECT& rcBar);
+// Runs the menu bar from a press on it (DefWindowProc on WM_NCLBUTTONDOWN HTMENU).
+void TrackMenuBarMouse(HWND hwnd, POINT ptScreen);
+// Runs the menu bar from the keyboard: key 0 for Alt or F10 alone, else the
+// mnemonic character typed with Alt (DefWindowProc on WM_SYSCOMMAND SC_KEYMENU).
+void TrackMenuBarKey(HWND hwnd, WPARAM key);
+// Opens the system menu of a window (its system-menu box, Alt+Space, or a click
+// on its desktop icon) with its top-left corner at ptScreen, and runs it.
+void TrackSystemMenu(HWND hwnd, POINT ptScreen);
+// A window is going away: drop its system menu and any menu state.
+void MenuWindowDestroyed(HWND hwnd);
+
+// ---- Implemented by USER core -----------------------------------------------
+// Sets the owner of a window (GW_OWNER): icon titles are owned by their icon.
+void SetWindowOwner(HWND hwnd, HWND owner);
+// The surface rectangle of the caption's system-menu box in screen coordinates
+// (where a system menu opened from the mouse should drop).
+RECT SystemMenuAnchor(HWND hwnd);
+// Runs the queue until `done` says so: a modal loop with the same dispatching as
+// the program's own (dialogs, menus, message boxes use it).
+// Returns false when WM_QUIT arrived (it is posted again for the outer loop).
+bool ModalLoop(bool (*done)(void* ctx), void* ctx, HWND dialog /* IsDialogMessage, or 0 */);
+
+} // namespace vst::user
