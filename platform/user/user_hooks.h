@@ -30,9 +30,12 @@ void SetWindowOwner(HWND hwnd, HWND owner);
 // The surface rectangle of the caption's system-menu box in screen coordinates
 // (where a system menu opened from the mouse should drop).
 RECT SystemMenuAnchor(HWND hwnd);
-// Runs the queue until `done` says so: a modal loop with the same dispatching as
-// the program's own (dialogs, menus, message boxes use it).
-// Returns false when WM_QUIT arrived (it is posted again for the outer loop).
-bool ModalLoop(bool (*done)(void* ctx), void* ctx, HWND dialog /* IsDialogMessage, or 0 */);
+
+// ---- Implemented by the dialog room (in the same file as DialogBoxParam) ----
+// Runs the queue until `done` says so: a modal loop (GetMessage, IsDialogMessage
+// for `dialog` when nonzero, TranslateMessage, DispatchMessage) that dialogs and
+// message boxes use. Returns false when WM_QUIT arrived (it is posted again for
+// the outer loop).
+bool ModalLoop(bool (*done)(void* ctx), void* ctx, HWND dialog);
 
 } // namespace vst::user
