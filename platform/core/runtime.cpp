@@ -11,6 +11,8 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     kernel::InitKernel();
     gdi::InitGdi();
     user::InitUser();
+    user::InitMenus();
+    user::InitDialogs();
 }
 
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {

@@ -15,6 +15,14 @@ int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show);
 
 } // namespace vst
 
-// Implemented by each room; PlatformStart calls them in this order.
+// Implemented by each room; PlatformStart calls them in this order:
+// InitKernel, InitGdi (gdi_internal.h), InitUser, InitMenus, InitDialogs.
+// USER core holds weak no-op defaults of InitMenus and InitDialogs so that it can
+// be tested alone; the menu and dialog rooms define the real ones in the same file
+// as LoadMenu and DialogBoxParam.
 namespace vst::kernel { void InitKernel(); }
-namespace vst::user { void InitUser(); }
+namespace vst::user {
+void InitUser();    // window manager: classes, desktop, input
+void InitMenus();   // menu room: menus, MDI client class, clipboard
+void InitDialogs(); // dialog room: dialog class, controls, VSTCNTRL exports
+} // namespace vst::user

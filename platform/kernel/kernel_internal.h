@@ -22,6 +22,12 @@ uint16_t ProgramInstance();
 // GDI module behave as Windows 3.0: no document functions).
 std::string PlatformSetting(const char* key, const char* def);
 
+// Exports of the platform's modules for GetProcAddress (by name and by ordinal).
+// Each room registers its own at start-up: GDI its document functions (left out
+// when the GDI module behaves as Windows 3.0), the control library ordinals 20, 21.
+typedef int (*ExportProc)();
+void RegisterExport(const char* module, const char* name, uint16_t ordinal, ExportProc proc);
+
 // Simulated faults for tests: the file layer fails writes once `bytes` more
 // bytes have been written (-1 = never).
 void SetWriteBudget(long long bytes);
