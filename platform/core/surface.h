@@ -5,6 +5,7 @@
 //  - bpp 24 or 32: each pixel holds 0x00RRGGBB.
 // One uint32_t per pixel whatever the depth, so blits are plain copies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
