@@ -1,0 +1,281 @@
+// Global and local memory: every block is a handle in the handle space holding its
+// own storage, its flags and its lock count. Movable blocks really move when they
+// are reallocated unlocked, so code that keeps a pointer across GlobalReAlloc
+// shows its fault. An address index of every block's bytes answers
+// BytesAvailable and GlobalHandle quickly. The memory part of the ledger lives here.
+#include "core/handles.h"
+#include "kernel/kernel_internal.h"
+#include "kernel/kernel_private.h"
+#include "windows.h"
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace vst::kernel {
+namespace {
+
+// Anything larger is a caller's fault (a negative size cast to DWORD and the like).
+constexpr DWORD kMaxBlock = 1u << 30;
+// Fill byte of memory that was not asked to be zeroed: reading it shows.
+constexpr unsigned char kFreshFill = 0xCD;
+
+struct Span {
+    size_t size;
+    const void* owner;
+};
+
+// Start address -> (size, owner) of every live block and every loaded resource.
+std::map<const unsigned char*, Span>& AddressIndex() {
+    static std::map<const unsigned char*, Span> index;
+    return index;
+}
+
+struct MemBlock : HandleObject {
+    std::unique_ptr<unsigned char[]> data;
+    DWORD size = 0;
+    UINT flags = 0; // GMEM_MOVEABLE, GMEM_DISCARDABLE ... as allocated
+    int locks = 0;
+    bool discarded = false; // a movable block of 0 bytes
+    uint16_t handle = 0;
+
+    ~MemBlock() override { Unindex(); }
+    void Index() {
+        if (data && size) AddressIndex()[data.get()] = Span{size, this};
+    }
+    void Unindex() {
+        if (data) AddressIndex().erase(data.get());
+    }
+};
+
+HandleKind KindOf(bool local) {
+    return local ? HandleKind::Local : HandleKind::Global;
+}
+
+std::unique_ptr<unsigned char[]> NewStorage(DWORD bytes) {
+    // One byte more than asked, so that a zero-sized block still has an address.
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size_t(bytes) + 1]);
+}
+
+uint16_t Alloc(bool local, UINT flags, DWORD bytes, const char* who) {
+    (void)who;
+    if (bytes > kMaxBlock) return 0;
+    auto blk = std::make_unique<MemBlock>();
+    blk->flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_SHARE | GMEM_NOCOMPACT |
+                          GMEM_NODISCARD | GMEM_NOT_BANKED | GMEM_NOTIFY);
+    if (bytes == 0) {
+        // Windows hands out a discarded handle for a movable block of no bytes and
+        // refuses a fixed one.
+        if (!(flags & GMEM_MOVEABLE)) return 0;
+        blk->discarded = true;
+    } else {
+        blk->data = NewStorage(bytes);
+        if (!blk->data) return 0;
+        blk->size = bytes;
+        std::memset(blk->data.get(), (flags & GMEM_ZEROINIT) ? 0 : kFreshFill, bytes);
+    }
+    MemBlock* raw = blk.get();
+    uint16_t h = HandleSpace::Get().add(KindOf(local), std::move(blk));
+    if (!h) return 0;
+    raw->handle = h;
+    raw->Index();
+    return h;
+}
+
+MemBlock* Find(bool local, uint16_t h, const char* who) {
+    return HandleSpace::Get().get<MemBlock>(KindOf(local), h, who);
+}
+
+void* Lock(bool local, uint16_t h, const char* who) {
+    MemBlock* b = Find(local, h, who);
+    if (!b || b->discarded || !b->data) return nullptr;
+    if (b->locks < 0xFF) ++b->locks;
+    return b->data.get();
+}
+
+BOOL Unlock(bool local, uint16_t h, const char* who) {
+    MemBlock* b = Find(local, h, who);
+    if (!b) return FALSE;
+    if (b->locks == 0) return FALSE; // unlocking an unlocked block is harmless
+    --b->locks;
+    // Windows returns whether the block is still locked.
+    return b->locks > 0;
+}
+
+uint16_t Free(bool local, uint16_t h, const char* who) {
+    if (h == 0) return 0;
+    MemBlock* b = Find(local, h, who);
+    if (!b) return h;
+    if (b->locks > 0) {
+        // Freeing a locked block: Windows frees it all the same; record it so a
+        // test can see that a pointer to it was still in use.
+        char line[96];
+        std::snprintf(line, sizeof line, "%s: freed while locked (%d)", who, b->locks);
+        HandleSpace::Get().recordBad(line, KindOf(local), h);
+    }
+    HandleSpace::Get().remove(KindOf(local), h, who);
+    return 0;
+}
+
+uint16_t ReAlloc(bool local, uint16_t h, DWORD bytes, UINT flags, const char* who) {
+    MemBlock* b = Find(local, h, who);
+    if (!b) return 0;
+    if (flags & GMEM_MODIFY) {
+        // Only the block's attributes change; a fixed block may become movable.
+        if (flags & GMEM_MOVEABLE) b->flags |= GMEM_MOVEABLE;
+        b->flags = (b->flags & ~UINT(GMEM_DISCARDABLE)) | (flags & GMEM_DISCARDABLE);
+        return h;
+    }
+    if (bytes > kMaxBlock) return 0;
+    if (bytes == 0) {
+        // Discarding: only an unlocked movable block can be emptied.
+        if (!(b->flags & GMEM_MOVEABLE) || b->locks > 0) return 0;
+        b->Unindex();
+        b->data.reset();
+        b->size = 0;
+        b->discarded = true;
+        return h;
+    }
+    bool mayMove = ((b->flags & GMEM_MOVEABLE) && b->locks == 0) || (flags & GMEM_MOVEABLE);
+    if (!b->discarded && !mayMove) {
+        // A locked or fixed block keeps its address: it can only shrink in place.
+        if (bytes > b->size) return 0;
+        b->Unindex();
+        b->size = bytes;
+        b->Index();
+        return h;
+    }
+    auto fresh = NewStorage(bytes);
+    if (!fresh) return 0;
+    DWORD keep = b->discarded ? 0 : std::min(bytes, b->size);
+    if (keep) std::memcpy(fresh.get(), b->data.get(), keep);
+    if (bytes > keep)
+        std::memset(fresh.get() + keep, (flags & GMEM_ZEROINIT) ? 0 : kFreshFill, bytes - keep);
+    b->Unindex();
+    b->data = std::move(fresh); // the old storage goes: stale pointers now dangle
+    b->size = bytes;
+    b->discarded = false;
+    b->Index();
+    return h;
+}
+
+DWORD Size(bool local, uint16_t h, const char* who) {
+    MemBlock* b = Find(local, h, who);
+    return b ? b->size : 0;
+}
+
+UINT Flags(bool local, uint16_t h, const char* who) {
+    MemBlock* b = Find(local, h, who);
+    if (!b) return 0;
+    UINT f = UINT(b->locks & GMEM_LOCKCOUNT);
+    if (b->flags & GMEM_DISCARDABLE) f |= GMEM_DISCARDABLE;
+    if (b->discarded) f |= GMEM_DISCARDED;
+    return f;
+}
+
+void LedgerLinesOf(bool local, std::vector<std::string>& out) {
+    HandleSpace& hs = HandleSpace::Get();
+    for (uint16_t h : hs.live(KindOf(local))) {
+        auto* b = static_cast<MemBlock*>(hs.peek(KindOf(local), h));
+        char line[96];
+        std::snprintf(line, sizeof line, "%s 0x%04X size %u locks %d", local ? "local" : "global",
+                      h, unsigned(b->size), b->locks);
+        out.push_back(line);
+    }
+}
+
+} // namespace
+
+void IndexResourceBytes(const void* p, size_t size) {
+    if (p && size) AddressIndex()[static_cast<const unsigned char*>(p)] = Span{size, nullptr};
+}
+
+size_t BytesAvailable(const void* p) {
+    const auto* q = static_cast<const unsigned char*>(p);
+    auto& index = AddressIndex();
+    auto it = index.upper_bound(q);
+    if (it == index.begin()) return 0;
+    --it;
+    size_t offset = size_t(q - it->first);
+    return offset < it->second.size ? it->second.size - offset : 0;
+}
+
+std::vector<std::string> MemoryLedgerLines() {
+    std::vector<std::string> out;
+    LedgerLinesOf(false, out);
+    LedgerLinesOf(true, out);
+    return out;
+}
+
+size_t LockedBlockCount() {
+    size_t n = 0;
+    HandleSpace& hs = HandleSpace::Get();
+    for (HandleKind kind : {HandleKind::Global, HandleKind::Local})
+        for (uint16_t h : hs.live(kind))
+            if (static_cast<MemBlock*>(hs.peek(kind, h))->locks > 0) ++n;
+    return n;
+}
+
+} // namespace vst::kernel
+
+using namespace vst::kernel;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    return Alloc(false, flags, bytes, "GlobalAlloc");
+}
+HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
+    return ReAlloc(false, h, bytes, flags, "GlobalReAlloc");
+}
+void* GlobalLock(HGLOBAL h) {
+    return Lock(false, h, "GlobalLock");
+}
+BOOL GlobalUnlock(HGLOBAL h) {
+    return Unlock(false, h, "GlobalUnlock");
+}
+DWORD GlobalSize(HGLOBAL h) {
+    return Size(false, h, "GlobalSize");
+}
+HGLOBAL GlobalFree(HGLOBAL h) {
+    return Free(false, h, "GlobalFree");
+}
+UINT GlobalFlags(HGLOBAL h) {
+    return Flags(false, h, "GlobalFlags");
+}
+DWORD GlobalCompact(DWORD) {
+    return kMaxBlock;
+}
+
+HGLOBAL GlobalHandle(const void* p) {
+    auto& index = AddressIndex();
+    auto it = index.find(static_cast<const unsigned char*>(p));
+    if (it == index.end() || !it->second.owner) return 0;
+    auto* b = static_cast<const MemBlock*>(it->second.owner);
+    if (vst::HandleSpace::Get().kindOf(b->handle) != vst::HandleKind::Global) return 0;
+    return b->handle;
+}
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+    return Alloc(true, flags, bytes, "LocalAlloc");
+}
+HLOCAL LocalFree(HLOCAL h) {
+    return Free(true, h, "LocalFree");
+}
+char* LocalLock(HLOCAL h) {
+    return static_cast<char*>(Lock(true, h, "LocalLock"));
+}
+BOOL LocalUnlock(HLOCAL h) {
+    return Unlock(true, h, "LocalUnlock");
+}
+UINT LocalSize(HLOCAL h) {
+    DWORD n = Size(true, h, "LocalSize");
+    return n > 0xFFFF ? 0xFFFF : UINT(n);
+}
+HLOCAL LocalReAlloc(HLOCAL h, UINT bytes, UINT flags) {
+    return ReAlloc(true, h, bytes, flags, "LocalReAlloc");
+}
+char* LocalPointer(HLOCAL h) {
+    MemBlock* b = Find(true, h, "LocalPointer");
+    if (!b || !b->data) return nullptr;
+    return reinterpret_cast<char*>(b->data.get());
+}
