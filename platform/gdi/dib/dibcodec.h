@@ -13,48 +13,61 @@
 
 namespace vst::dib {
 
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kCoreHeaderSize = 12;
+
 struct DibInfo {
-    bool core = false;         // a 12-byte core header (else a 40-byte info header)
-    uint32_t headerSize = 0;   // 12 or 40
+    bool core = false;       // a 12-byte core header (else a 40-byte info header)
+    uint32_t headerSize = 0; // 12 or 40
     int32_t width = 0;
-    int32_t height = 0;        // positive: rows stored bottom-up
+    int32_t height = 0; // positive: rows stored bottom-up
     uint16_t planes = 1;
-    uint16_t bitCount = 0;     // 1, 4, 8 or 24
-    uint32_t compression = 0;  // 0 BI_RGB, 1 BI_RLE8, 2 BI_RLE4
+    uint16_t bitCount = 0;    // 1, 4, 8 or 24
+    uint32_t compression = 0; // 0 BI_RGB, 1 BI_RLE8, 2 BI_RLE4
     uint32_t sizeImage = 0;
-    uint32_t colorCount = 0;   // entries in the colour table
-    uint32_t tableBytes = 0;   // bytes of the colour table (4 or 3 per entry)
-    std::vector<Rgb> colors;   // the colour table (DIB_RGB_COLORS)
-    std::vector<uint16_t> indices; // the table read as 16-bit indices (DIB_PAL_COLORS)
+    uint32_t colorCount = 0; // table entries the pixels use: min(table, 2^bitCount); 0 at 24 bits
+    uint32_t tableBytes = 0; // bytes the whole table takes in the block (4, 3 or 2 per entry);
+                             // the bits of a packed DIB start at headerSize + tableBytes
+    std::vector<Rgb> colors; // colorCount entries (DIB_RGB_COLORS)
+    std::vector<uint16_t> indices; // colorCount 16-bit indices (DIB_PAL_COLORS)
 };
 
 // Parses a header and its colour table from `avail` readable bytes. False when
 // the header is not one the platform decodes (other sizes, bit counts, compressions,
 // planes != 1, width or height <= 0, or a table that does not fit in avail).
 // `palColors`: the table holds 16-bit palette indices (DIB_PAL_COLORS).
+// The table has biClrUsed entries (0: 2^bitCount, none at 24 bits; a core header
+// always 2^bitCount); entries beyond 2^bitCount are skipped, not read.
 bool ParseHeader(const uint8_t* info, size_t avail, bool palColors, DibInfo& out);
 
 // Bytes of one uncompressed row: ((width * bitCount + 31) & ~31) / 8; 0 on overflow.
 uint64_t RowBytes(int64_t width, int bitCount);
 
 // A decoded image, rows top-down. Palettized DIBs decode to table indices
-// (index[], colour table alongside); 24-bit DIBs to 0x00RRGGBB (rgb[]).
+// (index[], colour table alongside; an index may lie beyond the table when the
+// file says so); 24-bit DIBs to 0x00RRGGBB (rgb[]).
 struct Decoded {
     int width = 0;
     int height = 0;
     bool indexed = false;
-    std::vector<uint8_t> index;  // width * height, when indexed
-    std::vector<uint32_t> rgb;   // width * height, when not indexed
-    std::vector<uint8_t> defined; // RLE: 1 where the stream set the pixel (else 0 = left as index 0)
+    std::vector<uint8_t> index;   // width * height, when indexed
+    std::vector<uint32_t> rgb;    // width * height, when not indexed
+    std::vector<uint8_t> defined; // RLE only (else empty): 1 where the stream set the
+                                  // pixel, 0 where it was left as index 0
 };
 
-// Decodes `lines` rows starting at DIB row `startLine` (0 = bottom row) of bits
-// with `avail` readable bytes. Uncompressed bits shorter than the image decode as
-// far as they go (the rest 0); RLE streams are clipped to the image and stop at
-// end of bitmap, at the end of the data, or at a broken escape. False only for
-// images whose size overflows or exceeds `maxPixels`.
+// Decodes the whole image from bits with `avail` readable bytes (a band of rows,
+// as SetDIBits takes, decodes with a DibInfo whose height is the band's).
+// Uncompressed bits shorter than the image decode as far as they go (the rest 0);
+// RLE streams are clipped to the image (runs past the row end, deltas leaving it)
+// and stop at end of bitmap, at the end of the data, or when they leave the top.
+// False for a DibInfo ParseHeader would refuse, or an image whose pixel count
+// exceeds `maxPixels`.
 bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out,
-            uint64_t maxPixels = uint64_t(1) << 31);
+            uint64_t maxPixels = uint64_t(1) << 28);
 
 // Nearest colour of a palette (squared RGB distance, lowest index on ties).
 uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c);

@@ -1,0 +1,96 @@
+// The conformance files: read as the program's loader hands them over (the whole
+// file after its 14-byte file header is the block; the bits follow the table),
+// the good files decode to ImageMagick's pixels, the rest are refused or decode
+// without harm.
+#include "dib_test_util.h"
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace vst;
+using namespace vst::dib;
+using namespace dibtest;
+
+namespace {
+
+const std::filesystem::path kSuite = std::filesystem::path(VST_SHARED_DIR) / "testdata/bmpsuite";
+
+// The good files the program reads; the other g/ files use forms outside it.
+const std::set<std::string> kInScope = {
+    "pal1",     "pal1bg",   "pal1wb",   "pal4",          "pal4gs",  "pal4rle",
+    "pal8",     "pal8-0",   "pal8gs",   "pal8nonsquare", "pal8os2", "pal8rle",
+    "pal8w124", "pal8w125", "pal8w126", "rgb24",         "rgb24pal"};
+
+struct Loaded {
+    std::vector<uint8_t> block; // the file after its file header
+    DibInfo info;
+    bool parsed = false;
+    bool decoded = false;
+    Decoded image;
+};
+
+Loaded Load(const std::filesystem::path& file) {
+    Loaded l;
+    auto bytes = ReadFile(file.string());
+    if (bytes.size() < 14) return l;
+    // An exact-size heap copy, so the sanitizer sees any read past the block.
+    l.block.assign(bytes.begin() + 14, bytes.end());
+    l.block.shrink_to_fit();
+    l.parsed = ParseHeader(l.block.data(), l.block.size(), false, l.info);
+    if (!l.parsed) return l;
+    size_t start = l.info.headerSize + l.info.tableBytes;
+    l.decoded = Decode(l.info, l.block.data() + start, l.block.size() - start, l.image);
+    return l;
+}
+
+std::vector<std::filesystem::path> Files(const char* dir) {
+    std::vector<std::filesystem::path> v;
+    for (auto& e : std::filesystem::directory_iterator(kSuite / dir))
+        if (e.path().extension() == ".bmp") v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(DibConformance, GoodFilesDecodeToImageMagicksPixels) {
+    auto files = Files("g");
+    ASSERT_FALSE(files.empty()) << kSuite;
+    std::set<std::string> seen;
+    for (const auto& f : files) {
+        std::string stem = f.stem().string();
+        Loaded l = Load(f);
+        if (!kInScope.count(stem)) {
+            // Outside what the program reads: refused, or at most decoded without harm.
+            EXPECT_FALSE(l.parsed && !l.decoded) << stem;
+            continue;
+        }
+        seen.insert(stem);
+        ASSERT_TRUE(l.parsed) << stem;
+        ASSERT_TRUE(l.decoded) << stem;
+        auto want = MagickRgb(f);
+        ASSERT_EQ(want.size(), size_t(l.info.width) * size_t(l.info.height) * 3) << stem;
+        auto got = ToRgb(l.image, l.info.colors);
+        size_t bad = 0, first = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != want[i] && bad++ == 0) first = i / 3;
+        EXPECT_EQ(bad, 0u) << stem << ": first differing pixel at x " << first % l.info.width
+                           << ", row " << first / l.info.width;
+    }
+    EXPECT_EQ(seen, kInScope);
+}
+
+TEST(DibConformance, BadFilesAreRefusedOrDecodedWithinTheirData) {
+    auto files = Files("b");
+    ASSERT_FALSE(files.empty()) << kSuite;
+    for (const auto& f : files) {
+        std::string stem = f.stem().string();
+        Loaded l = Load(f);
+        if (!l.decoded) continue;
+        size_t n = size_t(l.image.width) * size_t(l.image.height);
+        EXPECT_EQ(l.image.indexed ? l.image.index.size() : l.image.rgb.size(), n) << stem;
+    }
+    // The dimensions of these say gigabytes, or make no sense: never decoded.
+    for (const char* stem : {"reallybig", "badwidth", "badbitcount", "badplanes", "rletopdown",
+                             "badpalettesize", "badheadersize"})
+        EXPECT_FALSE(Load(kSuite / "b" / (std::string(stem) + ".bmp")).decoded) << stem;
+}
+
+} // namespace
