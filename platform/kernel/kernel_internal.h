@@ -37,5 +37,10 @@ void SetWriteBudget(long long bytes);
 std::vector<std::string> MemoryLedgerLines();
 size_t LockedBlockCount();
 size_t LiveProcInstanceCount();
+// Open files ("file 23 /full/path") and live procedure instances
+// ("procedure instance 0x0040"), one line each, and the number of open files.
+std::vector<std::string> FileLedgerLines();
+std::vector<std::string> ProcInstanceLedgerLines();
+size_t OpenFileCount();
 
 } // namespace vst::kernel

@@ -13,7 +13,4 @@ void IndexResourceBytes(const void* p, size_t size);
 // and "VISTREL", the program's own module. 0 for any other name.
 uint16_t ModuleHandleOf(const std::string& upperName);
 
-// Host-side sizes of open files, for the ledger lines.
-size_t OpenFileCount();
-
 } // namespace vst::kernel

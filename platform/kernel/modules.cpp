@@ -193,6 +193,16 @@ size_t LiveProcInstanceCount() {
     return HandleSpace::Get().liveCount(HandleKind::ProcInstance);
 }
 
+std::vector<std::string> ProcInstanceLedgerLines() {
+    std::vector<std::string> out;
+    for (uint16_t h : HandleSpace::Get().live(HandleKind::ProcInstance)) {
+        char line[48];
+        std::snprintf(line, sizeof line, "procedure instance 0x%04X", h);
+        out.push_back(line);
+    }
+    return out;
+}
+
 } // namespace vst::kernel
 
 using namespace vst::kernel;

@@ -30,9 +30,9 @@
 #include <cstdint>
 
 struct VstResource {
-    uint16_t type;        // RT_ number
-    const char* name;     // upper-case name, or nullptr when named by number
-    uint16_t id;          // the number when name is nullptr
+    uint16_t type;    // RT_ number
+    const char* name; // upper-case name, or nullptr when named by number
+    uint16_t id;      // the number when name is nullptr
     const unsigned char* data;
     size_t size;
 };

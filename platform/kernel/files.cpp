@@ -1,0 +1,341 @@
+// Files: OpenFile and the _l/_h file functions over host file descriptors. Each
+// open file is a handle in the handle space (its HFILE value), so a stale or
+// closed HFILE fails with HFILE_ERROR and is recorded. Sharing modes are kept
+// between our own open files. A write budget simulates a full disk for tests.
+#include "core/handles.h"
+#include "kernel/kernel_internal.h"
+#include "kernel/kernel_private.h"
+#include "windows.h"
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vst::kernel {
+namespace {
+
+long long g_writeBudget = -1;
+
+// DOS error codes as OFSTRUCT.nErrCode reports them.
+constexpr UINT kErrFileNotFound = 2;
+constexpr UINT kErrPathNotFound = 3;
+constexpr UINT kErrTooManyFiles = 4;
+constexpr UINT kErrAccessDenied = 5;
+constexpr UINT kErrSharing = 0x20;
+
+UINT DosError(int err) {
+    switch (err) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kErrAccessDenied;
+    default: return kErrAccessDenied;
+    }
+}
+
+struct HostFile : HandleObject {
+    int fd = -1;
+    std::string path; // full path
+    int access = 0;   // OF_READ, OF_WRITE, OF_READWRITE
+    int share = 0;    // OF_SHARE_ ...
+    ~HostFile() override {
+        if (fd >= 0) close(fd);
+    }
+};
+
+HostFile* Find(HFILE f, const char* who) {
+    if (f <= 0 || f > 0xFFFF) {
+        HandleSpace::Get().recordBad(who, HandleKind::File, uint16_t(f));
+        return nullptr;
+    }
+    return HandleSpace::Get().get<HostFile>(HandleKind::File, uint16_t(f), who);
+}
+
+// The absolute, lexically normalised form of a host path.
+std::string FullPath(const char* name) {
+    std::string in = name;
+    if (in.empty() || in[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) in = std::string(cwd) + "/" + in;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= in.size()) {
+        size_t j = in.find('/', i);
+        if (j == std::string::npos) j = in.size();
+        std::string part = in.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+void FillOf(OFSTRUCT* of, const std::string& path, UINT err) {
+    if (!of) return;
+    of->cBytes = BYTE(sizeof(OFSTRUCT));
+    of->fFixedDisk = 1;
+    of->nErrCode = err;
+    // A longer host path is cut, never written past the field.
+    size_t n = std::min(path.size(), sizeof of->szPathName - 1);
+    std::memcpy(of->szPathName, path.data(), n);
+    of->szPathName[n] = '\0';
+}
+
+bool Writes(int access) {
+    return access == OF_WRITE || access == OF_READWRITE;
+}
+
+// Whether our own open files let another open of `path` with these modes.
+bool ShareAllows(const std::string& path, int access, int share) {
+    HandleSpace& hs = HandleSpace::Get();
+    for (uint16_t h : hs.live(HandleKind::File)) {
+        auto* f = static_cast<HostFile*>(hs.peek(HandleKind::File, h));
+        if (f->path != path) continue;
+        // What the open file denies to others, and what the new one denies to it.
+        if (f->share == OF_SHARE_EXCLUSIVE || share == OF_SHARE_EXCLUSIVE) return false;
+        if (f->share == OF_SHARE_DENY_WRITE && Writes(access)) return false;
+        if (f->share == OF_SHARE_DENY_READ && access != OF_WRITE) return false;
+        if (share == OF_SHARE_DENY_WRITE && Writes(f->access)) return false;
+        if (share == OF_SHARE_DENY_READ && f->access != OF_WRITE) return false;
+    }
+    return true;
+}
+
+HFILE Open(const std::string& path, int access, int share, bool create, UINT& err) {
+    err = 0;
+    if (!ShareAllows(path, create ? OF_READWRITE : access, share)) {
+        err = kErrSharing;
+        return HFILE_ERROR;
+    }
+    int oflags = O_CLOEXEC;
+    if (create) {
+        oflags |= O_CREAT | O_TRUNC | (access == OF_WRITE ? O_WRONLY : O_RDWR);
+    } else {
+        oflags |= access == OF_WRITE ? O_WRONLY : access == OF_READWRITE ? O_RDWR : O_RDONLY;
+    }
+    int fd = open(path.c_str(), oflags, 0644);
+    if (fd < 0) {
+        err = DosError(errno);
+        // A missing folder is "path not found", a missing file in one that is there
+        // "file not found".
+        if (errno == ENOENT) {
+            size_t slash = path.rfind('/');
+            struct stat dst;
+            std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+            if (stat(parent.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) err = kErrPathNotFound;
+        }
+        return HFILE_ERROR;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        err = kErrAccessDenied;
+        return HFILE_ERROR;
+    }
+    auto file = std::make_unique<HostFile>();
+    file->fd = fd;
+    file->path = path;
+    file->access = create && access == OF_READ ? OF_READWRITE : access;
+    file->share = share;
+    uint16_t h = HandleSpace::Get().add(HandleKind::File, std::move(file));
+    if (!h) {
+        err = kErrTooManyFiles;
+        return HFILE_ERROR;
+    }
+    return HFILE(h);
+}
+
+long long ReadAll(HostFile* f, void* buf, long long count) {
+    auto* p = static_cast<char*>(buf);
+    long long done = 0;
+    while (done < count) {
+        ssize_t n = read(f->fd, p + done, size_t(count - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0) break; // end of file: a short read
+        done += n;
+    }
+    return done;
+}
+
+long long WriteAll(HostFile* f, const void* buf, long long count) {
+    if (count == 0) {
+        // A write of no bytes sets the file's end at the current position.
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return -1;
+        return 0;
+    }
+    long long allowed = count;
+    if (g_writeBudget >= 0) {
+        if (g_writeBudget == 0) return -1; // the disk is full
+        allowed = std::min(count, g_writeBudget);
+    }
+    const auto* p = static_cast<const char*>(buf);
+    long long done = 0;
+    while (done < allowed) {
+        ssize_t n = write(f->fd, p + done, size_t(allowed - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return -1;
+            break;
+        }
+        done += n;
+    }
+    if (g_writeBudget >= 0) g_writeBudget -= done;
+    return done;
+}
+
+} // namespace
+
+void SetWriteBudget(long long bytes) {
+    g_writeBudget = bytes < 0 ? -1 : bytes;
+}
+
+size_t OpenFileCount() {
+    return HandleSpace::Get().liveCount(HandleKind::File);
+}
+
+std::vector<std::string> FileLedgerLines() {
+    std::vector<std::string> out;
+    HandleSpace& hs = HandleSpace::Get();
+    for (uint16_t h : hs.live(HandleKind::File)) {
+        auto* f = static_cast<HostFile*>(hs.peek(HandleKind::File, h));
+        out.push_back("file " + std::to_string(h) + " " + f->path);
+    }
+    return out;
+}
+
+} // namespace vst::kernel
+
+using namespace vst::kernel;
+
+HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT mode) {
+    std::string path;
+    if (mode & OF_REOPEN) {
+        if (!of) return HFILE_ERROR;
+        path = std::string(of->szPathName, strnlen(of->szPathName, sizeof of->szPathName));
+    } else {
+        if (!name || !*name) {
+            FillOf(of, "", kErrFileNotFound);
+            return HFILE_ERROR;
+        }
+        path = FullPath(name);
+    }
+    if (mode & OF_PARSE) {
+        FillOf(of, path, 0);
+        return 0;
+    }
+    if (mode & OF_DELETE) {
+        if (unlink(path.c_str()) != 0) {
+            FillOf(of, path, DosError(errno));
+            return HFILE_ERROR;
+        }
+        FillOf(of, path, 0);
+        return 1;
+    }
+    int access = int(mode & 0x3);
+    if (access == 3) access = OF_READWRITE;
+    int share = int(mode & 0x70);
+    UINT err = 0;
+    HFILE f = Open(path, access, share, (mode & OF_CREATE) != 0, err);
+    FillOf(of, path, err);
+    if (f == HFILE_ERROR) return HFILE_ERROR;
+    if (mode & OF_EXIST) {
+        // Only a test for the file: it is opened and closed again. The value is
+        // the handle it had, above 0 as Windows gives it.
+        vst::HandleSpace::Get().remove(vst::HandleKind::File, uint16_t(f), "OpenFile");
+    }
+    return f;
+}
+
+HFILE _lopen(LPCSTR name, int mode) {
+    if (!name || !*name) return HFILE_ERROR;
+    UINT err = 0;
+    int access = mode & 0x3;
+    if (access == 3) access = OF_READWRITE;
+    return Open(FullPath(name), access, mode & 0x70, false, err);
+}
+
+HFILE _lcreat(LPCSTR name, int) {
+    if (!name || !*name) return HFILE_ERROR;
+    UINT err = 0;
+    return Open(FullPath(name), OF_READWRITE, 0, true, err);
+}
+
+UINT _lread(HFILE f, void* buf, UINT count) {
+    HostFile* file = Find(f, "_lread");
+    if (!file || (count && !buf)) return UINT(HFILE_ERROR);
+    long long n = ReadAll(file, buf, count);
+    return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
+}
+
+UINT _lwrite(HFILE f, const void* buf, UINT count) {
+    HostFile* file = Find(f, "_lwrite");
+    if (!file || (count && !buf)) return UINT(HFILE_ERROR);
+    long long n = WriteAll(file, buf, count);
+    return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
+}
+
+LONG _hread(HFILE f, void* buf, LONG count) {
+    HostFile* file = Find(f, "_hread");
+    if (!file || count < 0 || (count && !buf)) return HFILE_ERROR;
+    long long n = ReadAll(file, buf, count);
+    return n < 0 ? HFILE_ERROR : LONG(n);
+}
+
+LONG _hwrite(HFILE f, const void* buf, LONG count) {
+    HostFile* file = Find(f, "_hwrite");
+    if (!file || count < 0 || (count && !buf)) return HFILE_ERROR;
+    long long n = WriteAll(file, buf, count);
+    return n < 0 ? HFILE_ERROR : LONG(n);
+}
+
+LONG _llseek(HFILE f, LONG offset, int origin) {
+    HostFile* file = Find(f, "_llseek");
+    if (!file) return HFILE_ERROR;
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) return HFILE_ERROR;
+    off_t pos = lseek(file->fd, off_t(offset), whence);
+    if (pos < 0 || pos > 0x7FFFFFFF) return HFILE_ERROR;
+    return LONG(pos);
+}
+
+HFILE _lclose(HFILE f) {
+    if (!Find(f, "_lclose")) return HFILE_ERROR;
+    vst::HandleSpace::Get().remove(vst::HandleKind::File, uint16_t(f), "_lclose");
+    return 0;
+}
+
+LONG _filelength(HFILE f) {
+    HostFile* file = Find(f, "_filelength");
+    if (!file) return -1;
+    struct stat st;
+    if (fstat(file->fd, &st) != 0 || st.st_size > 0x7FFFFFFF) return -1;
+    return LONG(st.st_size);
+}
+
+LONG _tell(HFILE f) {
+    HostFile* file = Find(f, "_tell");
+    if (!file) return -1;
+    off_t pos = lseek(file->fd, 0, SEEK_CUR);
+    return pos < 0 || pos > 0x7FFFFFFF ? -1 : LONG(pos);
+}
