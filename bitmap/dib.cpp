@@ -1,0 +1,171 @@
+// The packed DIB: header queries, and the conversions to and from a logical
+// palette and a device-dependent bitmap.
+#include "bitmap/dib.h"
+#include "shell/shell.h"
+#include <cstring>
+
+static DWORD ReadDword(const void* p, int nOffset) {
+    DWORD dw;
+    std::memcpy(&dw, (const BYTE*)p + nOffset, 4);
+    return dw;
+}
+
+static WORD ReadWord(const void* p, int nOffset) {
+    WORD w;
+    std::memcpy(&w, (const BYTE*)p + nOffset, 2);
+    return w;
+}
+
+BOOL DibIsInfoHeader(const void* lpbi) {
+    return ReadDword(lpbi, 0) == 40;
+}
+
+WORD DibBitCount(const void* lpbi) {
+    return DibIsInfoHeader(lpbi) ? ReadWord(lpbi, 14) : ReadWord(lpbi, 10);
+}
+
+WORD DibColorCount(const void* lpbi) {
+    if (DibIsInfoHeader(lpbi)) {
+        DWORD dwClrUsed = ReadDword(lpbi, 32);
+        if (dwClrUsed != 0) return (WORD)(dwClrUsed & 0xFFFF);
+    }
+    switch (DibBitCount(lpbi)) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+WORD DibColorTableSize(const void* lpbi) {
+    WORD wCount = DibColorCount(lpbi);
+    return (WORD)(wCount * (DibIsInfoHeader(lpbi) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE)));
+}
+
+BYTE* DibBitsPointer(void* lpbi) {
+    WORD wHeaderSize = (WORD)(ReadDword(lpbi, 0) & 0xFFFF);
+    return (BYTE*)lpbi + wHeaderSize + DibColorTableSize(lpbi);
+}
+
+LONG DibWidth(const void* lpbi) {
+    if (DibIsInfoHeader(lpbi)) return (LONG)ReadDword(lpbi, 4);
+    return (LONG)(int16_t)ReadWord(lpbi, 4);
+}
+
+LONG DibHeight(const void* lpbi) {
+    if (DibIsInfoHeader(lpbi)) return (LONG)ReadDword(lpbi, 8);
+    return (LONG)(int16_t)ReadWord(lpbi, 6);
+}
+
+DWORD DibRowSize(DWORD dwWidth, WORD wBitCount) {
+    return ((dwWidth * wBitCount + 31) & ~(DWORD)31) / 8;
+}
+
+void DibInitInfoHeader(void* lpbi, LONG lWidth, LONG lHeight, int16_t nBitsPerPixel) {
+    BITMAPINFOHEADER bi;
+    std::memset(&bi, 0, sizeof(bi));
+    bi.biSize = sizeof(BITMAPINFOHEADER);
+    bi.biWidth = lWidth;
+    bi.biHeight = lHeight;
+    bi.biPlanes = 1;
+    if (nBitsPerPixel <= 1)
+        bi.biBitCount = 1;
+    else if (nBitsPerPixel <= 4)
+        bi.biBitCount = 4;
+    else if (nBitsPerPixel <= 8)
+        bi.biBitCount = 8;
+    else
+        bi.biBitCount = 24;
+    bi.biSizeImage = DibRowSize((DWORD)lWidth, bi.biBitCount) * (DWORD)lHeight;
+    std::memcpy(lpbi, &bi, sizeof(bi));
+}
+
+HPALETTE DibCreatePalette(HGLOBAL hDib) {
+    if (!hDib) return 0;
+    BYTE* lpbi = (BYTE*)GlobalLock(hDib);
+    if (!lpbi) return 0;
+    WORD wCount = DibColorCount(lpbi);
+    BOOL fInfo = DibIsInfoHeader(lpbi);
+    if (wCount == 0) {
+        GlobalUnlock(hDib);
+        return 0;
+    }
+    HGLOBAL hLogPal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ((DWORD)wCount + 2) * 4);
+    if (!hLogPal) {
+        ErrorBox(ERR_PALETTE);
+        GlobalUnlock(hDib);
+        return 0;
+    }
+    LOGPALETTE* lpPal = (LOGPALETTE*)GlobalLock(hLogPal);
+    lpPal->palVersion = 0x300;
+    lpPal->palNumEntries = wCount;
+    for (WORD i = 0; i < wCount; i++) {
+        const BYTE* lpEntry = fInfo ? lpbi + 40 + 4 * (DWORD)i : lpbi + 12 + 3 * (DWORD)i;
+        lpPal->palPalEntry[i].peRed = lpEntry[2];
+        lpPal->palPalEntry[i].peGreen = lpEntry[1];
+        lpPal->palPalEntry[i].peBlue = lpEntry[0];
+        lpPal->palPalEntry[i].peFlags = 0;
+    }
+    HPALETTE hPal = CreatePalette(lpPal);
+    if (!hPal) ErrorBox(ERR_PALETTE);
+    GlobalUnlock(hLogPal);
+    GlobalFree(hLogPal);
+    GlobalUnlock(hDib);
+    return hPal;
+}
+
+HBITMAP DibToBitmap(HGLOBAL hDib, HPALETTE hPal) {
+    if (!hDib) return 0;
+    BYTE* lpbi = (BYTE*)GlobalLock(hDib);
+    if (!lpbi) return 0;
+    BYTE* lpBits = DibBitsPointer(lpbi);
+    HDC hdc = GetDC(0);
+    if (!hdc) {
+        GlobalUnlock(hDib);
+        return 0;
+    }
+    HPALETTE hOldPal = 0;
+    if (hPal) hOldPal = SelectPalette(hdc, hPal, FALSE);
+    RealizePalette(hdc);
+    HBITMAP hBitmap = CreateDIBitmap(hdc, (const BITMAPINFOHEADER*)lpbi, CBM_INIT, lpBits,
+                                     (const BITMAPINFO*)lpbi, DIB_RGB_COLORS);
+    if (!hBitmap) ErrorBox(ERR_BITMAP);
+    if (hPal && hOldPal) SelectPalette(hdc, hOldPal, FALSE);
+    ReleaseDC(0, hdc);
+    GlobalUnlock(hDib);
+    return hBitmap;
+}
+
+HGLOBAL BitmapToDib(HBITMAP hBitmap, HPALETTE hPal) {
+    if (!hBitmap) return 0;
+    BITMAP bm;
+    if (!GetObject(hBitmap, sizeof(BITMAP), &bm)) return 0;
+    BITMAPINFOHEADER bi;
+    DibInitInfoHeader(&bi, (LONG)bm.bmWidth, (LONG)bm.bmHeight,
+                      (int16_t)(bm.bmPlanes * bm.bmBitsPixel));
+    HGLOBAL hDib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                               bi.biSizeImage + sizeof(BITMAPINFOHEADER) + DibColorTableSize(&bi));
+    if (!hDib) return 0;
+    BYTE* lpbi = (BYTE*)GlobalLock(hDib);
+    std::memcpy(lpbi, &bi, sizeof(bi));
+    BYTE* lpBits = DibBitsPointer(lpbi);
+    HDC hdc = GetDC(0);
+    HPALETTE hOldPal = 0;
+    if (hdc && hPal) {
+        hOldPal = SelectPalette(hdc, hPal, FALSE);
+        RealizePalette(hdc);
+    }
+    int nLines = hdc ? GetDIBits(hdc, hBitmap, 0, (UINT)bm.bmHeight, lpBits, (BITMAPINFO*)lpbi,
+                                 DIB_RGB_COLORS)
+                     : 0;
+    GlobalUnlock(hDib);
+    if (nLines == 0) {
+        GlobalFree(hDib);
+        hDib = 0;
+    }
+    if (hdc) {
+        if (hPal && hOldPal) SelectPalette(hdc, hOldPal, FALSE);
+        ReleaseDC(0, hdc);
+    }
+    return hDib;
+}

@@ -1,0 +1,26 @@
+// Bitmap files: reading one into a packed DIB, describing one for Image Info,
+// and writing an image's bitmap in one of four file formats.
+#pragma once
+#include "windows.h"
+
+// Read and write no more than this in one _lread or _lwrite.
+#define MAX_FILE_PIECE 32767
+
+typedef struct tagIMAGEINFO {
+    char szFile[13];
+    char szFileKind[20];
+    DWORD dwWidth;
+    DWORD dwHeight;
+    DWORD dwColors;
+    char szCompression[12];
+} IMAGEINFO, *LPIMAGEINFO;
+
+HGLOBAL LoadDibFile(void);
+HGLOBAL ReadDibFile(HFILE hFile);
+int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount);
+int GetBitmapFileInfo(LPCSTR lpszFile, IMAGEINFO* lpInfo);
+
+HGLOBAL BitmapToDibFormat(HBITMAP hBitmap, DWORD dwFormat, WORD wBits, HPALETTE hPal);
+HGLOBAL BitmapToCoreDib(HBITMAP hBitmap, DWORD dwFormat, WORD wBits, HPALETTE hPal);
+int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib);
+DWORD WriteHuge(HFILE hFile, const void* lpSrc, DWORD dwCount);

@@ -1,0 +1,150 @@
+// Reading bitmap files: the whole file after its 14-byte header becomes one
+// packed DIB, as it stands; and the short description that Image Info shows.
+#include "bitmap/dibfile.h"
+#include "bitmap/dib.h"
+#include "bitmap/filedlg.h"
+#include "resources/resource.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include <cstring>
+
+#define BFT_BITMAP 0x4D42
+
+int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {
+    BYTE* lpb = (BYTE*)lpDest;
+    while (dwCount > 0) {
+        UINT cbPiece = (UINT)(dwCount < MAX_FILE_PIECE ? dwCount : MAX_FILE_PIECE);
+        if (_lread(hFile, lpb, cbPiece) != cbPiece) return 0;
+        lpb += cbPiece;
+        dwCount -= cbPiece;
+    }
+    return 1;
+}
+
+// The header and colour table must lie inside the block; the bits are the
+// platform's to check against the block's size when it decodes them.
+static BOOL DibHeaderFits(const BYTE* lpbi, DWORD cbBlock) {
+    if (cbBlock < 4) return FALSE;
+    DWORD dwHeaderSize;
+    std::memcpy(&dwHeaderSize, lpbi, 4);
+    DWORD cbNeeded = dwHeaderSize == 40 ? 40 : 12;
+    if (cbBlock < cbNeeded) return FALSE;
+    DWORD cbWithTable = (dwHeaderSize & 0xFFFF) + DibColorTableSize(lpbi);
+    if (cbWithTable > cbNeeded) cbNeeded = cbWithTable;
+    return cbBlock >= cbNeeded;
+}
+
+HGLOBAL ReadDibFile(HFILE hFile) {
+    LONG lLength = _filelength(hFile);
+    BITMAPFILEHEADER bf;
+    if (_lread(hFile, &bf, sizeof(bf)) != sizeof(bf) || bf.bfType != BFT_BITMAP) {
+        ErrorBox(ERR_NOTBITMAP);
+        return 0;
+    }
+    DWORD cbDib = lLength > (LONG)sizeof(bf) ? (DWORD)(lLength - (LONG)sizeof(bf)) : 0;
+    HGLOBAL hDib = cbDib ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cbDib) : 0;
+    if (cbDib == 0) {
+        ErrorBox(ERR_NOTBITMAP);
+        return 0;
+    }
+    if (!hDib) {
+        ErrorBox(ERR_NOMEMORY);
+        return 0;
+    }
+    BYTE* lpbi = (BYTE*)GlobalLock(hDib);
+    if (!ReadHuge(hFile, lpbi, cbDib)) {
+        GlobalUnlock(hDib);
+        GlobalFree(hDib);
+        ErrorBox(ERR_READFILE);
+        return 0;
+    }
+    BOOL fFits = DibHeaderFits(lpbi, cbDib);
+    GlobalUnlock(hDib);
+    if (!fFits) {
+        GlobalFree(hDib);
+        ErrorBox(ERR_NOTBITMAP);
+        return 0;
+    }
+    return hDib;
+}
+
+HGLOBAL LoadDibFile(void) {
+    SetCursor(LoadCursor(0, IDC_WAIT));
+    OFSTRUCT of;
+    HFILE hFile = OpenFile(szFileName, &of, OF_READ);
+    if (hFile == HFILE_ERROR) {
+        ErrorBox(ERR_FILENOTFOUND);
+        SetCursor(LoadCursor(0, IDC_ARROW));
+        return 0;
+    }
+    HGLOBAL hDib = ReadDibFile(hFile);
+    _lclose(hFile);
+    SetCursor(LoadCursor(0, IDC_ARROW));
+    return hDib;
+}
+
+static DWORD PowerOfTwo(WORD wBits) {
+    WORD wShift = wBits & 0xFF;
+    return wShift >= 32 ? 0 : (DWORD)1 << wShift;
+}
+
+static BOOL ReadExactly(HFILE hFile, void* lpBuf, UINT cb) {
+    return _lread(hFile, lpBuf, cb) == cb;
+}
+
+int GetBitmapFileInfo(LPCSTR lpszFile, IMAGEINFO* lpInfo) {
+    if (!lpszFile || !*lpszFile) return 0;
+    lstrcpyn(lpInfo->szFile, lpszFile, sizeof(lpInfo->szFile));
+    OFSTRUCT of;
+    HFILE hFile = OpenFile(lpszFile, &of, OF_READ | OF_SHARE_DENY_WRITE);
+    if (hFile == HFILE_ERROR) return 0;
+    BITMAPFILEHEADER bf;
+    if (!ReadExactly(hFile, &bf, sizeof(bf)) || bf.bfType != BFT_BITMAP) {
+        ErrorBox(ERR_NOTBITMAP);
+        _lclose(hFile);
+        return 0;
+    }
+    LONG lPos = _llseek(hFile, 0, 1);
+    DWORD dwHeaderSize = 0;
+    if (lPos < 0 || !ReadExactly(hFile, &dwHeaderSize, 4)) {
+        _lclose(hFile);
+        return 0;
+    }
+    _llseek(hFile, lPos, 0);
+    if (dwHeaderSize == 12) {
+        BITMAPCOREHEADER bc;
+        if (!ReadExactly(hFile, &bc, sizeof(bc))) {
+            _lclose(hFile);
+            return 0;
+        }
+        LoadString(hInst, IDS_OS2BITMAP, lpInfo->szFileKind, sizeof(lpInfo->szFileKind));
+        lpInfo->dwWidth = (DWORD)(LONG)(int16_t)bc.bcWidth;
+        lpInfo->dwHeight = (DWORD)(LONG)(int16_t)bc.bcHeight;
+        lpInfo->dwColors = PowerOfTwo(bc.bcBitCount);
+        lpInfo->szCompression[0] = 0;
+    } else if (dwHeaderSize == 40) {
+        BITMAPINFOHEADER bi;
+        if (!ReadExactly(hFile, &bi, sizeof(bi))) {
+            _lclose(hFile);
+            return 0;
+        }
+        LoadString(hInst, IDS_WINBITMAP, lpInfo->szFileKind, sizeof(lpInfo->szFileKind));
+        lpInfo->dwWidth = (DWORD)bi.biWidth;
+        lpInfo->dwHeight = (DWORD)bi.biHeight;
+        lpInfo->dwColors = PowerOfTwo(bi.biBitCount);
+        lpInfo->szCompression[0] = 0;
+        char szName[20];
+        UINT idName = 0;
+        if (bi.biCompression == BI_RGB) idName = IDS_RGB;
+        if (bi.biCompression == BI_RLE8) idName = IDS_RLE8;
+        if (bi.biCompression == BI_RLE4) idName = IDS_RLE4;
+        if (idName && LoadString(hInst, idName, szName, sizeof(szName)))
+            lstrcpyn(lpInfo->szCompression, szName, sizeof(lpInfo->szCompression));
+    } else {
+        ErrorBox(ERR_NOTBITMAP);
+        _lclose(hFile);
+        return 0;
+    }
+    _lclose(hFile);
+    return 1;
+}

@@ -1,0 +1,329 @@
+// The Open, Save and Image Info dialogs, the File Open and File Save commands,
+// and the files named on the command line.
+#include "bitmap/filedlg.h"
+#include "bitmap/dib.h"
+#include "bitmap/dibfile.h"
+#include "imagewin/imagewin.h"
+#include "resources/resource.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include "commdlg.h"
+#include <cstring>
+
+char szFileName[256];
+char szDlgFile[256];
+char szDlgTitle[30];
+char szDlgTemplate[20];
+DWORD dwSaveFormat;
+WORD wSaveBits;
+
+static char szFileTitle[256];
+static const char szFilter[] = "BMP and RLE Files\0*.BMP;*.RLE\0";
+
+#define OFN_SIZE_16 72
+#define OPEN_FLAGS (OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE)
+#define SAVE_FLAGS (OPEN_FLAGS | OFN_OVERWRITEPROMPT)
+
+// The record of the active image window, locked, or NULL; *phData gets its handle.
+static IMAGEDATA* LockActiveImage(HGLOBAL* phData) {
+    *phData = 0;
+    HWND hwnd = GetActiveImageWindow();
+    if (!hwnd) return NULL;
+    *phData = (HGLOBAL)GetWindowWord(hwnd, 0);
+    if (!*phData) return NULL;
+    return (IMAGEDATA*)GlobalLock(*phData);
+}
+
+// Splits the image's name: the directory part becomes the initial directory,
+// the rest the proposed file name.
+static void SplitImageName(LPCSTR lpszName) {
+    char szDrive[_MAX_DRIVE], szDir[_MAX_DIR], szBase[_MAX_FNAME], szExt[_MAX_EXT];
+    _splitpath_n(lpszName, szDrive, sizeof(szDrive), szDir, sizeof(szDir), szBase, sizeof(szBase),
+                 szExt, sizeof(szExt));
+    lstrcpyn(szInitialDir, szDrive, sizeof(szInitialDir));
+    if (lstrlen(szInitialDir) + lstrlen(szDir) < (int)sizeof(szInitialDir))
+        lstrcat(szInitialDir, szDir);
+    lstrcpyn(szDlgFile, szBase, sizeof(szDlgFile));
+    if (lstrlen(szDlgFile) + lstrlen(szExt) < (int)sizeof(szDlgFile)) lstrcat(szDlgFile, szExt);
+}
+
+int RunFileDialog(LPSTR lpszBuffer, int nKind) {
+    szDlgFile[0] = 0;
+    FARPROC lpfnHook;
+    DWORD dwFlags;
+    if (nKind == FILEDLG_OPEN) {
+        LoadString(hInst, IDS_OPENTITLE, szDlgTitle, sizeof(szDlgTitle));
+        LoadString(hInst, IDS_OPENTEMPLATE, szDlgTemplate, sizeof(szDlgTemplate));
+        lpfnHook = MakeProcInstance(AS_FARPROC(FILEOPENHOOKPROC), hInst);
+        dwFlags = OPEN_FLAGS;
+    } else {
+        HGLOBAL hData;
+        IMAGEDATA* lpData = LockActiveImage(&hData);
+        if (!lpData) return 0;
+        LoadString(hInst, IDS_SAVETITLE, szDlgTitle, sizeof(szDlgTitle));
+        LoadString(hInst, IDS_SAVETEMPLATE, szDlgTemplate, sizeof(szDlgTemplate));
+        lpfnHook = MakeProcInstance(AS_FARPROC(FILESAVEHOOKPROC), hInst);
+        dwFlags = SAVE_FLAGS;
+        lstrcpyn(lpszBuffer, lpData->szImageName, sizeof(szFileName));
+        lstrcpyn(szDlgFile, lpData->szImageName, sizeof(szDlgFile));
+        SplitImageName(lpData->szImageName);
+        GlobalUnlock(hData);
+    }
+
+    OPENFILENAME ofn;
+    std::memset(&ofn, 0, sizeof(ofn));
+    ofn.lStructSize = OFN_SIZE_16;
+    ofn.hwndOwner = GetFocus();
+    ofn.hInstance = hInst;
+    ofn.lpstrFilter = szFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = szDlgFile;
+    ofn.nMaxFile = sizeof(szDlgFile);
+    ofn.lpstrFileTitle = szFileTitle;
+    ofn.nMaxFileTitle = sizeof(szFileTitle);
+    ofn.lpstrInitialDir = szInitialDir;
+    ofn.lpstrTitle = szDlgTitle;
+    ofn.Flags = dwFlags;
+    ofn.lpfnHook = AS_HOOKPROC(lpfnHook);
+    ofn.lpTemplateName = szDlgTemplate;
+
+    BOOL fOk = nKind == FILEDLG_OPEN ? GetOpenFileName(&ofn) : GetSaveFileName(&ofn);
+    FreeProcInstance(lpfnHook);
+    if (!fOk) return 0;
+    lstrcpyn(lpszBuffer, szDlgFile, sizeof(szFileName));
+    return 1;
+}
+
+HGLOBAL FileOpenCommand(LPSTR lpszName) {
+    lpszName[0] = 0;
+    if (!RunFileDialog(szFileName, FILEDLG_OPEN)) return 0;
+    // The caller's buffer holds 129 bytes.
+    lstrcpyn(lpszName, szFileName, IMAGE_NAME_LEN + 1);
+    return LoadDibFile();
+}
+
+int FileSaveCommand(void) {
+    if (!RunFileDialog(szFileName, FILEDLG_SAVE)) return 0;
+    SetCursor(LoadCursor(0, IDC_WAIT));
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockActiveImage(&hData);
+    HGLOBAL hDib = 0;
+    if (lpData) {
+        if (dwSaveFormat == FORMAT_OS2)
+            hDib = BitmapToCoreDib(lpData->hBitmap, dwSaveFormat, wSaveBits, lpData->hPal);
+        else
+            hDib = BitmapToDibFormat(lpData->hBitmap, dwSaveFormat, wSaveBits, lpData->hPal);
+    }
+    if (!WriteDibFile(szFileName, hDib)) ErrorBox(ERR_WRITEBITMAP);
+    if (hDib) GlobalFree(hDib);
+    if (lpData) GlobalUnlock(hData);
+    SetCursor(LoadCursor(0, IDC_ARROW));
+    return 1;
+}
+
+int FileExists(LPCSTR lpszFile) {
+    if (!lpszFile || !*lpszFile) return 0;
+    OFSTRUCT of;
+    return OpenFile(lpszFile, &of, OF_EXIST) > 0 ? 1 : 0;
+}
+
+LPCSTR SkipSpaces(LPCSTR lpsz) {
+    while (*lpsz == ' ')
+        lpsz++;
+    return lpsz;
+}
+
+int OpenCommandLineFiles(LPCSTR lpszCmdLine) {
+    if (!lpszCmdLine) return 0;
+    LPCSTR lpsz = lpszCmdLine;
+    while (*lpsz) {
+        lpsz = SkipSpaces(lpsz);
+        char szName[256];
+        int n = 0;
+        while (*lpsz && *lpsz != ' ') {
+            // A name longer than the buffer is cut; the rest of it is skipped.
+            if (n < (int)sizeof(szName) - 1) szName[n++] = *lpsz;
+            lpsz++;
+        }
+        szName[n] = 0;
+        if (FileExists(szName)) {
+            lstrcpy(szFileName, szName);
+            HGLOBAL hDib = LoadDibFile();
+            if (hDib && !CreateImageWindow(hDib, szFileName)) GlobalFree(hDib);
+        }
+    }
+    return 0;
+}
+
+// ---- The Open dialog's hook and Image Info -----------------------------------
+
+static void OpenHookImageInfo(HWND hDlg) {
+    GetDlgItemText(hDlg, IDC_FD_NAME, szFileName, sizeof(szFileName));
+    if (!FileExists(szFileName)) {
+        ErrorBox(ERR_OPENFILE);
+        SetFocus(GetDlgItem(hDlg, IDC_FD_NAME));
+        return;
+    }
+    IMAGEINFO info;
+    std::memset(&info, 0, sizeof(info));
+    if (GetBitmapFileInfo(szFileName, &info)) {
+        FARPROC lpfn = MakeProcInstance(AS_FARPROC(INFODLGPROC), hInst);
+        DialogBoxParam(hInst, "INFO", hDlg, AS_DLGPROC(lpfn), (LPARAM)&info);
+        FreeProcInstance(lpfn);
+    } else {
+        ErrorBox(ERR_READFILE);
+    }
+}
+
+static void OpenHookCommand(HWND hDlg, WPARAM wId) {
+    switch (wId) {
+    case IDOK: _getcwd(szInitialDir, sizeof(szInitialDir)); break;
+    case IDC_IMAGEINFO: OpenHookImageInfo(hDlg); break;
+    }
+}
+
+UINT CALLBACK FILEOPENHOOKPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)lParam;
+    switch (msg) {
+    case WM_COMMAND: OpenHookCommand(hDlg, wParam); break;
+    }
+    return FALSE;
+}
+
+static void InfoSetNumber(HWND hDlg, int nId, DWORD dwValue) {
+    char szNumber[16];
+    wsprintf(szNumber, "%lu", dwValue);
+    SetDlgItemText(hDlg, nId, szNumber);
+}
+
+static BOOL InfoInitDialog(HWND hDlg, const IMAGEINFO* lpInfo) {
+    SetDlgItemText(hDlg, IDC_INFO_FILE, lpInfo->szFile);
+    SetDlgItemText(hDlg, IDC_INFO_KIND, lpInfo->szFileKind);
+    InfoSetNumber(hDlg, IDC_INFO_WIDTH, lpInfo->dwWidth);
+    InfoSetNumber(hDlg, IDC_INFO_HEIGHT, lpInfo->dwHeight);
+    InfoSetNumber(hDlg, IDC_INFO_COLORS, lpInfo->dwColors);
+    if (lpInfo->szCompression[0])
+        SetDlgItemText(hDlg, IDC_INFO_COMPRESSION, lpInfo->szCompression);
+    else
+        ShowWindow(GetDlgItem(hDlg, IDC_INFO_COMPLABEL), SW_HIDE);
+    return TRUE;
+}
+
+BOOL CALLBACK INFODLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: return InfoInitDialog(hDlg, (const IMAGEINFO*)lParam);
+    case WM_COMMAND:
+        if (wParam == IDOK || wParam == IDCANCEL) {
+            EndDialog(hDlg, 1);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+// ---- The Save dialog's hook ----------------------------------------------------
+
+static void CheckButton(HWND hDlg, int nId, BOOL fCheck) {
+    SendDlgItemMessage(hDlg, nId, BM_SETCHECK, fCheck ? 1 : 0, 0);
+}
+
+static BOOL IsButtonChecked(HWND hDlg, int nId) {
+    return SendDlgItemMessage(hDlg, nId, BM_GETCHECK, 0, 0) != 0;
+}
+
+static void EnableButton(HWND hDlg, int nId, BOOL fEnable) {
+    EnableWindow(GetDlgItem(hDlg, nId), fEnable);
+}
+
+static void SaveHookInitDialog(HWND hDlg) {
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockActiveImage(&hData);
+    if (!lpData) return;
+    switch (lpData->wFormat) {
+    case FORMAT_RGB: CheckButton(hDlg, IDC_FMT_WINDOWS, TRUE); break;
+    case FORMAT_RLE8: CheckButton(hDlg, IDC_FMT_RLE8, TRUE); break;
+    case FORMAT_RLE4: CheckButton(hDlg, IDC_FMT_RLE4, TRUE); break;
+    case FORMAT_OS2: CheckButton(hDlg, IDC_FMT_OS2, TRUE); break;
+    }
+    switch (lpData->wBitCount) {
+    case 1: CheckButton(hDlg, IDC_BITS_1, TRUE); break;
+    case 4: CheckButton(hDlg, IDC_BITS_4, TRUE); break;
+    case 8: CheckButton(hDlg, IDC_BITS_8, TRUE); break;
+    case 24: CheckButton(hDlg, IDC_BITS_24, TRUE); break;
+    }
+    GlobalUnlock(hData);
+}
+
+// An RLE format allows one depth: that button is checked, the others cleared
+// and disabled.
+static void SaveHookForceDepth(HWND hDlg, int nKeep) {
+    static const int rgDepthIds[] = {IDC_BITS_1, IDC_BITS_4, IDC_BITS_8, IDC_BITS_24};
+    for (int nId : rgDepthIds)
+        if (nId != nKeep && IsButtonChecked(hDlg, nId)) CheckButton(hDlg, nId, FALSE);
+    EnableButton(hDlg, nKeep, TRUE);
+    CheckButton(hDlg, nKeep, TRUE);
+    for (int nId : rgDepthIds)
+        if (nId != nKeep) EnableButton(hDlg, nId, FALSE);
+}
+
+static void SaveHookEnableDepths(HWND hDlg) {
+    EnableButton(hDlg, IDC_BITS_1, TRUE);
+    EnableButton(hDlg, IDC_BITS_4, TRUE);
+    EnableButton(hDlg, IDC_BITS_8, TRUE);
+    EnableButton(hDlg, IDC_BITS_24, TRUE);
+}
+
+static void SaveHookOptions(HWND hDlg) {
+    HWND hwndFrame110 = GetDlgItem(hDlg, IDC_FRAME_TYPES);
+    RECT rcFrame, rcDlg;
+    GetWindowRect(hwndFrame110, &rcFrame);
+    GetWindowRect(hDlg, &rcDlg);
+    int16_t cyNew = (int16_t)((rcFrame.bottom - rcDlg.top) + (rcFrame.left - rcDlg.left));
+    SetWindowPos(hDlg, 0, 0, 0, rcDlg.right - rcDlg.left, cyNew, SWP_NOMOVE | SWP_NOZORDER);
+    EnableButton(hDlg, IDC_OPTIONS, FALSE);
+    SetFocus(hwndFrame110);
+}
+
+static void SaveHookOk(HWND hDlg) {
+    WORD wFormat;
+    if (IsButtonChecked(hDlg, IDC_FMT_WINDOWS))
+        wFormat = FORMAT_RGB;
+    else if (IsButtonChecked(hDlg, IDC_FMT_RLE4))
+        wFormat = FORMAT_RLE4;
+    else if (IsButtonChecked(hDlg, IDC_FMT_RLE8))
+        wFormat = FORMAT_RLE8;
+    else
+        wFormat = FORMAT_OS2;
+    WORD wBits;
+    if (IsButtonChecked(hDlg, IDC_BITS_1))
+        wBits = 1;
+    else if (IsButtonChecked(hDlg, IDC_BITS_4))
+        wBits = 4;
+    else if (IsButtonChecked(hDlg, IDC_BITS_8))
+        wBits = 8;
+    else
+        wBits = 24;
+    dwSaveFormat = wFormat;
+    wSaveBits = wBits;
+}
+
+static void SaveHookCommand(HWND hDlg, WPARAM wId) {
+    switch (wId) {
+    case IDC_FMT_WINDOWS:
+    case IDC_FMT_OS2: SaveHookEnableDepths(hDlg); break;
+    case IDC_FMT_RLE4: SaveHookForceDepth(hDlg, IDC_BITS_4); break;
+    case IDC_FMT_RLE8: SaveHookForceDepth(hDlg, IDC_BITS_8); break;
+    case IDC_OPTIONS: SaveHookOptions(hDlg); break;
+    case IDOK: SaveHookOk(hDlg); break;
+    }
+}
+
+UINT CALLBACK FILESAVEHOOKPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)lParam;
+    switch (msg) {
+    case WM_INITDIALOG: SaveHookInitDialog(hDlg); break;
+    case WM_COMMAND: SaveHookCommand(hDlg, wParam); break;
+    }
+    return FALSE;
+}

@@ -1,0 +1,69 @@
+// Image windows: the MDI children that each own one image, its record and the
+// palette and bitmap made from it; painting, scrolling, and marking an area.
+#pragma once
+#include "windows.h"
+
+#define IMAGE_NAME_LEN 128
+
+// Handed to a new image window through MDICREATESTRUCT.lParam during WM_MDICREATE.
+typedef struct tagIMAGECREATEINFO {
+    HGLOBAL hDib;
+    char szName[IMAGE_NAME_LEN];
+} IMAGECREATEINFO, *LPIMAGECREATEINFO;
+
+// The per-image record, in a movable global block whose handle is window word 0.
+typedef struct tagIMAGEDATA {
+    HGLOBAL hDib;
+    HPALETTE hPal;
+    HBITMAP hBitmap;
+    WORD wFormat;
+    WORD wBitCount;
+    int16_t cxImage;
+    int16_t cyImage;
+    char szImageName[IMAGE_NAME_LEN + 1];
+    RECT rcMark;
+    int16_t fFitWindow;
+    int16_t fPrintBanding;
+    int16_t fPrintDocCalls;
+    WORD wDrawMode;
+    WORD wPrintSize;
+    int16_t nPrintScaleX;
+    int16_t nPrintScaleY;
+} IMAGEDATA, *LPIMAGEDATA;
+
+#define DRAW_FROM_BITMAP 105
+#define PSO_FITWIDTH 107
+#define PSO_FULLPAGE 108
+#define PSO_SCALED 109
+
+// Lifecycle and the set of image windows.
+HWND CreateImageWindow(HGLOBAL hDib, LPCSTR lpszName);
+HWND GetActiveImageWindow(void);
+void BroadcastToChildren(HWND hwndParent, UINT msg, WPARAM wParam, LPARAM lParam);
+void CloseAllImageWindows(void);
+LRESULT CALLBACK CHILDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+int ImageCreate(HWND hwnd, LPCREATESTRUCT lpcs);
+int ImageDestroy(HWND hwnd);
+void ImageActivate(HWND hwnd, BOOL fActive);
+int ImageRealizePalette(HWND hwnd, HWND hwndDC);
+int ImagePaletteChanged(HWND hwnd, HWND hwndChanger);
+
+// Drawing and scrolling.
+void ImagePaint(HWND hwnd);
+void DrawBitmap(HDC hdc, const RECT* lprcDest, HBITMAP hBitmap, const RECT* lprcSrc, HPALETTE hPal);
+void ImageSize(HWND hwnd);
+void SetImageScrollRanges(HWND hwnd, int16_t cx, int16_t cy);
+void GetFullClientRect(HWND hwnd, RECT* lprc);
+void ImageScroll(HWND hwnd, UINT msg, int16_t nThumb, WPARAM wCode);
+LONG ImageKeyDown(HWND hwnd, WPARAM wKey, LPARAM lParam);
+void BusyCursor(BOOL fOn);
+extern int16_t fInSize;
+
+// Marking an area.
+void ImageMarkArea(HWND hwnd, int16_t x, int16_t y);
+void TrackMarkRect(HWND hwnd, RECT* lprc, int16_t cx, int16_t cy);
+void NormalizeRect(RECT* lprc);
+void InvertMarkRect(HDC hdc, const RECT* lprc);
+void CrossCursor(BOOL fOn);
+RECT GetMarkRect(HWND hwnd);
+DWORD GetImageExtent(HWND hwnd);

@@ -1,0 +1,14 @@
+// The application's globals, in one place.
+#include "shell/globals.h"
+
+HINSTANCE hInst;
+HWND hwndFrame;
+HWND hwndMDIClient;
+HMENU hMenuFrame;
+HMENU hMenuSystem;
+HACCEL hAccel;
+int16_t bHideOnGrab = 1;
+char szInitialDir[256];
+char szHelpPath[128];
+int16_t nImageWindows;
+int16_t bInPaletteChanged;
