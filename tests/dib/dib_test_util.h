@@ -80,14 +80,23 @@ inline std::vector<uint8_t> BmpFile(const std::vector<uint8_t>& dib, uint32_t of
     return f;
 }
 
-// A fresh directory of this test process under the system temp folder.
+// A fresh directory of this test process under the system temp folder, removed
+// when the process ends.
 inline std::filesystem::path TempDir() {
-    static std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("vst-dib-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Dir {
+        std::filesystem::path path;
+        Dir() {
+            path =
+                std::filesystem::temp_directory_path() / ("vst-dib-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Dir() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Dir dir;
+    return dir.path;
 }
 
 // Runs a shell command that writes raw top-down RGB bytes to `out`; empty on failure.

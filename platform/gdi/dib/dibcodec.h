@@ -7,6 +7,7 @@
 // are built on it.
 #pragma once
 #include "core/surface.h"
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -69,8 +70,35 @@ struct Decoded {
 bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out,
             uint64_t maxPixels = uint64_t(1) << 28);
 
-// Nearest colour of a palette (squared RGB distance, lowest index on ties).
+// Nearest colour of a palette (squared RGB distance, lowest index on ties; only
+// the first 256 entries count). Remembers recent answers while the same palette
+// is passed again.
 uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c);
+
+// The same reduction for many pixels against one palette: a copy of the palette
+// (first 256 entries) and a direct-mapped cache of recent answers.
+class NearestMatcher {
+  public:
+    explicit NearestMatcher(const std::vector<Rgb>& palette);
+    void Reset(const std::vector<Rgb>& palette);
+    const std::vector<Rgb>& palette() const { return palette_; }
+    uint8_t operator()(Rgb c) {
+        uint32_t key = PackRgb(c);
+        uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
+        if (keys_[slot] != key) {
+            keys_[slot] = key;
+            answers_[slot] = Search(c);
+        }
+        return answers_[slot];
+    }
+
+  private:
+    static constexpr int kCacheBits = 12;
+    uint8_t Search(Rgb c) const;
+    std::vector<Rgb> palette_;
+    std::array<uint32_t, 1 << kCacheBits> keys_; // 0xFFFFFFFF: empty (no colour has it)
+    std::array<uint8_t, 1 << kCacheBits> answers_;
+};
 
 // Encodes a top-down image of 0x00RRGGBB pixels as DIB bits of `bitCount`
 // (1, 4, 8, 24) and `compression` (BI_RGB; BI_RLE8 with 8 bits; BI_RLE4 with 4).

@@ -1,0 +1,276 @@
+// The encoders: exact streams for the run choices, round trips through our
+// decoder at every depth and compression, colour reduction, and the files we
+// write judged by independent decoders.
+#include "dib_test_util.h"
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace vst;
+using namespace vst::dib;
+using namespace dibtest;
+
+namespace {
+
+std::vector<uint8_t> EncodeRow(const std::vector<uint8_t>& row, int bits, uint32_t comp) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(EncodeIndices(row.data(), int(row.size()), 1, bits, comp, out));
+    return out;
+}
+
+TEST(DibEncode, RunChoicesOfTheRleEncoders) {
+    struct Case {
+        const char* name;
+        int bits;
+        uint32_t comp;
+        std::vector<uint8_t> row;
+        std::vector<uint8_t> want;
+    };
+    std::vector<uint8_t> long8(600, 9), long4(300, 3), alt4(20);
+    for (size_t i = 0; i < alt4.size(); ++i)
+        alt4[i] = i & 1 ? 2 : 1;
+    const Case cases[] = {
+        {"rle8 long repeat: runs of 255", 8, kBiRle8, long8, {255, 9, 255, 9, 90, 9, 0, 0, 0, 1}},
+        {"rle8 varied stretch: one absolute run with its pad",
+         8,
+         kBiRle8,
+         {1, 2, 3, 4, 5},
+         {0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 0, 1}},
+        {"rle8 varied, repeat, short tail",
+         8,
+         kBiRle8,
+         {1, 2, 3, 7, 7, 7, 7, 7, 4, 5},
+         {0, 3, 1, 2, 3, 0, 5, 7, 1, 4, 1, 5, 0, 0, 0, 1}},
+        {"rle8 a pair inside a varied stretch stays absolute",
+         8,
+         kBiRle8,
+         {1, 2, 2, 3},
+         {0, 4, 1, 2, 2, 3, 0, 0, 0, 1}},
+        {"rle8 one pixel", 8, kBiRle8, {6}, {1, 6, 0, 0, 0, 1}},
+        {"rle8 two different pixels", 8, kBiRle8, {6, 7}, {1, 6, 1, 7, 0, 0, 0, 1}},
+        {"rle4 long repeat", 4, kBiRle4, long4, {255, 0x33, 45, 0x33, 0, 0, 0, 1}},
+        {"rle4 alternating pair is one encoded run", 4, kBiRle4, alt4, {20, 0x12, 0, 0, 0, 1}},
+        {"rle4 odd varied stretch",
+         4,
+         kBiRle4,
+         {1, 2, 3, 4, 5},
+         {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 1}},
+        {"rle4 varied stretch of 4: two bytes, no pad",
+         4,
+         kBiRle4,
+         {1, 2, 3, 4},
+         {0, 4, 0x12, 0x34, 0, 0, 0, 1}},
+        {"rle4 two pixels", 4, kBiRle4, {1, 2}, {2, 0x12, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodeRow(c.row, c.bits, c.comp), c.want) << c.name;
+}
+
+TEST(DibEncode, RefusesFormsThatDoNotGoTogether) {
+    std::vector<uint8_t> idx(16, 1), out;
+    std::vector<uint32_t> rgb(16, 0xFF0000);
+    const std::vector<Rgb> pal = {Rgb{0, 0, 0}, Rgb{255, 0, 0}};
+    EXPECT_FALSE(EncodeIndices(idx.data(), 4, 4, 4, kBiRle8, out));
+    EXPECT_FALSE(EncodeIndices(idx.data(), 4, 4, 8, kBiRle4, out));
+    EXPECT_FALSE(EncodeIndices(idx.data(), 4, 4, 24, kBiRgb, out));
+    EXPECT_FALSE(EncodeIndices(idx.data(), 4, 4, 2, kBiRgb, out));
+    EXPECT_FALSE(EncodeIndices(idx.data(), 0, 4, 8, kBiRgb, out));
+    EXPECT_FALSE(EncodeIndices(idx.data(), 4, -1, 8, kBiRgb, out));
+    EXPECT_FALSE(Encode(rgb.data(), 4, 4, pal, 1, kBiRle8, out));
+    EXPECT_FALSE(Encode(rgb.data(), 4, 4, pal, 24, kBiRle8, out));
+    EXPECT_FALSE(Encode(rgb.data(), 4, 4, {}, 8, kBiRgb, out));
+    EXPECT_FALSE(Encode(rgb.data(), 4, 4, pal, 16, kBiRgb, out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(DibEncode, NearestColour) {
+    std::vector<Rgb> pal = {{0, 0, 0}, {255, 255, 255}, {250, 0, 0}, {250, 0, 0}};
+    EXPECT_EQ(NearestIndex(pal, Rgb{10, 10, 10}), 0);
+    EXPECT_EQ(NearestIndex(pal, Rgb{200, 200, 200}), 1);
+    EXPECT_EQ(NearestIndex(pal, Rgb{255, 0, 0}), 2); // tie: the lower index
+    EXPECT_EQ(NearestIndex(pal, Rgb{140, 140, 140}), 1);
+    // The same palette object changed between calls: no stale answer.
+    std::swap(pal[0], pal[1]);
+    EXPECT_EQ(NearestIndex(pal, Rgb{10, 10, 10}), 1);
+    EXPECT_EQ(NearestIndex({}, Rgb{1, 2, 3}), 0);
+
+    NearestMatcher m(pal);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m(Rgb{240, 20, 10}), 2);
+}
+
+// A test image of indices below `colours`: stretches of repeats, varied
+// stretches, alternating pairs, all with random lengths.
+std::vector<uint8_t> Pattern(int w, int h, int colours, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(size_t(w) * size_t(h));
+    size_t i = 0;
+    while (i < v.size()) {
+        uint32_t cap = rng() % 2 ? 7 : 300;
+        size_t len = std::min<size_t>(1 + rng() % cap, v.size() - i);
+        uint8_t a = uint8_t(rng() % colours), b = uint8_t(rng() % colours);
+        switch (rng() % 3) {
+        case 0: std::fill_n(v.begin() + long(i), len, a); break;
+        case 1:
+            for (size_t k = 0; k < len; ++k)
+                v[i + k] = uint8_t(rng() % colours);
+            break;
+        default:
+            for (size_t k = 0; k < len; ++k)
+                v[i + k] = k & 1 ? b : a;
+            break;
+        }
+        i += len;
+    }
+    return v;
+}
+
+struct Form {
+    int bits;
+    uint32_t comp;
+};
+const Form kForms[] = {{1, kBiRgb}, {4, kBiRgb}, {8, kBiRgb}, {8, kBiRle8}, {4, kBiRle4}};
+
+TEST(DibEncode, RoundTripsAtEveryDepthAndCompression) {
+    for (const Form f : kForms) {
+        for (int w : {1, 2, 3, 5, 7, 8, 9, 31, 33, 254, 255, 256, 257, 511, 600}) {
+            for (int h : {1, 3}) {
+                auto idx = Pattern(w, h, 1 << f.bits, uint32_t(w * 31 + h + f.bits));
+                std::vector<uint8_t> bits;
+                ASSERT_TRUE(EncodeIndices(idx.data(), w, h, f.bits, f.comp, bits));
+                DibInfo info;
+                info.width = w;
+                info.height = h;
+                info.bitCount = uint16_t(f.bits);
+                info.compression = f.comp;
+                info.headerSize = 40;
+                Decoded d;
+                ASSERT_TRUE(Decode(info, bits.data(), bits.size(), d));
+                EXPECT_EQ(d.index, idx) << f.bits << "/" << f.comp << " " << w << "x" << h;
+                if (f.comp != kBiRgb)
+                    EXPECT_EQ(d.defined, std::vector<uint8_t>(idx.size(), 1))
+                        << f.bits << "/" << f.comp << " " << w << "x" << h;
+                else
+                    EXPECT_EQ(bits.size(), RowBytes(w, f.bits) * uint64_t(h));
+            }
+        }
+    }
+}
+
+TEST(DibEncode, TwentyFourBitRoundTripAndReduction) {
+    const int w = 5, h = 3;
+    std::vector<uint32_t> rgb(w * h);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint32_t(i * 0x0A1B2C + 0x102030) & 0xFFFFFF;
+    std::vector<uint8_t> bits;
+    ASSERT_TRUE(Encode(rgb.data(), w, h, {}, 24, kBiRgb, bits));
+    ASSERT_EQ(bits.size(), 16u * 3);
+    DibInfo info;
+    info.width = w;
+    info.height = h;
+    info.bitCount = 24;
+    info.headerSize = 40;
+    Decoded d;
+    ASSERT_TRUE(Decode(info, bits.data(), bits.size(), d));
+    EXPECT_EQ(d.rgb, rgb);
+
+    // Reduction to a 4-entry palette at 8 bits: every pixel takes its nearest entry.
+    const std::vector<Rgb> pal = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    bits.clear();
+    ASSERT_TRUE(Encode(rgb.data(), w, h, pal, 8, kBiRle8, bits));
+    info.bitCount = 8;
+    info.compression = kBiRle8;
+    ASSERT_TRUE(Decode(info, bits.data(), bits.size(), d));
+    for (size_t i = 0; i < rgb.size(); ++i)
+        EXPECT_EQ(d.index[i], NearestIndex(pal, UnpackRgb(rgb[i]))) << i;
+
+    // A palette longer than the depth allows: only its first 2^bits entries are used.
+    const std::vector<Rgb> big = {{0, 0, 0}, {255, 255, 255}, {0, 0, 254}};
+    std::vector<uint32_t> blue(8, 0x0000FF);
+    bits.clear();
+    ASSERT_TRUE(Encode(blue.data(), 8, 1, big, 1, kBiRgb, bits));
+    EXPECT_EQ(bits[0], 0x00); // black is nearer than white; entry 2 is out of reach
+}
+
+// The files we write, judged by the independent decoders.
+class DibEncodeJudges : public ::testing::Test {
+  protected:
+    static constexpr int kW = 45, kH = 21;
+
+    // The colours of the table: distinct, far apart, sorted by nothing in particular.
+    static std::vector<Rgb> Table(int n) {
+        std::vector<Rgb> t;
+        for (int i = 0; i < n; ++i)
+            t.push_back(Rgb{uint8_t(i * 37 + 11), uint8_t(255 - i * 13), uint8_t(i * 91 + 5)});
+        if (n == 2) t = {Rgb{0, 0, 0}, Rgb{255, 255, 255}};
+        return t;
+    }
+
+    // Writes the file of one form; returns its path and, in `want`, the RGB pixels.
+    static std::filesystem::path Write(const Form& f, std::vector<uint8_t>& want) {
+        std::vector<uint8_t> dib;
+        std::vector<uint8_t> bits;
+        std::vector<Rgb> table;
+        if (f.bits == 24) {
+            std::vector<uint32_t> rgb(kW * kH);
+            std::mt19937 rng(7);
+            for (auto& p : rgb)
+                p = rng() & 0xFFFFFF;
+            for (int i = 0; i < 200; ++i)
+                rgb[size_t(i)] = 0x123456; // a stretch of one colour
+            EXPECT_TRUE(Encode(rgb.data(), kW, kH, {}, 24, kBiRgb, bits));
+            dib = InfoHeader(kW, kH, 24);
+            for (uint32_t p : rgb) {
+                Rgb c = UnpackRgb(p);
+                want.insert(want.end(), {c.r, c.g, c.b});
+            }
+        } else {
+            table = Table(1 << f.bits);
+            auto idx = Pattern(kW, kH, 1 << f.bits, 99);
+            EXPECT_TRUE(EncodeIndices(idx.data(), kW, kH, f.bits, f.comp, bits));
+            dib = InfoHeader(kW, kH, f.bits, f.comp);
+            for (const Rgb& c : table)
+                dib.insert(dib.end(), {c.b, c.g, c.r, 0});
+            for (uint8_t i : idx)
+                want.insert(want.end(), {table[i].r, table[i].g, table[i].b});
+        }
+        // biSizeImage: the size of the bits.
+        uint32_t size = uint32_t(bits.size());
+        for (int k = 0; k < 4; ++k)
+            dib[20 + size_t(k)] = uint8_t(size >> (8 * k));
+        uint32_t offBits = uint32_t(dib.size());
+        dib.insert(dib.end(), bits.begin(), bits.end());
+        auto path =
+            TempDir() / ("ours-" + std::to_string(f.bits) + "-" + std::to_string(f.comp) + ".bmp");
+        WriteFile(path.string(), BmpFile(dib, offBits));
+        return path;
+    }
+};
+
+TEST_F(DibEncodeJudges, ImageMagickReadsEveryForm) {
+    std::vector<Form> forms(std::begin(kForms), std::end(kForms));
+    forms.push_back({24, kBiRgb});
+    for (const Form& f : forms) {
+        std::vector<uint8_t> want;
+        auto path = Write(f, want);
+        EXPECT_EQ(MagickRgb(path), want) << path;
+    }
+}
+
+TEST_F(DibEncodeJudges, PillowAndNetpbmReadTheUncompressedForms) {
+    for (const Form& f : {Form{1, kBiRgb}, Form{4, kBiRgb}, Form{8, kBiRgb}, Form{24, kBiRgb}}) {
+        std::vector<uint8_t> want;
+        auto path = Write(f, want);
+        EXPECT_EQ(PillowRgb(path), want) << path;
+        EXPECT_EQ(NetpbmRgb(path), want) << path;
+    }
+}
+
+TEST_F(DibEncodeJudges, NetpbmReadsOurRle8) {
+    std::vector<uint8_t> want;
+    auto path = Write(Form{8, kBiRle8}, want);
+    auto got = NetpbmRgb(path);
+    if (got.empty()) GTEST_SKIP() << "this bmptopnm does not read RLE8";
+    EXPECT_EQ(got, want);
+}
+
+} // namespace
