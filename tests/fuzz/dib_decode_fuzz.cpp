@@ -1,0 +1,54 @@
+// Fuzzes the DIB header parser and decoders with whole bitmap files, handed
+// over as the program's loader does: everything after the 14-byte file header
+// is the block, the bits follow the colour table. A decoded palettized image is
+// encoded again in its own form and must decode to the same indices.
+#include "gdi/dib/dibcodec.h"
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using namespace vst::dib;
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// Encodes the decoded indices in the image's own form and decodes them again.
+// A check, not a search target: left out of coverage, which keeps runs fast.
+__attribute__((no_sanitize("coverage"))) void RoundTrip(const DibInfo& info, Decoded& d) {
+    size_t n = d.index.size();
+    for (size_t i = 0; i < n; ++i)
+        d.index[i] &= uint8_t((1u << info.bitCount) - 1);
+    std::vector<uint8_t> bits;
+    Check(EncodeIndices(d.index.data(), d.width, d.height, info.bitCount, info.compression, bits));
+    Decoded again;
+    Check(Decode(info, bits.data(), bits.size(), again, uint64_t(1) << 20));
+    Check(again.index == d.index);
+}
+
+void DecodeBlock(const std::vector<uint8_t>& block, bool palColors) {
+    DibInfo info;
+    if (!ParseHeader(block.data(), block.size(), palColors, info)) return;
+    Check(info.headerSize + uint64_t(info.tableBytes) <= block.size());
+    size_t start = info.headerSize + info.tableBytes;
+    Decoded d;
+    // A cap that keeps the fuzzer within its memory limit.
+    if (!Decode(info, block.data() + start, block.size() - start, d, uint64_t(1) << 20)) return;
+    size_t n = size_t(d.width) * size_t(d.height);
+    Check(d.indexed ? d.index.size() == n : d.rgb.size() == n);
+    Check(d.defined.size() == (info.compression == kBiRgb ? 0 : n));
+    if (d.indexed && n <= (1u << 16)) RoundTrip(info, d);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 14) return 0;
+    // An exact-size copy, so any read past the block is caught.
+    std::vector<uint8_t> block(data + 14, data + size);
+    DecodeBlock(block, false);
+    DecodeBlock(block, true);
+    return 0;
+}
