@@ -102,7 +102,7 @@ inline std::filesystem::path TempDir() {
 // Runs a shell command that writes raw top-down RGB bytes to `out`; empty on failure.
 inline std::vector<uint8_t> RunToRaw(const std::string& cmd, const std::filesystem::path& out) {
     std::filesystem::remove(out);
-    if (std::system((cmd + " 2>/dev/null").c_str()) != 0) return {};
+    if (std::system(("(" + cmd + ") 2>/dev/null").c_str()) != 0) return {};
     return ReadFile(out.string());
 }
 
