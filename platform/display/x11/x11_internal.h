@@ -1,0 +1,251 @@
+// The X11 backend's own declarations: the backend class shared by its source
+// files (core, keyboard, clipboard), the pixel converter of the visual, the
+// trapped-error guard and the small pure helpers the tests reach directly.
+// Only the X11 headers and the platform's core headers are included here.
+#pragma once
+#include "display/backend.h"
+
+namespace vst::display::x11 {
+// Xlib defines FocusIn, FocusOut and Expose as macros: name those events before it.
+constexpr EventType kEventFocusIn = EventType::FocusIn;
+constexpr EventType kEventFocusOut = EventType::FocusOut;
+constexpr EventType kEventExpose = EventType::Expose;
+} // namespace vst::display::x11
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vst::display::x11 {
+
+// ---- pure helpers (x11_keys.cpp) ----
+
+// Windows virtual-key code of a key press: `base` is the keysym of the key
+// without modifiers, `effective` the keysym after Shift and Num Lock.
+uint16_t VirtualKeyOf(unsigned long base, unsigned long effective);
+// True for keys whose Windows scan code carries the extended bit.
+bool IsExtendedKey(unsigned long keysym);
+// Windows-1252 code of a keysym that XLookupString leaves without a Latin-1 byte; 0 if none.
+uint32_t Cp1252OfKeysym(unsigned long keysym);
+std::string Cp1252ToUtf8(const std::string& s);
+std::string Utf8ToCp1252(const std::string& s);
+
+// An X cursor's two bitmaps (XBM rows, lowest bit leftmost): source 1 = black,
+// 0 = white, where mask is 1. Inverting pixels become black with a white rim.
+struct CursorBits {
+    int width = 0, height = 0;
+    std::vector<uint8_t> source, mask;
+};
+CursorBits MakeCursorBits(const CursorImage& image);
+
+// ---- trapped X errors ----
+
+// While one lives, X errors are recorded instead of ending the program.
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display* dpy);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    // Syncs with the server and tells whether any request since the trap failed.
+    bool failed();
+
+  private:
+    Display* dpy_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+// ---- pixels between vst::Surface (0x00RRGGBB) and the visual's format ----
+
+struct PixelFormat {
+    unsigned long redMask = 0xff0000, greenMask = 0xff00, blueMask = 0xff;
+    int redShift = 16, greenShift = 8, blueShift = 0;
+    int redBits = 8, greenBits = 8, blueBits = 8;
+    static PixelFormat FromVisual(const Visual* v);
+    unsigned long toPixel(uint32_t rgb) const;
+    uint32_t toRgb(unsigned long pixel) const;
+};
+
+// An XImage, in shared memory where the server has it, that owns its pixels.
+class Image {
+  public:
+    Image(Display* dpy, Visual* visual, int depth, int width, int height, bool useShm);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    bool ok() const { return img_ != nullptr; }
+    bool shm() const { return shmAttached_; }
+    int width() const { return img_ ? img_->width : 0; }
+    int height() const { return img_ ? img_->height : 0; }
+    XImage* get() const { return img_; }
+    // Copies a rectangle of `src` (0x00RRGGBB) to the same place in the image.
+    void fill(const Surface& src, const Rect& r, const PixelFormat& pf);
+    // Copies a rectangle of the image to `dst` at (dx, dy).
+    void read(const Rect& r, Surface& dst, int dx, int dy, const PixelFormat& pf) const;
+    // Draws a rectangle of the image on a drawable; waits until the server read it.
+    void put(Drawable d, GC gc, const Rect& r) const;
+    // Fills the whole image from a drawable (the root window); false on failure.
+    bool get(Drawable d, int x, int y);
+
+  private:
+    Display* dpy_;
+    XImage* img_ = nullptr;
+    XShmSegmentInfo shmInfo_{};
+    bool shmAttached_ = false;
+    std::vector<char> plain_;
+    bool fastRgb_ = false;
+};
+
+// ---- the backend ----
+
+class X11Backend final : public Backend {
+  public:
+    static std::unique_ptr<X11Backend> Open(const char* displayName);
+    ~X11Backend() override;
+
+    ScreenInfo screen() const override;
+    void setSystemPalette(const std::vector<Rgb>& entries) override;
+
+    SurfaceId createSurface(const SurfaceDesc& desc) override;
+    void destroySurface(SurfaceId id) override;
+    void setSurfaceRect(SurfaceId id, const Rect& rect) override;
+    void setSurfaceTitle(SurfaceId id, const std::string& title) override;
+    void showSurface(SurfaceId id, bool visible) override;
+    void raiseSurface(SurfaceId id, bool activate) override;
+    void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+
+    void readScreen(const Rect& rect, Surface& out) override;
+    void setOverlay(const std::vector<Rect>& inverted) override;
+
+    CursorId standardCursor(StdCursor shape) override;
+    CursorId defineCursor(const CursorImage& image) override;
+    void setCursor(CursorId cursor) override;
+    void grabPointer(bool grab) override;
+    Point pointerPos() override;
+
+    void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) override;
+    bool foreignInfo(ForeignId id, ForeignInfo& info) override;
+    bool raiseForeign(ForeignId id) override;
+
+    void clipboardOwn(const std::vector<uint16_t>& formats) override;
+    void clipboardDisown() override;
+    void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
+    std::vector<uint16_t> clipboardForeignFormats() override;
+    bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
+
+    bool pollEvent(Event& ev) override;
+    void waitEvent() override;
+
+    // For the tests and the benchmark: the connection and the overlay window.
+    Display* display() const { return dpy_; }
+    Window overlayWindow() const { return overlay_.win; }
+    Window windowOf(SurfaceId id) const {
+        auto it = surfaces_.find(id);
+        return it == surfaces_.end() ? 0 : it->second.win;
+    }
+
+  private:
+    struct Surf {
+        SurfaceKind kind = SurfaceKind::Normal;
+        Window win = 0;
+        Rect rect;              // where we believe it is
+        std::deque<Rect> asked; // rectangles we asked for and the server may still echo
+        bool visible = false;
+        bool viewable = false; // mapped by the server (MapNotify seen)
+        bool focusWhenMapped = false;
+        std::unique_ptr<Image> image; // the last presented pixels (answers Expose)
+    };
+    struct Overlay {
+        Window win = 0;
+        Pixmap base = 0, work = 0;
+        Surface snapshot; // the screen as it was when the band appeared
+        std::vector<Rect> rects;
+    };
+    struct Atoms;
+
+    X11Backend() = default;
+    bool init(const char* displayName);
+    Surf* find(SurfaceId id);
+    SurfaceId surfaceOf(Window w) const;
+    void translate(const XEvent& xe);
+    void onConfigure(SurfaceId id, Surf& s, const XConfigureEvent& ce);
+    void onKey(const XKeyEvent& ke, bool down);
+    uint32_t modsOf(unsigned int state) const;
+    bool windowManagerRunning();
+    void sendNetActive(Window w, Time t);
+    void noteHidden();
+    void settle();
+    Window topLevelOf(Window w);
+    Window clientOf(Window top);
+    std::string titleOf(Window w);
+    Cursor xcursor(CursorId id) const;
+    void rawRead(const Rect& r, Surface& out, int dx, int dy);
+    void overlayUpdate(const std::vector<Rect>& rects);
+    void overlayExpose(const Rect& r);
+    void clipboardEvent(const XEvent& xe);
+
+    Display* dpy_ = nullptr;
+    int screenNo_ = 0;
+    Window root_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 24;
+    Colormap colormap_ = 0;
+    PixelFormat pf_;
+    bool shmAvailable_ = false;
+    GC gc_ = 0;
+    std::unique_ptr<Atoms> atoms_;
+    unsigned int numLockMask_ = 0;
+    std::map<SurfaceId, Surf> surfaces_;
+    std::map<Window, SurfaceId> byWindow_;
+    SurfaceId nextSurface_ = 1;
+    std::deque<Event> queue_;
+    Time lastTime_ = CurrentTime;
+    std::chrono::steady_clock::time_point lastHide_{};
+    // Cursors: index = CursorId - 1.
+    std::vector<Cursor> cursors_;
+    std::map<StdCursor, CursorId> stdCursors_;
+    CursorId current_ = 0;
+    Cursor blank_ = 0;
+    bool grabbed_ = false;
+    std::unique_ptr<Image> readImage_;
+    Overlay overlay_;
+
+    // The clipboard bridge (x11_clipboard.cpp).
+    struct Transfer { // an INCR transfer to another program
+        Window requestor = 0;
+        Atom property = 0, type = 0;
+        std::vector<uint8_t> data;
+        size_t offset = 0;
+    };
+    struct Waiting { // a SelectionRequest waiting for the platform's data
+        Window requestor = 0;
+        Atom property = 0, target = 0;
+        Time time = 0;
+    };
+    struct Clip {
+        Window win = 0; // our selection window
+        bool owning = false;
+        Time since = 0;
+        std::vector<uint16_t> formats;
+        std::vector<uint8_t> dib; // the data the platform rendered, once asked
+        bool haveDib = false;
+        uint32_t nextRequest = 1;
+        std::map<uint32_t, Waiting> waiting;
+        std::vector<Transfer> transfers;
+    };
+    Clip clip_;
+    void clipboardInit();
+    void serveRequest(const XSelectionRequestEvent& rq);
+    void answerWaiting(const Waiting& w, Atom target);
+    void refuse(const Waiting& w);
+    bool sendData(const Waiting& w, Atom type, std::vector<uint8_t> data);
+    bool fetchTarget(Atom target, std::vector<uint8_t>& data);
+};
+
+} // namespace vst::display::x11

@@ -1,0 +1,599 @@
+// The X11 backend on a real X server (a private Xvfb, with or without openbox):
+// surfaces and their pixels against ImageMagick's view of the screen, input
+// driven by xdotool, window properties, other programs' windows (xclock), the
+// overlay band and the pointer grab.
+#include <gtest/gtest.h> // before Xlib, whose macros (None, Bool) clash with it
+#include "display/x11/x11_internal.h"
+#include "x11_test_util.h"
+#include <X11/Xatom.h>
+#include <algorithm>
+
+using namespace vst;
+using namespace vst::display;
+using vst::x11test::Sh;
+using vst::x11test::WaitFor;
+
+namespace {
+
+uint32_t PatternPixel(int x, int y, int seed) {
+    return (uint32_t((x * 3 + y + seed) & 0xff) << 16) | (uint32_t((y * 7 + seed) & 0xff) << 8) |
+           uint32_t((x ^ y) & 0xff);
+}
+
+Surface Pattern(int w, int h, int seed) {
+    Surface s(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.at(x, y) = PatternPixel(x, y, seed);
+    return s;
+}
+
+// How many pixels of `got` differ from `want` placed at (dx, dy) of it.
+int Mismatches(const Surface& got, const Surface& want, int dx = 0, int dy = 0) {
+    int bad = 0;
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            if (!got.inside(x + dx, y + dy) || got.at(x + dx, y + dy) != want.at(x, y)) ++bad;
+    return bad;
+}
+
+std::string Prop(Display* d, Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual,
+                           &format, &n, &after, &data) == Success &&
+        data) {
+        size_t bytes = format == 8 ? n : format == 16 ? n * sizeof(short) : n * sizeof(long);
+        out.assign(reinterpret_cast<char*>(data), bytes);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+class X11Probe : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        backend_ = x11::X11Backend::Open(nullptr).release();
+        other_ = XOpenDisplay(nullptr);
+    }
+    static void TearDownTestSuite() {
+        delete backend_;
+        backend_ = nullptr;
+        if (other_) XCloseDisplay(other_);
+    }
+    void SetUp() override {
+        ASSERT_NE(backend_, nullptr) << "no X display";
+        ASSERT_NE(other_, nullptr);
+        be().setOverlay({});
+        drain();
+        events_.clear();
+    }
+    void TearDown() override {
+        if (!backend_) return;
+        be().grabPointer(false);
+        be().setOverlay({});
+        for (SurfaceId id : made_)
+            be().destroySurface(id);
+        made_.clear();
+        for (pid_t p : spawned_)
+            x11test::Stop(p);
+        spawned_.clear();
+        drain();
+    }
+
+    static x11::X11Backend& be() { return *backend_; }
+    Display* other() { return other_; }
+
+    SurfaceId make(SurfaceKind kind, Rect r, const std::string& title = "probe",
+                   SurfaceId owner = 0) {
+        SurfaceDesc d;
+        d.kind = kind;
+        d.rect = r;
+        d.title = title;
+        d.owner = owner;
+        SurfaceId id = be().createSurface(d);
+        made_.push_back(id);
+        return id;
+    }
+
+    // Creates, fills and shows a surface and waits until the screen shows it.
+    SurfaceId shown(Rect r, int seed, SurfaceKind kind = SurfaceKind::Normal) {
+        SurfaceId id = make(kind, r);
+        Surface px = Pattern(r.width(), r.height(), seed);
+        be().present(id, px, px.bounds());
+        be().showSurface(id, true);
+        be().raiseSurface(id, true);
+        bool ok = screenShows(r, px);
+        EXPECT_TRUE(ok) << "the surface never showed";
+        if (!ok) Sh("xwininfo -root -tree >&2");
+        return id;
+    }
+
+    bool screenShows(Rect r, const Surface& px, int ms = 5000) {
+        return WaitFor(
+            [&] {
+                drain();
+                Surface got;
+                be().readScreen(r, got);
+                return Mismatches(got, px) == 0;
+            },
+            ms);
+    }
+
+    void drain() {
+        Event e;
+        while (backend_ && be().pollEvent(e))
+            events_.push_back(e);
+    }
+
+    // Waits for an event that `match` accepts; copies it to `out`.
+    bool waitFor(const std::function<bool(const Event&)>& match, Event* out = nullptr,
+                 int ms = 5000) {
+        return WaitFor(
+            [&] {
+                drain();
+                auto it = std::find_if(events_.begin(), events_.end(), match);
+                if (it == events_.end()) return false;
+                if (out) *out = *it;
+                return true;
+            },
+            ms);
+    }
+
+    void focus(SurfaceId id) {
+        be().raiseSurface(id, true);
+        Window w = be().windowOf(id);
+        ASSERT_TRUE(WaitFor([&] {
+            drain();
+            Window f;
+            int rev;
+            XGetInputFocus(other(), &f, &rev);
+            return f == w;
+        })) << "the surface never got the focus";
+    }
+
+    pid_t spawn(const std::string& cmd) {
+        pid_t p = x11test::Spawn(cmd);
+        spawned_.push_back(p);
+        return p;
+    }
+
+    static x11::X11Backend* backend_;
+    static Display* other_;
+    std::vector<SurfaceId> made_;
+    std::vector<pid_t> spawned_;
+    std::vector<Event> events_;
+};
+
+x11::X11Backend* X11Probe::backend_ = nullptr;
+Display* X11Probe::other_ = nullptr;
+
+TEST_F(X11Probe, ScreenIsTrueColorWithoutPalette) {
+    ScreenInfo si = be().screen();
+    EXPECT_EQ(si.width, 1024);
+    EXPECT_EQ(si.height, 768);
+    EXPECT_EQ(si.bpp, 24);
+    EXPECT_EQ(si.planes, 1);
+    EXPECT_FALSE(si.paletteSettable);
+    EXPECT_GT(si.dpiX, 0);
+}
+
+TEST_F(X11Probe, PresentedPixelsShowAndReadBackAsImportSeesThem) {
+    Rect r{100, 80, 300, 230};
+    shown(r, 1);
+    Surface px = Pattern(r.width(), r.height(), 1);
+    Surface shot = x11test::ImportRoot(1024, 768, x11test::TempDir() + "/present.png");
+    ASSERT_FALSE(shot.pixels.empty()) << "import failed";
+    EXPECT_EQ(Mismatches(shot, px, r.left, r.top), 0);
+    // The whole screen through the backend equals the whole screen through import.
+    Surface all;
+    be().readScreen(Rect{0, 0, 1024, 768}, all);
+    EXPECT_EQ(Mismatches(all, shot), 0);
+}
+
+TEST_F(X11Probe, ReadScreenClipsToTheScreenAndZeroesTheRest) {
+    Rect r{0, 0, 60, 40};
+    shown(r, 2);
+    Surface got;
+    be().readScreen(Rect{-10, -20, 30, 20}, got);
+    ASSERT_EQ(got.width, 40);
+    ASSERT_EQ(got.height, 40);
+    EXPECT_EQ(got.at(0, 0), 0u);
+    EXPECT_EQ(got.at(9, 39), 0u);
+    EXPECT_EQ(got.at(10, 20), PatternPixel(0, 0, 2));
+    EXPECT_EQ(got.at(39, 39), PatternPixel(29, 19, 2));
+}
+
+TEST_F(X11Probe, PresentDrawsOnlyTheDamagedPart) {
+    Rect r{200, 200, 320, 300};
+    SurfaceId id = shown(r, 3);
+    Surface next = Pattern(r.width(), r.height(), 90);
+    be().present(id, next, Rect{10, 10, 30, 20});
+    Surface want = Pattern(r.width(), r.height(), 3);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 30; ++x)
+            want.at(x, y) = next.at(x, y);
+    EXPECT_TRUE(screenShows(r, want));
+}
+
+TEST_F(X11Probe, CoveredPixelsComeBackWhenUncovered) {
+    Rect r{300, 100, 500, 250};
+    shown(r, 4);
+    SurfaceId cover = shown(Rect{350, 150, 450, 200}, 5, SurfaceKind::Popup);
+    be().showSurface(cover, false);
+    EXPECT_TRUE(screenShows(r, Pattern(r.width(), r.height(), 4)));
+}
+
+TEST_F(X11Probe, AHiddenSurfaceIsAbsentFromTheVeryNextRead) {
+    Rect r{400, 300, 520, 380};
+    SurfaceId id = shown(r, 6);
+    be().showSurface(id, false);
+    Surface got;
+    be().readScreen(r, got); // no waiting of ours: the backend settles by itself
+    EXPECT_EQ(Mismatches(got, Pattern(r.width(), r.height(), 6)), r.width() * r.height());
+}
+
+TEST_F(X11Probe, PropertiesNameTheWindowForOthers) {
+    SurfaceId id = make(SurfaceKind::Normal, Rect{10, 10, 110, 60}, "Caf\xe9 \x80 1");
+    Window w = be().windowOf(id);
+    XSync(be().display(), False);
+    EXPECT_EQ(Prop(other(), w, "_NET_WM_NAME", XInternAtom(other(), "UTF8_STRING", False)),
+              "Caf\xc3\xa9 \xe2\x82\xac 1");
+    EXPECT_EQ(Prop(other(), w, "WM_NAME", XA_STRING), "Caf\xe9 ? 1");
+    EXPECT_EQ(Prop(other(), w, "WM_CLASS", XA_STRING), std::string("vistrel\0Vistrel\0", 16));
+    std::string pid = Prop(other(), w, "_NET_WM_PID", XA_CARDINAL);
+    ASSERT_EQ(pid.size(), sizeof(long));
+    EXPECT_EQ(*reinterpret_cast<const long*>(pid.data()), long(getpid()));
+    be().setSurfaceTitle(id, "Vistrel");
+    XSync(be().display(), False);
+    EXPECT_EQ(Prop(other(), w, "WM_NAME", XA_STRING), "Vistrel");
+    // xdotool finds it by that name once it is on the screen.
+    be().showSurface(id, true);
+    EXPECT_TRUE(WaitFor([&] {
+        return x11test::ShOut("xdotool search --onlyvisible --name '^Vistrel$'") ==
+               std::to_string(w);
+    }));
+}
+
+TEST_F(X11Probe, PointerEventsCarryScreenPositionsAndButtons) {
+    Rect r{100, 400, 300, 500};
+    SurfaceId id = shown(r, 7);
+    Sh("xdotool mousemove 150 420");
+    Event e;
+    ASSERT_TRUE(waitFor(
+        [&](const Event& ev) {
+            return ev.type == EventType::MouseMove && ev.pos == Point{150, 420};
+        },
+        &e));
+    EXPECT_EQ(e.surface, id);
+    struct Case {
+        int button;
+    } cases[] = {{1}, {2}, {3}};
+    for (const Case& c : cases) {
+        events_.clear();
+        Sh("xdotool click " + std::to_string(c.button));
+        Event down, up;
+        ASSERT_TRUE(waitFor([&](const Event& ev) { return ev.type == EventType::ButtonUp; }, &up));
+        ASSERT_TRUE(
+            waitFor([&](const Event& ev) { return ev.type == EventType::ButtonDown; }, &down));
+        EXPECT_EQ(down.button, c.button);
+        EXPECT_EQ(up.button, c.button);
+        EXPECT_EQ(down.pos, (Point{150, 420}));
+        EXPECT_EQ(down.surface, id);
+        EXPECT_LE(down.time, up.time);
+    }
+    // The wheel is no button of ours.
+    events_.clear();
+    Sh("xdotool click 4 click 1");
+    ASSERT_TRUE(waitFor([&](const Event& ev) { return ev.type == EventType::ButtonUp; }));
+    for (const Event& ev : events_)
+        if (ev.type == EventType::ButtonDown) {
+            EXPECT_EQ(ev.button, 1);
+        }
+}
+
+TEST_F(X11Probe, KeysBecomeVirtualKeysAndCharacters) {
+    SurfaceId id = shown(Rect{500, 400, 700, 500}, 8);
+    focus(id);
+    Sh("xdotool mousemove 600 450");
+    struct Case {
+        const char* keys;
+        uint16_t vk;
+        uint32_t mods;
+        std::vector<uint32_t> chars;
+    } cases[] = {
+        {"Escape", 0x1B, 0, {27}},
+        {"Return", 0x0D, 0, {13}},
+        {"BackSpace", 0x08, 0, {8}},
+        {"Tab", 0x09, 0, {9}},
+        {"space", 0x20, 0, {' '}},
+        {"a", 'A', 0, {'a'}},
+        {"shift+a", 'A', ModShift, {'A'}},
+        {"ctrl+c", 'C', ModCtrl, {3}},
+        {"alt+f", 'F', ModAlt, {'f'}},
+        {"5", '5', 0, {'5'}},
+        {"Insert", 0x2D, 0, {}},
+        {"Delete", 0x2E, 0, {}},
+        {"shift+Insert", 0x2D, ModShift, {}},
+        {"F4", 0x73, 0, {}},
+        {"alt+F4", 0x73, ModAlt, {}},
+        {"F5", 0x74, 0, {}},
+        {"F10", 0x79, 0, {}},
+        {"Left", 0x25, 0, {}},
+        {"Down", 0x28, 0, {}},
+        {"Home", 0x24, 0, {}},
+        {"Next", 0x22, 0, {}},
+        {"KP_Home", 0x24, 0, {}},
+        {"KP_Next", 0x22, 0, {}},
+        {"minus", 0xBD, 0, {'-'}},
+    };
+    for (const Case& c : cases) {
+        if (x11test::WithWindowManager() && std::string(c.keys) == "alt+F4") continue; // closes
+        SCOPED_TRACE(c.keys);
+        events_.clear();
+        Sh(std::string("xdotool key --clearmodifiers ") + c.keys);
+        Event down;
+        ASSERT_TRUE(
+            waitFor([&](const Event& ev) { return ev.type == EventType::KeyUp && ev.vk == c.vk; }));
+        ASSERT_TRUE(
+            waitFor([&](const Event& ev) { return ev.type == EventType::KeyDown && ev.vk == c.vk; },
+                    &down));
+        EXPECT_EQ(down.mods & (ModShift | ModCtrl | ModAlt), c.mods);
+        EXPECT_EQ(down.surface, id);
+        std::vector<uint32_t> chars;
+        for (const Event& ev : events_)
+            if (ev.type == EventType::Char) chars.push_back(ev.ch);
+        EXPECT_EQ(chars, c.chars);
+    }
+}
+
+TEST_F(X11Probe, TheKeypadFollowsNumLock) {
+    SurfaceId id = shown(Rect{500, 400, 700, 500}, 9);
+    focus(id);
+    Sh("xdotool mousemove 600 450");
+    auto press = [&](const char* key) {
+        events_.clear();
+        Sh(std::string("xdotool key ") + key);
+        Event down;
+        EXPECT_TRUE(waitFor([&](const Event& ev) { return ev.type == EventType::KeyUp; }));
+        waitFor([&](const Event& ev) { return ev.type == EventType::KeyDown; }, &down, 1000);
+        return down;
+    };
+    Event off = press("KP_Insert");
+    EXPECT_EQ(off.vk, 0x2D);
+    EXPECT_EQ(off.mods & ModNumLock, 0u);
+    press("Num_Lock");
+    Event on = press("KP_Insert"); // the same key, now with Num Lock on
+    EXPECT_EQ(on.vk, 0x60);
+    EXPECT_NE(on.mods & ModNumLock, 0u);
+    Event seven = press("KP_Home");
+    EXPECT_EQ(seven.vk, 0x67);
+    press("Num_Lock");
+}
+
+TEST_F(X11Probe, DeleteWindowBecomesCloseRequest) {
+    SurfaceId id = shown(Rect{50, 50, 150, 150}, 10);
+    Window w = be().windowOf(id);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(other(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(other(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(other(), w, False, NoEventMask, &e);
+    XFlush(other());
+    Event got;
+    ASSERT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::CloseRequest; }, &got));
+    EXPECT_EQ(got.surface, id);
+}
+
+TEST_F(X11Probe, AMoveByAnotherClientIsReported) {
+    Rect r{600, 100, 700, 180};
+    SurfaceId id = shown(r, 11);
+    Window w = be().windowOf(id);
+    Sh("xdotool windowmove " + std::to_string(w) + " 640 160");
+    Event got;
+    ASSERT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::SurfaceMoved; }, &got));
+    EXPECT_EQ(got.surface, id);
+    EXPECT_EQ(got.rect, (Rect{640, 160, 740, 240}));
+    // Our own moves are not reported back.
+    events_.clear();
+    for (int i = 0; i < 10; ++i)
+        be().setSurfaceRect(id, r.offset(i * 3, i * 2));
+    EXPECT_TRUE(screenShows(r.offset(27, 18), Pattern(r.width(), r.height(), 11)));
+    EXPECT_FALSE(
+        waitFor([](const Event& ev) { return ev.type == EventType::SurfaceMoved; }, nullptr, 300));
+}
+
+TEST_F(X11Probe, OtherProgramsWindowsAreFoundWithTheirFrames) {
+    spawn("xclock -geometry 200x150+500+300 -update 60");
+    ForeignId clock = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        SurfaceId ours;
+        be().hitTest(Point{600, 375}, ours, clock);
+        return clock != 0;
+    })) << "xclock did not appear";
+    Backend::ForeignInfo info;
+    ASSERT_TRUE(be().foreignInfo(clock, info));
+    EXPECT_EQ(info.title, "xclock");
+    EXPECT_EQ(info.client.width(), 200);
+    EXPECT_EQ(info.client.height(), 150);
+    EXPECT_EQ(info.outer.intersect(info.client), info.client);
+    if (x11test::WithWindowManager()) {
+        EXPECT_LT(info.outer.top, info.client.top) << "no title bar of the window manager";
+    } else {
+        // xclock's window has a border of one pixel: outside the client, inside the outer.
+        EXPECT_EQ(info.client, (Rect{501, 301, 701, 451}));
+        EXPECT_EQ(info.outer, (Rect{500, 300, 702, 452}));
+    }
+    // The frame belongs to the client: a point on the title bar finds the same window.
+    if (info.outer.top < info.client.top) {
+        SurfaceId ours;
+        ForeignId hit;
+        be().hitTest(Point{info.client.left + 5, info.outer.top + 2}, ours, hit);
+        EXPECT_EQ(hit, clock);
+    }
+    // Our window above it wins; raising the clock brings it back on top.
+    SurfaceId over = shown(Rect{550, 330, 650, 420}, 12);
+    SurfaceId ours;
+    ForeignId hit;
+    be().hitTest(Point{600, 375}, ours, hit);
+    EXPECT_EQ(ours, over);
+    EXPECT_EQ(hit, 0u);
+    EXPECT_TRUE(be().raiseForeign(clock));
+    EXPECT_TRUE(WaitFor([&] {
+        be().hitTest(Point{600, 375}, ours, hit);
+        return hit == clock;
+    }));
+    // The desktop is neither.
+    be().hitTest(Point{5, 760}, ours, hit);
+    EXPECT_EQ(ours, 0u);
+    EXPECT_EQ(hit, 0u);
+    // A window that went away fails and does not crash.
+    for (pid_t p : spawned_)
+        x11test::Stop(p);
+    spawned_.clear();
+    EXPECT_TRUE(WaitFor([&] { return !be().foreignInfo(clock, info); }));
+    EXPECT_FALSE(be().raiseForeign(clock));
+    EXPECT_FALSE(be().foreignInfo(0x7fffff0, info));
+}
+
+TEST_F(X11Probe, TheBandShowsOnTheScreenButNeverInARead) {
+    Rect r{100, 100, 400, 300};
+    shown(r, 13);
+    Surface clean;
+    be().readScreen(Rect{0, 0, 1024, 768}, clean);
+    // Two overlapping rectangles: their overlap is inverted twice, so it shows plain.
+    Rect a{150, 150, 250, 250}, b{200, 200, 300, 280};
+    be().setOverlay({a, b});
+    Surface want = clean;
+    for (const Rect& q : {a, b})
+        for (int y = q.top; y < q.bottom; ++y)
+            for (int x = q.left; x < q.right; ++x)
+                want.at(x, y) ^= 0xffffff;
+    Surface shot;
+    ASSERT_TRUE(WaitFor([&] {
+        shot = x11test::ImportRoot(1024, 768);
+        return !shot.pixels.empty() && Mismatches(shot, want) == 0;
+    })) << "the band is not on the screen: "
+        << Mismatches(shot, want) << " pixels differ";
+    Surface read;
+    be().readScreen(Rect{0, 0, 1024, 768}, read);
+    EXPECT_EQ(Mismatches(read, clean), 0);
+    // Moving the band leaves no trace of where it was.
+    be().setOverlay({Rect{120, 120, 130, 280}});
+    want = clean;
+    for (int y = 120; y < 280; ++y)
+        for (int x = 120; x < 130; ++x)
+            want.at(x, y) ^= 0xffffff;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = x11test::ImportRoot(1024, 768);
+        return !shot.pixels.empty() && Mismatches(shot, want) == 0;
+    }));
+    be().setOverlay({});
+    be().readScreen(Rect{0, 0, 1024, 768}, read);
+    EXPECT_EQ(Mismatches(read, clean), 0);
+    shot = x11test::ImportRoot(1024, 768);
+    EXPECT_EQ(Mismatches(shot, clean), 0);
+}
+
+TEST_F(X11Probe, AGrabbedPointerReportsEverywhereInScreenCoordinates) {
+    Rect r{700, 500, 900, 600};
+    SurfaceId id = shown(r, 14);
+    be().setCursor(be().standardCursor(StdCursor::Cross));
+    be().grabPointer(true);
+    Sh("xdotool mousemove 20 700");
+    Event e;
+    ASSERT_TRUE(waitFor(
+        [](const Event& ev) {
+            return ev.type == EventType::MouseMove && ev.pos == Point{20, 700};
+        },
+        &e));
+    EXPECT_EQ(e.surface, 0u);
+    Sh("xdotool click 1");
+    ASSERT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::ButtonUp; }, &e));
+    EXPECT_EQ(e.pos, (Point{20, 700}));
+    events_.clear();
+    Sh("xdotool mousemove 750 550");
+    ASSERT_TRUE(waitFor(
+        [](const Event& ev) {
+            return ev.type == EventType::MouseMove && ev.pos == Point{750, 550};
+        },
+        &e));
+    EXPECT_EQ(e.surface, id);
+    EXPECT_EQ(be().pointerPos(), (Point{750, 550}));
+    be().grabPointer(false);
+    // Released: a click outside is somebody else's again.
+    events_.clear();
+    Sh("xdotool mousemove 20 700 click 1");
+    EXPECT_FALSE(
+        waitFor([](const Event& ev) { return ev.type == EventType::ButtonUp; }, nullptr, 300));
+}
+
+TEST_F(X11Probe, CursorsOfInvertedPixelsStayVisible) {
+    // A 32 x 32 cursor: transparent but for an inverted 4 x 4 square at (8, 8),
+    // a black pixel at (0, 0) and a white one at (31, 31).
+    CursorImage im;
+    im.andMask.assign(32 * 4, 0xff);
+    im.xorMask.assign(32 * 4, 0x00);
+    auto set = [&](std::vector<uint8_t>& m, int x, int y, bool on) {
+        uint8_t bit = uint8_t(0x80 >> (x % 8));
+        m[size_t(y) * 4 + size_t(x / 8)] = uint8_t(on ? m[size_t(y) * 4 + size_t(x / 8)] | bit
+                                                      : m[size_t(y) * 4 + size_t(x / 8)] & ~bit);
+    };
+    for (int y = 8; y < 12; ++y)
+        for (int x = 8; x < 12; ++x)
+            set(im.xorMask, x, y, true);
+    set(im.andMask, 0, 0, false);
+    set(im.andMask, 31, 31, false);
+    set(im.xorMask, 31, 31, true);
+    x11::CursorBits bits = x11::MakeCursorBits(im);
+    ASSERT_EQ(bits.width, 32);
+    auto at = [&](const std::vector<uint8_t>& m, int x, int y) {
+        return (m[size_t(y) * 4 + size_t(x / 8)] >> (x % 8)) & 1;
+    };
+    struct Case {
+        int x, y;
+        int mask, source; // source 1 black, 0 white
+    } cases[] = {
+        {0, 0, 1, 1}, {31, 31, 1, 0}, // black and white as they are
+        {9, 9, 1, 1}, {8, 11, 1, 1},  // inverted: black
+        {7, 7, 1, 0}, {12, 10, 1, 0}, // its rim: white
+        {6, 6, 0, 0}, {20, 20, 0, 0}, // transparent stays so
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(at(bits.mask, c.x, c.y), c.mask) << c.x << "," << c.y;
+        if (c.mask) {
+            EXPECT_EQ(at(bits.source, c.x, c.y), c.source) << c.x << "," << c.y;
+        }
+    }
+    CursorId id = be().defineCursor(im);
+    EXPECT_NE(id, 0u);
+    be().setCursor(id);
+    be().setCursor(0);
+    be().setCursor(be().standardCursor(StdCursor::Arrow));
+    EXPECT_EQ(be().standardCursor(StdCursor::Arrow), be().standardCursor(StdCursor::Arrow));
+    CursorImage bad;
+    bad.andMask.resize(3);
+    EXPECT_EQ(be().defineCursor(bad), 0u);
+}
+
+TEST_F(X11Probe, DialogsAndPopupsStackAboveTheirOwner) {
+    SurfaceId owner = shown(Rect{100, 100, 500, 400}, 15);
+    SurfaceId dlg = shown(Rect{150, 150, 350, 300}, 16, SurfaceKind::Dialog);
+    (void)dlg;
+    SurfaceId pop = make(SurfaceKind::Popup, Rect{300, 120, 400, 250}, "menu", owner);
+    Surface px = Pattern(100, 130, 17);
+    be().present(pop, px, px.bounds());
+    be().showSurface(pop, true);
+    EXPECT_TRUE(screenShows(Rect{300, 120, 400, 250}, px));
+    XWindowAttributes wa;
+    XGetWindowAttributes(other(), be().windowOf(pop), &wa);
+    EXPECT_TRUE(wa.override_redirect);
+}
+
+} // namespace
