@@ -283,7 +283,10 @@ BOOL WriteString(const char* section, const char* key, const char* value, const 
     if (!range) {
         if (!value) return TRUE;
         if (!ini->lines.empty() && !Trim(ini->lines.back()).empty()) ini->lines.push_back("");
-        ini->lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header += section;
+        header += ']';
+        ini->lines.push_back(header);
         ini->lines.push_back(line);
         return WriteIni(path, *ini);
     }
