@@ -208,10 +208,21 @@ void Image::read(const Rect& rect, Surface& dst, int dx, int dy, const PixelForm
         if (x1 <= x0) continue;
         uint32_t* to = &dst.pixels[size_t(ty) * size_t(dst.width) + size_t(x0 - r.left + dx)];
         if (fastRgb_) {
-            const uint32_t* from = reinterpret_cast<const uint32_t*>(
-                img_->data + size_t(y) * size_t(img_->bytes_per_line) + size_t(x0) * 4);
-            for (int x = 0; x < x1 - x0; ++x)
-                to[x] = from[x] & 0xffffffu;
+            // Two pixels at a time, clearing the unused top bytes on the way.
+            const char* from =
+                img_->data + size_t(y) * size_t(img_->bytes_per_line) + size_t(x0) * 4;
+            size_t n = size_t(x1 - x0), i = 0;
+            for (; i + 1 < n; i += 2) {
+                uint64_t two;
+                std::memcpy(&two, from + i * 4, 8);
+                two &= 0x00ffffff00ffffffull;
+                std::memcpy(to + i, &two, 8);
+            }
+            if (i < n) {
+                uint32_t one;
+                std::memcpy(&one, from + i * 4, 4);
+                to[i] = one & 0xffffffu;
+            }
         } else {
             for (int x = x0; x < x1; ++x)
                 to[x - x0] = pf.toRgb(XGetPixel(img_, x, y));
@@ -620,12 +631,12 @@ void X11Backend::rawRead(const Rect& r, Surface& out, int dx, int dy) {
 
 void X11Backend::readScreen(const Rect& rect, Surface& out) {
     int w = std::max(0, rect.width()), h = std::max(0, rect.height());
-    if (out.width != w || out.height != h || out.bpp != 24)
-        out = Surface(w, h, 24, 0);
-    else
-        std::fill(out.pixels.begin(), out.pixels.end(), 0u);
     ScreenInfo si = screen();
     Rect r = ClipTo(rect, si.width, si.height);
+    if (out.width != w || out.height != h || out.bpp != 24)
+        out = Surface(w, h, 24, 0);
+    else if (r != rect)
+        std::fill(out.pixels.begin(), out.pixels.end(), 0u); // what lies off the screen
     if (r.empty()) return;
     if (overlay_.win) {
         // The band is up: the screen under it is the snapshot it shows.
