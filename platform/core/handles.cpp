@@ -24,6 +24,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Font: return "font";
     case HandleKind::Palette: return "palette";
     case HandleKind::Region: return "region";
+    case HandleKind::Resource: return "resource";
     }
     return "?";
 }
