@@ -143,6 +143,14 @@ std::string Trim(const std::string& s) {
 
 std::vector<Token> Preprocessor::run(const std::string& path) {
     scriptDir_ = DirOf(path);
+    // The platform's constants (WS_, BS_, VK_ ...) are known to every script, as
+    // if it began with #include <windows.h>.
+    for (const std::string& dir : includeDirs_) {
+        if (FileExists(Join(dir, "windows.h"))) {
+            processFile(Join(dir, "windows.h"), true, Where{path, 0});
+            break;
+        }
+    }
     processFile(path, false, Where{"<command line>", 0});
     if (!conds_.empty()) throw Error(Where{path, 0}, "#if without #endif");
     Token end;
