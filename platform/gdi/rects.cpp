@@ -1,0 +1,82 @@
+// The rectangle helpers (SetRect, IntersectRect, PtInRect ...): plain arithmetic on
+// 16-bit RECTs, right and bottom exclusive.
+#include "windows.h"
+#include <algorithm>
+
+void SetRect(RECT* rc, int left, int top, int right, int bottom) {
+    if (!rc) return;
+    rc->left = int16_t(left);
+    rc->top = int16_t(top);
+    rc->right = int16_t(right);
+    rc->bottom = int16_t(bottom);
+}
+
+void SetRectEmpty(RECT* rc) {
+    SetRect(rc, 0, 0, 0, 0);
+}
+
+void CopyRect(RECT* dst, const RECT* src) {
+    if (dst && src) *dst = *src;
+}
+
+BOOL IsRectEmpty(const RECT* rc) {
+    return !rc || rc->right <= rc->left || rc->bottom <= rc->top;
+}
+
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
+    if (!dst || !a || !b) return FALSE;
+    RECT r;
+    r.left = std::max(a->left, b->left);
+    r.top = std::max(a->top, b->top);
+    r.right = std::min(a->right, b->right);
+    r.bottom = std::min(a->bottom, b->bottom);
+    if (IsRectEmpty(&r)) {
+        SetRectEmpty(dst);
+        return FALSE;
+    }
+    *dst = r;
+    return TRUE;
+}
+
+BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
+    if (!dst || !a || !b) return FALSE;
+    bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
+    if (ea && eb) {
+        SetRectEmpty(dst);
+        return FALSE;
+    }
+    if (ea) {
+        *dst = *b;
+        return TRUE;
+    }
+    if (eb) {
+        *dst = *a;
+        return TRUE;
+    }
+    RECT r;
+    r.left = std::min(a->left, b->left);
+    r.top = std::min(a->top, b->top);
+    r.right = std::max(a->right, b->right);
+    r.bottom = std::max(a->bottom, b->bottom);
+    *dst = r;
+    return TRUE;
+}
+
+void OffsetRect(RECT* rc, int dx, int dy) {
+    if (!rc) return;
+    SetRect(rc, rc->left + dx, rc->top + dy, rc->right + dx, rc->bottom + dy);
+}
+
+void InflateRect(RECT* rc, int dx, int dy) {
+    if (!rc) return;
+    SetRect(rc, rc->left - dx, rc->top - dy, rc->right + dx, rc->bottom + dy);
+}
+
+BOOL PtInRect(const RECT* rc, POINT pt) {
+    return rc && pt.x >= rc->left && pt.x < rc->right && pt.y >= rc->top && pt.y < rc->bottom;
+}
+
+BOOL EqualRect(const RECT* a, const RECT* b) {
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+           a->bottom == b->bottom;
+}
