@@ -1,0 +1,158 @@
+// The static control: left, centred and right text (wrapped, or one line),
+// icons named by the control text, black, grey and white rectangles and frames.
+// The control library's static ("CPStatic") reads only the low 4 bits of its
+// style as text alignment or an icon and tolerates the rest.
+#include "user/dialog_internal.h"
+#include <cstdlib>
+
+namespace vst::user {
+namespace {
+
+struct Static {
+    HFONT font = 0;
+    HICON icon = 0;
+    bool cp = false; // the control library's flavour
+};
+
+ControlTable<Static>& Table() {
+    static ControlTable<Static> t;
+    return t;
+}
+
+int KindOf(HWND h, const Static* s) {
+    int k = int(GetWindowLong(h, GWL_STYLE) & 0x0F);
+    if (s->cp && k > SS_ICON) return SS_LEFT;
+    return k;
+}
+
+HICON LoadNamedIcon(HWND h, const std::string& name) {
+    if (name.empty()) return 0;
+    HINSTANCE inst = HINSTANCE(GetWindowWord(h, GWW_HINSTANCE));
+    LPCSTR res = name.c_str();
+    if (name[0] == '#') res = MAKEINTRESOURCE(std::atoi(name.c_str() + 1));
+    HICON icon = LoadIcon(inst, res);
+    if (!icon && inst) icon = LoadIcon(0, res);
+    return icon;
+}
+
+void SizeToIcon(HWND h) {
+    int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    if (cx <= 0) cx = 32;
+    if (cy <= 0) cy = 32;
+    SetWindowPos(h, 0, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PaintText(HWND h, HDC hdc, Static* s, int kind, const RECT& rc) {
+    HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_STATIC);
+    FillRect(hdc, &rc, bk);
+    std::string text = WindowText(h);
+    if (text.empty()) return;
+    DWORD style = DWORD(GetWindowLong(h, GWL_STYLE));
+    UINT fmt = DT_EXPANDTABS;
+    switch (kind) {
+    case SS_CENTER: fmt |= DT_CENTER | DT_WORDBREAK; break;
+    case SS_RIGHT: fmt |= DT_RIGHT | DT_WORDBREAK; break;
+    case SS_SIMPLE: fmt = DT_SINGLELINE; break;
+    case SS_LEFTNOWORDWRAP: break;
+    default: fmt |= DT_LEFT | DT_WORDBREAK; break;
+    }
+    if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
+    FontScope fs(hdc, s->font);
+    SetBkMode(hdc, TRANSPARENT);
+    if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+    RECT tr = rc;
+    DrawText(hdc, text.c_str(), int(text.size()), &tr, fmt);
+}
+
+void Paint(HWND h, Static* s) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(h, &ps);
+    if (!hdc) return;
+    RECT rc;
+    GetClientRect(h, &rc);
+    int kind = KindOf(h, s);
+    switch (kind) {
+    case SS_ICON: {
+        HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_STATIC);
+        FillRect(hdc, &rc, bk);
+        if (s->icon) DrawIcon(hdc, 0, 0, s->icon);
+        break;
+    }
+    case SS_BLACKRECT: FillSolid(hdc, rc, GetSysColor(COLOR_WINDOWFRAME)); break;
+    case SS_GRAYRECT: FillSolid(hdc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
+    case SS_WHITERECT: FillSolid(hdc, rc, GetSysColor(COLOR_WINDOW)); break;
+    case SS_BLACKFRAME: FrameSolid(hdc, rc, GetSysColor(COLOR_WINDOWFRAME)); break;
+    case SS_GRAYFRAME: FrameSolid(hdc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
+    case SS_WHITEFRAME: FrameSolid(hdc, rc, GetSysColor(COLOR_WINDOW)); break;
+    default: PaintText(h, hdc, s, kind, rc); break;
+    }
+    EndPaint(h, &ps);
+}
+
+LRESULT StaticMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool cp) {
+    Static* s = Table().get(h);
+    if (!s) {
+        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
+        s = Table().make(h);
+        s->cp = cp;
+    }
+    switch (msg) {
+    case WM_CREATE:
+        if (KindOf(h, s) == SS_ICON) {
+            auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+            s->icon = LoadNamedIcon(h, cs && cs->lpszName ? cs->lpszName : "");
+            if (s->icon) SizeToIcon(h);
+        }
+        return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(h, s); return 0;
+    case WM_SETFONT:
+        s->font = HFONT(wParam);
+        if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: return LRESULT(s->font);
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(h, msg, wParam, lParam);
+        s = Table().get(h);
+        if (s && KindOf(h, s) == SS_ICON) {
+            const char* name = reinterpret_cast<const char*>(lParam);
+            if (HICON icon = LoadNamedIcon(h, name ? name : "")) s->icon = icon;
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case STM_SETICON: {
+        HICON old = s->icon;
+        s->icon = HICON(wParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return LRESULT(old);
+    }
+    case STM_GETICON: return LRESULT(s->icon);
+    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
+    default: return DefWindowProc(h, msg, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return StaticMessage(h, msg, wParam, lParam, false);
+}
+
+LRESULT CALLBACK CpStaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return StaticMessage(h, msg, wParam, lParam, true);
+}
+
+} // namespace
+
+void RegisterStaticClass(const char* name, bool cpStatic) {
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = cpStatic ? CpStaticProc : StaticProc;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
+} // namespace vst::user
