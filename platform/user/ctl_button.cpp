@@ -8,8 +8,8 @@ namespace vst::user {
 namespace {
 
 struct Button {
-    int check = 0;        // 0, 1, 2 (indeterminate)
-    bool pushed = false;  // drawn pressed
+    int check = 0;       // 0, 1, 2 (indeterminate)
+    bool pushed = false; // drawn pressed
     bool focus = false;
     bool tracking = false; // the mouse is held on it
     bool spaceDown = false;
@@ -21,31 +21,39 @@ ControlTable<Button>& Table() {
     return t;
 }
 
-int TypeOf(HWND h) { return int(GetWindowLong(h, GWL_STYLE) & 0x0F); }
+int TypeOf(HWND h) {
+    return int(GetWindowLong(h, GWL_STYLE) & 0x0F);
+}
 
-bool IsRadioType(int t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+bool IsRadioType(int t) {
+    return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
 bool IsCheckType(int t) {
     return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
 }
-bool IsPushType(int t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_USERBUTTON || t == BS_OWNERDRAW; }
 
-void Redraw(HWND h) { InvalidateRect(h, nullptr, TRUE); }
+void Redraw(HWND h) {
+    InvalidateRect(h, nullptr, TRUE);
+}
 
 // Clears the other radio buttons of this one's group (any radio-type control).
 void ClearGroup(HWND h) {
     HWND parent = GetParent(h);
     if (!parent) return;
     std::vector<HWND> sib;
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) sib.push_back(c);
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        sib.push_back(c);
     int at = -1;
     for (size_t i = 0; i < sib.size(); ++i)
         if (sib[i] == h) at = int(i);
     if (at < 0) return;
     auto group = [](HWND c) { return (GetWindowLong(c, GWL_STYLE) & WS_GROUP) != 0; };
     int first = at;
-    while (first > 0 && !group(sib[size_t(first)])) --first;
+    while (first > 0 && !group(sib[size_t(first)]))
+        --first;
     int last = at + 1;
-    while (last < int(sib.size()) && !group(sib[size_t(last)])) ++last;
+    while (last < int(sib.size()) && !group(sib[size_t(last)]))
+        ++last;
     for (int i = first; i < last; ++i) {
         HWND c = sib[size_t(i)];
         if (c == h) continue;
@@ -118,13 +126,15 @@ void PaintCheckOrRadio(HWND h, HDC hdc, Button* b, const RECT& rc, HBRUSH bk) {
             if (y > 0 && y < 12) {
                 int iw = half[y] - 1;
                 if (y == 1 || y == 11) iw = half[y] - 2;
-                if (iw >= 0) FillSolid(hdc, cx - iw, br.top + y, 2 * iw + 1, 1, GetSysColor(COLOR_WINDOW));
+                if (iw >= 0)
+                    FillSolid(hdc, cx - iw, br.top + y, 2 * iw + 1, 1, GetSysColor(COLOR_WINDOW));
             }
         }
         if (b->pushed) {
             for (int y = 2; y < 11; ++y) {
                 int iw = half[y] - 2;
-                if (iw >= 0) FillSolid(hdc, cx - iw, br.top + y, 2 * iw + 1, 1, GetSysColor(COLOR_BTNFACE));
+                if (iw >= 0)
+                    FillSolid(hdc, cx - iw, br.top + y, 2 * iw + 1, 1, GetSysColor(COLOR_BTNFACE));
             }
         }
         if (b->check) {
@@ -150,8 +160,10 @@ void PaintCheckOrRadio(HWND h, HDC hdc, Button* b, const RECT& rc, HBRUSH bk) {
     }
     std::string text = WindowText(h);
     RECT tr = rc;
-    if (leftText) tr.right = bx - 4;
-    else tr.left = bx + box + 5;
+    if (leftText)
+        tr.right = bx - 4;
+    else
+        tr.left = bx + box + 5;
     SetBkMode(hdc, TRANSPARENT);
     if (!enabled) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     DrawText(hdc, text.c_str(), int(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -198,9 +210,12 @@ void Paint(HWND h, Button* b) {
     GetClientRect(h, &rc);
     HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_BTN);
     int t = TypeOf(h);
-    if (t == BS_GROUPBOX) PaintGroupBox(h, hdc, b, rc, bk);
-    else if (IsCheckType(t) || IsRadioType(t)) PaintCheckOrRadio(h, hdc, b, rc, bk);
-    else PaintPush(h, hdc, b, rc);
+    if (t == BS_GROUPBOX)
+        PaintGroupBox(h, hdc, b, rc, bk);
+    else if (IsCheckType(t) || IsRadioType(t))
+        PaintCheckOrRadio(h, hdc, b, rc, bk);
+    else
+        PaintPush(h, hdc, b, rc);
     EndPaint(h, &ps);
 }
 

@@ -46,8 +46,10 @@ SolidBrush::SolidBrush(COLORREF c) {
         COLORREF c;
         int id;
     };
-    static const Stock stock[] = {{RGB(255, 255, 255), WHITE_BRUSH}, {RGB(192, 192, 192), LTGRAY_BRUSH},
-                                  {RGB(128, 128, 128), GRAY_BRUSH},  {RGB(64, 64, 64), DKGRAY_BRUSH},
+    static const Stock stock[] = {{RGB(255, 255, 255), WHITE_BRUSH},
+                                  {RGB(192, 192, 192), LTGRAY_BRUSH},
+                                  {RGB(128, 128, 128), GRAY_BRUSH},
+                                  {RGB(64, 64, 64), DKGRAY_BRUSH},
                                   {RGB(0, 0, 0), BLACK_BRUSH}};
     for (const Stock& s : stock)
         if ((c & 0xFFFFFF) == s.c && !(c & 0xFF000000)) {

@@ -45,8 +45,8 @@ FontChoice ChooseFont(const DialogTemplate& t) {
             ReleaseDC(0, hdc);
         }
         fc.font = CreateFont(PointsToFontHeight(t.pointSize ? t.pointSize : 8, dpi), 0, 0, 0,
-                             FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
-                             VARIABLE_PITCH | FF_SWISS, t.faceName.c_str());
+                             FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
+                             t.faceName.c_str());
         fc.own = fc.font != 0;
     }
     TEXTMETRIC tm = FontMetrics(fc.font);
@@ -98,9 +98,7 @@ LRESULT DefDlgDefaults(HWND dlg, DialogState* st, UINT msg, WPARAM wParam, LPARA
         PostMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel, BN_CLICKED));
         return 0;
     }
-    case WM_SETFONT:
-        st->font = HFONT(wParam);
-        return 0;
+    case WM_SETFONT: st->font = HFONT(wParam); return 0;
     case WM_GETFONT: return LRESULT(st->font);
     case DM_GETDEFID:
         if (st->defId) return MAKELRESULT(st->defId, DC_HASDEFID);
@@ -121,8 +119,10 @@ LRESULT DefDlgDefaults(HWND dlg, DialogState* st, UINT msg, WPARAM wParam, LPARA
     }
     case WM_NEXTDLGCTL: {
         HWND target;
-        if (LOWORD(lParam)) target = HWND(wParam);
-        else target = GetNextDlgTabItem(dlg, DialogChildOf(dlg, GetFocus()), wParam != 0);
+        if (LOWORD(lParam))
+            target = HWND(wParam);
+        else
+            target = GetNextDlgTabItem(dlg, DialogChildOf(dlg, GetFocus()), wParam != 0);
         if (target) {
             SetFocus(target);
             if (SendMessage(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
@@ -259,8 +259,10 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPR
     HMENU menu = 0;
     if (!t.menu.empty()) {
         const char* m = t.menu.c_str();
-        if (m[0] == '#') menu = LoadMenu(inst, MAKEINTRESOURCE(std::atoi(m + 1)));
-        else menu = LoadMenu(inst, m);
+        if (m[0] == '#')
+            menu = LoadMenu(inst, MAKEINTRESOURCE(std::atoi(m + 1)));
+        else
+            menu = LoadMenu(inst, m);
     }
     const char* cls = t.className.empty() ? "#32770" : t.className.c_str();
     g_pending = std::move(st);

@@ -11,7 +11,7 @@
 namespace vst::user {
 
 // ---- Private messages of our controls (below WM_KEYFIRST, unused by 3.x) ----
-#define VST_SBM_SETPOS 0x00E0    // wParam pos, lParam redraw; the previous position
+#define VST_SBM_SETPOS 0x00E0 // wParam pos, lParam redraw; the previous position
 #define VST_SBM_GETPOS 0x00E1
 #define VST_SBM_SETRANGE 0x00E2  // wParam min, lParam max (low word: redraw in high bit)
 #define VST_SBM_GETRANGE 0x00E3  // MAKELONG(min, max)
@@ -25,14 +25,14 @@ namespace vst::user {
 struct DialogState {
     DLGPROC proc = nullptr;
     HINSTANCE inst = 0;
-    HFONT font = 0;      // the dialog font (0 = the system font)
+    HFONT font = 0; // the dialog font (0 = the system font)
     bool ownFont = false;
     int baseX = 8, baseY = 16;
     bool modal = false;
     bool ended = false;
     int result = 0;
-    HWND focusSaved = 0; // the control that gets the focus back
-    int defId = 0;       // DM_SETDEFID; 0 = none known
+    HWND focusSaved = 0;   // the control that gets the focus back
+    int defId = 0;         // DM_SETDEFID; 0 = none known
     HWND shownDefault = 0; // the push button drawn as default now
 };
 
@@ -72,6 +72,10 @@ void RegisterScrollBarClass();
 void RegisterCanvasClass(const char* name);
 void InitControlLibrary(); // vstcntrl/: its classes and exported ordinals
 void InitMessageBox();
+// For tests: the control library's start count and state, and MessageBeep calls.
+int ControlLibraryStarts();
+bool ControlLibraryRunning();
+unsigned BeepCount();
 
 // The list box's directory listing (LB_DIR, CB_DIR): adds matching names.
 #define VST_DDL_READWRITE 0x0000

@@ -27,8 +27,10 @@ int GetDlgItemText(HWND dlg, int id, LPSTR buf, int size) {
 
 void SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned) {
     char buf[16];
-    if (isSigned) std::snprintf(buf, sizeof buf, "%d", int(int16_t(value)));
-    else std::snprintf(buf, sizeof buf, "%u", unsigned(value));
+    if (isSigned)
+        std::snprintf(buf, sizeof buf, "%d", int(int16_t(value)));
+    else
+        std::snprintf(buf, sizeof buf, "%u", unsigned(value));
     SetDlgItemText(dlg, id, buf);
 }
 
@@ -38,7 +40,8 @@ UINT GetDlgItemInt(HWND dlg, int id, BOOL* ok, BOOL isSigned) {
     if (!GetDlgItem(dlg, id)) return 0;
     GetDlgItemText(dlg, id, buf, sizeof buf);
     const char* p = buf;
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     bool neg = false;
     if (isSigned && *p == '-') {
         neg = true;
@@ -51,7 +54,8 @@ UINT GetDlgItemInt(HWND dlg, int id, BOOL* ok, BOOL isSigned) {
         if (v > 65535) return 0;
         ++p;
     }
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     if (*p) return 0;
     if (neg) v = -v;
     if (isSigned ? (v < -32768 || v > 32767) : v > 65535) return 0;
@@ -64,7 +68,9 @@ LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lPa
     return h ? SendMessage(h, msg, wParam, lParam) : 0;
 }
 
-void CheckDlgButton(HWND dlg, int id, UINT check) { SendDlgItemMessage(dlg, id, BM_SETCHECK, check, 0); }
+void CheckDlgButton(HWND dlg, int id, UINT check) {
+    SendDlgItemMessage(dlg, id, BM_SETCHECK, check, 0);
+}
 
 UINT IsDlgButtonChecked(HWND dlg, int id) {
     HWND h = GetDlgItem(dlg, id);

@@ -10,11 +10,14 @@ namespace {
 
 std::vector<HWND> Controls(HWND dlg) {
     std::vector<HWND> v;
-    for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) v.push_back(h);
+    for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        v.push_back(h);
     return v;
 }
 
-DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+DWORD StyleOf(HWND h) {
+    return DWORD(GetWindowLong(h, GWL_STYLE));
+}
 
 bool Usable(HWND h) {
     DWORD s = StyleOf(h);
@@ -36,7 +39,9 @@ void FocusControl(HWND ctl) {
     if (CodeOf(ctl) & DLGC_HASSETSEL) SendMessage(ctl, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
 }
 
-bool IsAutoRadio(HWND h) { return (StyleOf(h) & 0x0F) == BS_AUTORADIOBUTTON; }
+bool IsAutoRadio(HWND h) {
+    return (StyleOf(h) & 0x0F) == BS_AUTORADIOBUTTON;
+}
 
 void MoveInGroup(HWND dlg, HWND child, bool previous) {
     HWND start = child, cur = child;
@@ -47,8 +52,10 @@ void MoveInGroup(HWND dlg, HWND child, bool previous) {
         LRESULT code = CodeOf(cur);
         if (code & DLGC_STATIC) continue;
         SetFocus(cur);
-        if ((code & DLGC_RADIOBUTTON) && IsAutoRadio(cur)) SendMessage(cur, VST_BM_CLICK, 0, 0);
-        else if (code & DLGC_HASSETSEL) SendMessage(cur, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+        if ((code & DLGC_RADIOBUTTON) && IsAutoRadio(cur))
+            SendMessage(cur, VST_BM_CLICK, 0, 0);
+        else if (code & DLGC_HASSETSEL)
+            SendMessage(cur, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
         return;
     }
 }
@@ -82,7 +89,9 @@ void PressCancel(HWND dlg) {
     SendMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(b, BN_CLICKED));
 }
 
-bool IsPush(LRESULT code) { return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
+bool IsPush(LRESULT code) {
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
 
 // Finds the control whose label carries the mnemonic and acts on it.
 bool Mnemonic(HWND dlg, HWND child, unsigned ch) {
@@ -133,8 +142,10 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
     int at = child ? IndexOf(v, child) : -1;
     for (int i = 1; i <= n; ++i) {
         int k;
-        if (at < 0) k = previous ? n - i : i - 1;
-        else k = ((previous ? at - i : at + i) % n + n) % n;
+        if (at < 0)
+            k = previous ? n - i : i - 1;
+        else
+            k = ((previous ? at - i : at + i) % n + n) % n;
         HWND c = v[size_t(k)];
         if ((StyleOf(c) & WS_TABSTOP) && Usable(c)) return c;
     }
@@ -149,9 +160,11 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
     int at = child ? IndexOf(v, child) : 0;
     if (at < 0) at = 0;
     int first = at;
-    while (first > 0 && !(StyleOf(v[size_t(first)]) & WS_GROUP)) --first;
+    while (first > 0 && !(StyleOf(v[size_t(first)]) & WS_GROUP))
+        --first;
     int last = at + 1;
-    while (last < n && !(StyleOf(v[size_t(last)]) & WS_GROUP)) ++last;
+    while (last < n && !(StyleOf(v[size_t(last)]) & WS_GROUP))
+        ++last;
     int size = last - first;
     for (int i = 1; i < size; ++i) {
         int off = ((at - first + (previous ? -i : i)) % size + size) % size;

@@ -81,7 +81,7 @@ const char* AtomClass(uint8_t atom) {
 }
 
 int ClassAtom(const std::string& name) {
-    static const char* const names[] = {"button", "edit",      "static",
+    static const char* const names[] = {"button",  "edit",      "static",
                                         "listbox", "scrollbar", "combobox"};
     for (int i = 0; i < 6; ++i)
         if (strcasecmp(name.c_str(), names[i]) == 0) return 0x80 + i;
@@ -104,7 +104,8 @@ class Writer {
         byte(0);
     }
     void strOrOrdinal(const std::string& s) {
-        if (s.size() > 1 && s[0] == '#' && s.find_first_not_of("0123456789", 1) == std::string::npos) {
+        if (s.size() > 1 && s[0] == '#' &&
+            s.find_first_not_of("0123456789", 1) == std::string::npos) {
             byte(0xFF);
             word(uint16_t(std::stoul(s.substr(1))));
         } else {
@@ -192,8 +193,10 @@ std::vector<uint8_t> BuildDialogTemplate(const DialogTemplate& t) {
         w.word(uint16_t(it.cy));
         w.word(it.id);
         w.dword(it.style);
-        if (int atom = ClassAtom(it.className)) w.byte(uint8_t(atom));
-        else w.str(it.className);
+        if (int atom = ClassAtom(it.className))
+            w.byte(uint8_t(atom));
+        else
+            w.str(it.className);
         w.strOrOrdinal(it.text);
         w.byte(uint8_t(it.extra.size()));
         w.out.insert(w.out.end(), it.extra.begin(), it.extra.end());

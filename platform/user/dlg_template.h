@@ -41,10 +41,18 @@ std::vector<uint8_t> BuildDialogTemplate(const DialogTemplate& t);
 
 // Dialog units to pixels with the font's base units (x = units * baseX / 4,
 // y = units * baseY / 8).
-inline int DluToPixelsX(int units, int baseX) { return units * baseX / 4; }
-inline int DluToPixelsY(int units, int baseY) { return units * baseY / 8; }
-inline int PixelsToDluX(int px, int baseX) { return baseX ? (px * 4 + baseX - 1) / baseX : 0; }
-inline int PixelsToDluY(int px, int baseY) { return baseY ? (px * 8 + baseY - 1) / baseY : 0; }
+inline int DluToPixelsX(int units, int baseX) {
+    return units * baseX / 4;
+}
+inline int DluToPixelsY(int units, int baseY) {
+    return units * baseY / 8;
+}
+inline int PixelsToDluX(int px, int baseX) {
+    return baseX ? (px * 4 + baseX - 1) / baseX : 0;
+}
+inline int PixelsToDluY(int px, int baseY) {
+    return baseY ? (px * 8 + baseY - 1) / baseY : 0;
+}
 
 // The font height (negative: character height) for a point size on a screen of
 // `dpi` dots per inch, rounded as MulDiv rounds.

@@ -36,7 +36,8 @@ std::unordered_map<HWND, std::unique_ptr<BoxContext>>& Boxes() {
 std::vector<BoxButton> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
     case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
     case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
     case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
@@ -113,7 +114,8 @@ BoxLayout Layout(const std::string& text, const std::string& caption, UINT type)
     int gap = bx * 2;
     int n = int(l.buttons.size());
     int rowW = n * bw + (n - 1) * gap;
-    int width = std::max({int(l.rcText.right) + margin, rowW + 2 * margin, capW + 4 * bx + 2 * margin});
+    int width =
+        std::max({int(l.rcText.right) + margin, rowW + 2 * margin, capW + 4 * bx + 2 * margin});
     int rowY = y + bodyH + margin;
     int rowX = (width - rowW) / 2;
     for (int i = 0; i < n; ++i) {
@@ -152,10 +154,14 @@ LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else {
         COLORREF fill = RGB(255, 0, 0);
         const char* mark = "!";
-        if (name == IDI_HAND) mark = "X";
-        else if (name == IDI_QUESTION) fill = RGB(0, 255, 255), mark = "?";
-        else if (name == IDI_EXCLAMATION) fill = RGB(255, 255, 0), mark = "!";
-        else if (name == IDI_ASTERISK) fill = RGB(0, 0, 255), mark = "i";
+        if (name == IDI_HAND)
+            mark = "X";
+        else if (name == IDI_QUESTION)
+            fill = RGB(0, 255, 255), mark = "?";
+        else if (name == IDI_EXCLAMATION)
+            fill = RGB(255, 255, 0), mark = "!";
+        else if (name == IDI_ASTERISK)
+            fill = RGB(0, 0, 255), mark = "i";
         SolidBrush b(fill);
         HGDIOBJ oldB = SelectObject(hdc, b.get());
         HGDIOBJ oldP = SelectObject(hdc, GetStockObject(BLACK_PEN));
@@ -164,7 +170,8 @@ LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         SelectObject(hdc, oldB);
         FontScope fs(hdc, 0);
         SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, name == IDI_HAND || name == IDI_ASTERISK ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        SetTextColor(hdc,
+                     name == IDI_HAND || name == IDI_ASTERISK ? RGB(255, 255, 255) : RGB(0, 0, 0));
         RECT tr;
         SetRect(&tr, 0, 0, 32, 32);
         DrawText(hdc, mark, 1, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -188,7 +195,8 @@ void InitBox(HWND dlg, BoxContext* ctx) {
     HWND defBtn = 0;
     for (size_t i = 0; i < l.buttons.size(); ++i) {
         bool isDef = int(i) == l.defIndex;
-        DWORD style = WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (isDef ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        DWORD style =
+            WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (isDef ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         HWND b = make("button", l.buttons[i].label, style, l.rcButtons[i], l.buttons[i].id);
         if (isDef) defBtn = b;
     }
@@ -228,8 +236,10 @@ BOOL CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto it = Boxes().find(dlg);
         if (it == Boxes().end()) return FALSE;
         int id = wParam;
-        if (HasButton(it->second.get(), id)) EndDialog(dlg, id);
-        else if (id == IDCANCEL && (it->second->info.style & MB_TYPEMASK) == MB_OK) EndDialog(dlg, IDOK);
+        if (HasButton(it->second.get(), id))
+            EndDialog(dlg, id);
+        else if (id == IDCANCEL && (it->second->info.style & MB_TYPEMASK) == MB_OK)
+            EndDialog(dlg, IDOK);
         return TRUE;
     }
     case WM_NCDESTROY: Boxes().erase(dlg); return FALSE;
@@ -254,7 +264,9 @@ void InitMessageBox() {
     RegisterClass(&wc);
 }
 
-unsigned BeepCount() { return g_beeps; }
+unsigned BeepCount() {
+    return g_beeps;
+}
 
 } // namespace vst::user
 

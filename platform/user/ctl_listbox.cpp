@@ -1,0 +1,479 @@
+// The list box: single selection, sorted (LBS_SORT, without regard to case) or
+// in insertion order, item data, a vertical scroll bar when the items do not fit,
+// keyboard and mouse selection, LBN_SELCHANGE and LBN_DBLCLK (LBS_NOTIFY), and
+// LB_DIR. A combo box drops one of these as its list (combo mode: the list holds
+// the mouse while it is down and reports to the combo box).
+#include "user/dialog_internal.h"
+#include "user/wildcard.h"
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vst::user {
+namespace {
+
+struct Item {
+    std::string text;
+    DWORD data = 0;
+};
+
+struct ListBox {
+    std::vector<Item> items;
+    int sel = -1;
+    int top = 0;
+    HFONT font = 0;
+    int itemH = 16;
+    bool focus = false;
+    bool tracking = false;
+    bool inScroll = false;
+    HWND combo = 0;
+};
+
+ControlTable<ListBox>& Table() {
+    static ControlTable<ListBox> t;
+    return t;
+}
+
+DWORD StyleOf(HWND h) {
+    return DWORD(GetWindowLong(h, GWL_STYLE));
+}
+int Count(const ListBox* lb) {
+    return int(lb->items.size());
+}
+
+int Visible(HWND h, const ListBox* lb) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    return std::max(1, (rc.bottom - rc.top) / std::max(1, lb->itemH));
+}
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+    return lstrcmpi(a.c_str(), b.c_str());
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    size_t n = std::strlen(prefix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+void UpdateScroll(HWND h, ListBox* lb) {
+    if (lb->inScroll) return;
+    lb->inScroll = true;
+    int maxTop = std::max(0, Count(lb) - Visible(h, lb));
+    if (lb->top > maxTop) lb->top = maxTop;
+    if (StyleOf(h) & WS_VSCROLL) {
+        bool need = maxTop > 0 || (StyleOf(h) & LBS_DISABLENOSCROLL);
+        ShowScrollBar(h, SB_VERT, need);
+        if ((lb = Table().get(h))) {
+            maxTop = std::max(0, Count(lb) - Visible(h, lb));
+            if (lb->top > maxTop) lb->top = maxTop;
+            SetScrollRange(h, SB_VERT, 0, maxTop, FALSE);
+            SetScrollPos(h, SB_VERT, lb->top, TRUE);
+        }
+    }
+    if ((lb = Table().get(h))) lb->inScroll = false;
+}
+
+void Redraw(HWND h) {
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+void SetTop(HWND h, ListBox* lb, int top) {
+    int maxTop = std::max(0, Count(lb) - Visible(h, lb));
+    top = std::clamp(top, 0, maxTop);
+    if (top == lb->top) return;
+    lb->top = top;
+    if (StyleOf(h) & WS_VSCROLL) SetScrollPos(h, SB_VERT, top, TRUE);
+    Redraw(h);
+}
+
+void EnsureVisible(HWND h, ListBox* lb, int i) {
+    if (i < 0) return;
+    int vis = Visible(h, lb);
+    if (i < lb->top)
+        SetTop(h, lb, i);
+    else if (i >= lb->top + vis)
+        SetTop(h, lb, i - vis + 1);
+}
+
+void Notify(HWND h, ListBox* lb, WORD code) {
+    if (lb->combo) {
+        SendMessage(lb->combo, WM_COMMAND, 0, MAKELPARAM(h, code));
+        return;
+    }
+    if (StyleOf(h) & LBS_NOTIFY) NotifyParent(h, code);
+}
+
+void Select(HWND h, ListBox* lb, int i, bool notify) {
+    if (i < -1 || i >= Count(lb)) return;
+    bool changed = i != lb->sel;
+    lb->sel = i;
+    EnsureVisible(h, lb, i);
+    if (changed) {
+        Redraw(h);
+        if (notify) Notify(h, lb, LBN_SELCHANGE);
+    }
+}
+
+int ItemAt(HWND h, const ListBox* lb, int y, bool clamp) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    if (!clamp && (y < rc.top || y >= rc.bottom)) return -1;
+    int i = lb->top + (y >= 0 ? y / std::max(1, lb->itemH) : -1);
+    if (clamp) i = std::clamp(i, 0, Count(lb) - 1);
+    return i >= 0 && i < Count(lb) ? i : -1;
+}
+
+bool InClient(HWND h, POINT pt) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    return PtInRect(&rc, pt);
+}
+
+int Insert(HWND h, ListBox* lb, int at, const char* text, bool sorted) {
+    Item it;
+    it.text = text ? text : "";
+    int n = Count(lb);
+    if (sorted) {
+        at = n;
+        for (int i = 0; i < n; ++i)
+            if (CompareNoCase(it.text, lb->items[size_t(i)].text) < 0) {
+                at = i;
+                break;
+            }
+    } else if (at < 0 || at > n) {
+        if (at > n) return LB_ERR;
+        at = n;
+    }
+    lb->items.insert(lb->items.begin() + at, std::move(it));
+    if (lb->sel >= at) lb->sel++;
+    UpdateScroll(h, lb);
+    Redraw(h);
+    return at;
+}
+
+void Paint(HWND h, ListBox* lb) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(h, &ps);
+    if (!hdc) return;
+    RECT rc;
+    GetClientRect(h, &rc);
+    HBRUSH bk = lb->combo ? DefaultCtlColor(hdc, CTLCOLOR_LISTBOX)
+                          : ControlColors(h, hdc, CTLCOLOR_LISTBOX);
+    FillRect(hdc, &rc, bk);
+    COLORREF fg = IsWindowEnabled(h) ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
+    {
+        FontScope fs(hdc, lb->font);
+        SetBkMode(hdc, TRANSPARENT);
+        int vis = Visible(h, lb) + 1;
+        for (int i = lb->top; i < Count(lb) && i < lb->top + vis; ++i) {
+            RECT ir;
+            SetRect(&ir, rc.left, rc.top + (i - lb->top) * lb->itemH, rc.right,
+                    rc.top + (i - lb->top + 1) * lb->itemH);
+            const std::string& s = lb->items[size_t(i)].text;
+            bool selected = i == lb->sel;
+            if (selected) {
+                FillSolid(hdc, ir, GetSysColor(COLOR_HIGHLIGHT));
+                SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            } else {
+                SetTextColor(hdc, fg);
+            }
+            RECT tr = ir;
+            tr.left += 2;
+            DrawText(hdc, s.c_str(), int(s.size()), &tr,
+                     DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_EXPANDTABS);
+            if (selected && lb->focus) DrawFocusDots(hdc, ir);
+        }
+    }
+    EndPaint(h, &ps);
+}
+
+void KeyDown(HWND h, ListBox* lb, WPARAM vk) {
+    int n = Count(lb);
+    if (!n) return;
+    int vis = Visible(h, lb);
+    int s = lb->sel;
+    switch (vk) {
+    case VK_UP: s = s < 0 ? 0 : s - 1; break;
+    case VK_DOWN: s = s < 0 ? 0 : s + 1; break;
+    case VK_PRIOR: s = s < 0 ? 0 : s - (vis - 1); break;
+    case VK_NEXT: s = s < 0 ? 0 : s + (vis - 1); break;
+    case VK_HOME: s = 0; break;
+    case VK_END: s = n - 1; break;
+    default: return;
+    }
+    Select(h, lb, std::clamp(s, 0, n - 1), true);
+}
+
+void CharSelect(HWND h, ListBox* lb, unsigned ch) {
+    int n = Count(lb);
+    if (!n || ch < ' ') return;
+    char p[2] = {char(ch), 0};
+    for (int k = 1; k <= n; ++k) {
+        int i = (lb->sel + k + n) % n;
+        if (StartsWithNoCase(lb->items[size_t(i)].text, p)) {
+            Select(h, lb, i, true);
+            return;
+        }
+    }
+}
+
+void VScroll(HWND h, ListBox* lb, WPARAM code, LPARAM lParam) {
+    int vis = Visible(h, lb);
+    switch (code) {
+    case SB_LINEUP: SetTop(h, lb, lb->top - 1); break;
+    case SB_LINEDOWN: SetTop(h, lb, lb->top + 1); break;
+    case SB_PAGEUP: SetTop(h, lb, lb->top - std::max(1, vis - 1)); break;
+    case SB_PAGEDOWN: SetTop(h, lb, lb->top + std::max(1, vis - 1)); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: SetTop(h, lb, int16_t(LOWORD(lParam))); break;
+    case SB_TOP: SetTop(h, lb, 0); break;
+    case SB_BOTTOM: SetTop(h, lb, Count(lb)); break;
+    default: break;
+    }
+}
+
+LRESULT Mouse(HWND h, ListBox* lb, UINT msg, LPARAM lParam) {
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    if (lb->combo) {
+        switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (!InClient(h, pt)) {
+                SendMessage(lb->combo, VST_CB_LISTDONE, 0, 0);
+                return 0;
+            }
+            lb->tracking = true;
+            Select(h, lb, ItemAt(h, lb, pt.y, true), true);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (lb->tracking && InClient(h, pt)) Select(h, lb, ItemAt(h, lb, pt.y, true), true);
+            return 0;
+        case WM_LBUTTONUP:
+            if (lb->tracking) {
+                lb->tracking = false;
+                if (InClient(h, pt)) SendMessage(lb->combo, VST_CB_LISTDONE, 1, 0);
+            }
+            return 0;
+        default: return 0;
+        }
+    }
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        if (GetFocus() != h) SetFocus(h);
+        if (!(lb = Table().get(h))) return 0;
+        lb->tracking = true;
+        SetCapture(h);
+        if (int i = ItemAt(h, lb, pt.y, false); i >= 0) Select(h, lb, i, true);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (lb->tracking && Count(lb)) {
+            RECT rc;
+            GetClientRect(h, &rc);
+            if (pt.y < rc.top)
+                Select(h, lb, std::max(0, lb->top - 1), true);
+            else if (pt.y >= rc.bottom)
+                Select(h, lb, std::min(Count(lb) - 1, lb->top + Visible(h, lb)), true);
+            else
+                Select(h, lb, ItemAt(h, lb, pt.y, true), true);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (lb->tracking) {
+            lb->tracking = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_LBUTTONDBLCLK: {
+        int i = ItemAt(h, lb, pt.y, false);
+        if (i < 0) return 0;
+        Select(h, lb, i, true);
+        if ((lb = Table().get(h))) Notify(h, lb, LBN_DBLCLK);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ListBox* lb = Table().get(h);
+    if (!lb) {
+        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
+        lb = Table().make(h);
+        lb->itemH = FontMetrics(0).tmHeight;
+    }
+    int idx = int16_t(wParam);
+    switch (msg) {
+    case WM_CREATE: UpdateScroll(h, lb); return 0;
+    case WM_SIZE: UpdateScroll(h, lb); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(h, lb); return 0;
+    case WM_SETFONT:
+        lb->font = HFONT(wParam);
+        lb->itemH = std::max<int>(1, FontMetrics(lb->font).tmHeight);
+        UpdateScroll(h, lb);
+        if (LOWORD(lParam)) Redraw(h);
+        return 0;
+    case WM_GETFONT: return LRESULT(lb->font);
+    case WM_ENABLE: Redraw(h); return 0;
+    case WM_SETFOCUS:
+        lb->focus = true;
+        Redraw(h);
+        ControlFocusChanged(h, true);
+        if ((lb = Table().get(h))) Notify(h, lb, LBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        lb->focus = false;
+        if (lb->tracking && !lb->combo) {
+            lb->tracking = false;
+            ReleaseCapture();
+        }
+        Redraw(h);
+        Notify(h, lb, LBN_KILLFOCUS);
+        return 0;
+    case WM_MOUSEACTIVATE: return lb->combo ? MA_NOACTIVATE : DefWindowProc(h, msg, wParam, lParam);
+    case WM_KEYDOWN: KeyDown(h, lb, wParam); return 0;
+    case WM_CHAR: CharSelect(h, lb, wParam); return 0;
+    case WM_VSCROLL: VScroll(h, lb, wParam, lParam); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: return Mouse(h, lb, msg, lParam);
+    case LB_ADDSTRING:
+        return Insert(h, lb, -1, reinterpret_cast<const char*>(lParam),
+                      (StyleOf(h) & LBS_SORT) != 0);
+    case LB_INSERTSTRING: return Insert(h, lb, idx, reinterpret_cast<const char*>(lParam), false);
+    case LB_DELETESTRING:
+        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+        lb->items.erase(lb->items.begin() + idx);
+        if (lb->sel == idx)
+            lb->sel = -1;
+        else if (lb->sel > idx)
+            lb->sel--;
+        UpdateScroll(h, lb);
+        Redraw(h);
+        return Count(lb);
+    case LB_RESETCONTENT:
+        lb->items.clear();
+        lb->sel = -1;
+        lb->top = 0;
+        UpdateScroll(h, lb);
+        Redraw(h);
+        return 0;
+    case LB_SETCURSEL:
+        if (idx == -1) {
+            Select(h, lb, -1, false);
+            return LB_ERR;
+        }
+        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+        Select(h, lb, idx, false);
+        return idx;
+    case LB_GETCURSEL: return lb->sel;
+    case LB_SETSEL:
+        if (int16_t(LOWORD(lParam)) == -1 || int16_t(LOWORD(lParam)) >= Count(lb)) return LB_ERR;
+        Select(h, lb, wParam ? int16_t(LOWORD(lParam)) : -1, false);
+        return 0;
+    case LB_GETSEL: return idx >= 0 && idx < Count(lb) ? (idx == lb->sel ? 1 : 0) : LB_ERR;
+    case LB_GETTEXT: {
+        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+        char* buf = reinterpret_cast<char*>(lParam);
+        const std::string& s = lb->items[size_t(idx)].text;
+        if (buf) std::memcpy(buf, s.c_str(), s.size() + 1);
+        return LRESULT(s.size());
+    }
+    case LB_GETTEXTLEN:
+        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+        return LRESULT(lb->items[size_t(idx)].text.size());
+    case LB_GETCOUNT: return Count(lb);
+    case LB_FINDSTRING:
+    case LB_SELECTSTRING: {
+        const char* p = reinterpret_cast<const char*>(lParam);
+        int n = Count(lb);
+        if (!p || !n) return LB_ERR;
+        int start = idx < 0 || idx >= n ? -1 : idx;
+        for (int k = 1; k <= n; ++k) {
+            int i = (start + k + n) % n;
+            if (StartsWithNoCase(lb->items[size_t(i)].text, p)) {
+                if (msg == LB_SELECTSTRING) Select(h, lb, i, false);
+                return i;
+            }
+        }
+        return LB_ERR;
+    }
+    case LB_SETTOPINDEX:
+        if (idx < 0 || idx >= std::max(1, Count(lb))) return LB_ERR;
+        SetTop(h, lb, idx);
+        return 0;
+    case LB_GETTOPINDEX: return lb->top;
+    case LB_GETITEMDATA:
+        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+        return LRESULT(lb->items[size_t(idx)].data);
+    case LB_SETITEMDATA:
+        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+        lb->items[size_t(idx)].data = DWORD(lParam);
+        return 0;
+    case LB_DIR: return ListDirectory(h, wParam, reinterpret_cast<const char*>(lParam), false);
+    case VST_LB_SETCOMBO: lb->combo = HWND(wParam); return 0;
+    case VST_LB_ITEMFROMPT: return ItemAt(h, lb, int16_t(HIWORD(lParam)), false);
+    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
+    default: return DefWindowProc(h, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int ListDirectory(HWND list, UINT attrs, const char* pattern, bool combo) {
+    UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING;
+    std::string pat = pattern && *pattern ? pattern : "*.*";
+    std::string dir = ".";
+    size_t slash = pat.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        dir = slash ? pat.substr(0, slash) : "/";
+        pat = pat.substr(slash + 1);
+    }
+    int last = LB_ERR;
+    std::vector<std::string> files, dirs;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* de = readdir(d)) {
+            std::string name = de->d_name;
+            if (name == ".") continue;
+            if (name != ".." && name[0] == '.' && !(attrs & DDL_HIDDEN)) continue;
+            struct stat st {};
+            if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                if (name == ".." && (dir == "/")) continue;
+                if (attrs & DDL_DIRECTORY) dirs.push_back("[" + name + "]");
+            } else if (!(attrs & DDL_EXCLUSIVE) && MatchPatternList(pat, name)) {
+                files.push_back(name);
+            }
+        }
+        closedir(d);
+    }
+    for (const std::string& f : files)
+        last = int(SendMessage(list, add, 0, reinterpret_cast<LPARAM>(f.c_str())));
+    for (const std::string& f : dirs)
+        last = int(SendMessage(list, add, 0, reinterpret_cast<LPARAM>(f.c_str())));
+    if (attrs & DDL_DRIVES)
+        last = int(SendMessage(list, add, 0, reinterpret_cast<LPARAM>("[-/-]")));
+    return last;
+}
+
+void RegisterListBoxClass() {
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+    wc.lpfnWndProc = ListBoxProc;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.lpszClassName = "listbox";
+    RegisterClass(&wc);
+}
+
+} // namespace vst::user
