@@ -1,0 +1,237 @@
+// Reading and writing bitmap files at the file layer: the piece sizes of
+// ReadHuge and WriteHuge (every _lread and _lwrite is recorded by a linker
+// wrap around the platform's functions), the file header WriteDibFile puts in
+// front of a block, and a failing save that must leave the old file alone.
+#include "bitmap/dib.h"
+#include "bitmap/dibfile.h"
+#include "kernel/kernel_internal.h"
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+// The recorded calls: the byte count asked of each _lread and _lwrite.
+static std::vector<UINT> gReads, gWrites;
+
+extern "C" UINT __real__Z6_lreadiPvt(HFILE f, void* buf, UINT count);
+extern "C" UINT __wrap__Z6_lreadiPvt(HFILE f, void* buf, UINT count) {
+    gReads.push_back(count);
+    return __real__Z6_lreadiPvt(f, buf, count);
+}
+extern "C" UINT __real__Z7_lwriteiPKvt(HFILE f, const void* buf, UINT count);
+extern "C" UINT __wrap__Z7_lwriteiPKvt(HFILE f, const void* buf, UINT count) {
+    gWrites.push_back(count);
+    return __real__Z7_lwriteiPKvt(f, buf, count);
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileIo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vstbmpioXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("VISTREL_WINDIR", dir_.c_str(), 1);
+        gReads.clear();
+        gWrites.clear();
+    }
+    void TearDown() override {
+        vst::kernel::SetWriteBudget(-1);
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> v;
+        for (auto& e : fs::directory_iterator(dir_))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    std::string dir_;
+};
+
+// A block of `size` bytes starting with a 24-bit info header, the rest a pattern.
+HGLOBAL MakeBlock(DWORD size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    BYTE* p = (BYTE*)GlobalLock(h);
+    for (DWORD i = 0; i < size; ++i)
+        p[i] = (BYTE)(i * 7 + 3);
+    DibInitInfoHeader(p, 10, 10, 24);
+    GlobalUnlock(h);
+    return h;
+}
+
+std::string BlockBytes(HGLOBAL h) {
+    BYTE* p = (BYTE*)GlobalLock(h);
+    std::string s((const char*)p, GlobalSize(h));
+    GlobalUnlock(h);
+    return s;
+}
+
+TEST_F(FileIo, ReadHugeReadsInPiecesOf32767) {
+    std::string bytes(100000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)(i % 251);
+    Put(Path("a.bin"), bytes);
+    OFSTRUCT of;
+    HFILE f = OpenFile(Path("a.bin").c_str(), &of, OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    std::vector<char> buf(100000);
+    EXPECT_EQ(ReadHuge(f, buf.data(), 100000), 1);
+    _lclose(f);
+    EXPECT_EQ(gReads, (std::vector<UINT>{32767, 32767, 32767, 1699}));
+    EXPECT_EQ(std::string(buf.data(), buf.size()), bytes);
+}
+
+TEST_F(FileIo, ReadHugeFailsOnAShortPiece) {
+    Put(Path("short.bin"), std::string(40000, 'x'));
+    OFSTRUCT of;
+    HFILE f = OpenFile(Path("short.bin").c_str(), &of, OF_READ);
+    std::vector<char> buf(100000);
+    EXPECT_EQ(ReadHuge(f, buf.data(), 100000), 0);
+    _lclose(f);
+    EXPECT_EQ(gReads, (std::vector<UINT>{32767, 32767}));
+}
+
+TEST_F(FileIo, ReadDibFileLoadsEverythingAfterTheFileHeader) {
+    // A 100,014-byte file: its 100,000 bytes after the file header become the block.
+    HGLOBAL hSrc = MakeBlock(100000);
+    std::string body = BlockBytes(hSrc);
+    GlobalFree(hSrc);
+    std::string file = std::string("BM") + std::string(12, '\0') + body;
+    Put(Path("big.bmp"), file);
+    OFSTRUCT of;
+    HFILE f = OpenFile(Path("big.bmp").c_str(), &of, OF_READ);
+    HGLOBAL hDib = ReadDibFile(f);
+    _lclose(f);
+    ASSERT_NE(hDib, 0);
+    EXPECT_EQ(gReads, (std::vector<UINT>{14, 32767, 32767, 32767, 1699}));
+    EXPECT_EQ(GlobalSize(hDib), 100000u);
+    EXPECT_EQ(BlockBytes(hDib), body);
+    GlobalFree(hDib);
+}
+
+TEST_F(FileIo, WriteHugeWritesInPiecesOf32767) {
+    struct {
+        DWORD count;
+        std::vector<UINT> pieces;
+    } cases[] = {{65536, {32767, 32767, 2}}, {32767, {32767}}, {32768, {32767, 1}}, {1, {1}}};
+    for (auto& c : cases) {
+        gWrites.clear();
+        std::vector<char> buf(c.count, 'a');
+        OFSTRUCT of;
+        HFILE f = OpenFile(Path("w.bin").c_str(), &of, OF_CREATE | OF_READWRITE);
+        ASSERT_NE(f, HFILE_ERROR);
+        EXPECT_EQ(WriteHuge(f, buf.data(), c.count), c.count);
+        _lclose(f);
+        EXPECT_EQ(gWrites, c.pieces) << c.count;
+        EXPECT_EQ(fs::file_size(Path("w.bin")), c.count);
+    }
+}
+
+TEST_F(FileIo, WriteDibFilePutsTheFileHeaderInFront) {
+    HGLOBAL hDib = MakeBlock(65536);
+    ASSERT_EQ(WriteDibFile(Path("out.bmp").c_str(), hDib), 1);
+    EXPECT_EQ(gWrites, (std::vector<UINT>{14, 32767, 32767, 2}));
+    std::string file = Slurp(Path("out.bmp"));
+    ASSERT_EQ(file.size(), 65536u + 14);
+    BITMAPFILEHEADER bf;
+    std::memcpy(&bf, file.data(), 14);
+    EXPECT_EQ(bf.bfType, 0x4D42);
+    EXPECT_EQ(bf.bfSize, 65536u + 14);
+    EXPECT_EQ(bf.bfReserved1, 0);
+    EXPECT_EQ(bf.bfReserved2, 0);
+    EXPECT_EQ(bf.bfOffBits, 54u);
+    EXPECT_EQ(file.substr(14), BlockBytes(hDib));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"out.bmp"}));
+    GlobalFree(hDib);
+}
+
+TEST_F(FileIo, WriteDibFileWithoutABlockTouchesNothing) {
+    Put(Path("keep.bmp"), "OLD");
+    EXPECT_EQ(WriteDibFile(Path("keep.bmp").c_str(), 0), 0);
+    EXPECT_EQ(Slurp(Path("keep.bmp")), "OLD");
+    EXPECT_TRUE(gWrites.empty());
+}
+
+// bfOffBits is the header's size, its colour table and the 14 bytes of the file header.
+TEST_F(FileIo, OffBitsForEveryHeaderAndDepth) {
+    struct {
+        bool core;
+        WORD bits;
+        DWORD offBits;
+    } cases[] = {{false, 1, 62}, {false, 4, 118}, {false, 8, 1078}, {false, 24, 54},
+                 {true, 1, 32},  {true, 4, 74},   {true, 8, 794},   {true, 24, 26}};
+    for (auto& c : cases) {
+        BYTE header[40] = {};
+        if (c.core) {
+            BITMAPCOREHEADER bc = {12, 4, 4, 1, c.bits};
+            std::memcpy(header, &bc, sizeof(bc));
+        } else {
+            DibInitInfoHeader(header, 4, 4, (int16_t)c.bits);
+        }
+        DWORD size = (c.core ? 12 : 40) + DibColorTableSize(header) + DibRowSize(4, c.bits) * 4;
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        std::memcpy(GlobalLock(h), header, c.core ? 12 : 40);
+        GlobalUnlock(h);
+        ASSERT_EQ(WriteDibFile(Path("t.bmp").c_str(), h), 1);
+        std::string file = Slurp(Path("t.bmp"));
+        BITMAPFILEHEADER bf;
+        std::memcpy(&bf, file.data(), 14);
+        EXPECT_EQ(bf.bfOffBits, c.offBits) << (c.core ? "core " : "info ") << c.bits;
+        EXPECT_EQ(bf.bfSize, size + 14);
+        EXPECT_EQ(file.size(), size + 14);
+        GlobalFree(h);
+    }
+}
+
+TEST_F(FileIo, AFullDiskLeavesTheOldFileAsItWas) {
+    const std::string old = "the picture the user is replacing";
+    for (long long budget : {0LL, 13LL, 14LL, 20000LL, 65549LL}) {
+        Put(Path("pic.bmp"), old);
+        HGLOBAL hDib = MakeBlock(65536);
+        vst::kernel::SetWriteBudget(budget);
+        EXPECT_EQ(WriteDibFile(Path("pic.bmp").c_str(), hDib), 0) << budget;
+        vst::kernel::SetWriteBudget(-1);
+        EXPECT_EQ(Slurp(Path("pic.bmp")), old) << budget;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"pic.bmp"})) << budget;
+        GlobalFree(hDib);
+    }
+    EXPECT_EQ(vst::kernel::OpenFileCount(), 0u);
+}
+
+TEST_F(FileIo, AnUnwritableDirectoryWritesNothing) {
+    HGLOBAL hDib = MakeBlock(1000);
+    EXPECT_EQ(WriteDibFile((dir_ + "/no/such/dir/x.bmp").c_str(), hDib), 0);
+    if (geteuid() != 0) {
+        fs::create_directory(Path("ro"));
+        Put(Path("ro/pic.bmp"), "OLD");
+        fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(WriteDibFile(Path("ro/pic.bmp").c_str(), hDib), 0);
+        fs::permissions(Path("ro"), fs::perms::owner_all);
+        EXPECT_EQ(Slurp(Path("ro/pic.bmp")), "OLD");
+    }
+    GlobalFree(hDib);
+    for (const std::string& name : Names())
+        EXPECT_EQ(name.find("$$$"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Helpers for the program's scenario tests: a scratch folder, bitmap files
+// written and read byte for byte, the frame and its image windows, and a way
+// to run a piece of the program inside the platform (an entry that stands in
+// for WinMain).
+#pragma once
+#include "core/runtime.h"
+#include "harness.h"
+#include "bitmap/dib.h"
+#include "imagewin/imagewin.h"
+#include "resources/resource.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed when the object goes.
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/vstprogXXXXXX";
+        if (mkdtemp(tmpl)) path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void Put16(std::string& s, size_t at, uint32_t v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+inline uint32_t Get32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(s[at + i]);
+    return v;
+}
+inline uint16_t Get16(const std::string& s, size_t at) {
+    return uint16_t(uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8));
+}
+
+// An uncompressed bitmap file with an info header (or a core header): the
+// pixel function gives a colour-table index (1, 4, 8 bits) or 0xRRGGBB (24).
+inline std::string MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& table,
+                           const std::function<uint32_t(int, int)>& pixel, bool core = false) {
+    size_t headerSize = core ? 12 : 40;
+    size_t entry = core ? 3 : 4;
+    size_t tableBytes = table.size() * entry;
+    size_t row = ((size_t(w) * bits + 31) & ~size_t(31)) / 8;
+    size_t offBits = 14 + headerSize + tableBytes;
+    std::string f(offBits + row * h, '\0');
+    f[0] = 'B';
+    f[1] = 'M';
+    Put32(f, 2, uint32_t(f.size()));
+    Put32(f, 10, uint32_t(offBits));
+    Put32(f, 14, uint32_t(headerSize));
+    if (core) {
+        Put16(f, 18, w);
+        Put16(f, 20, h);
+        Put16(f, 22, 1);
+        Put16(f, 24, bits);
+    } else {
+        Put32(f, 18, w);
+        Put32(f, 22, h);
+        Put16(f, 26, 1);
+        Put16(f, 28, bits);
+        Put32(f, 34, uint32_t(row * h));
+    }
+    for (size_t i = 0; i < table.size(); ++i) {
+        size_t at = 14 + headerSize + i * entry;
+        f[at] = char(table[i] & 0xFF);
+        f[at + 1] = char((table[i] >> 8) & 0xFF);
+        f[at + 2] = char((table[i] >> 16) & 0xFF);
+    }
+    for (int y = 0; y < h; ++y) {
+        size_t at = offBits + size_t(h - 1 - y) * row;
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = pixel(x, y);
+            switch (bits) {
+            case 1: f[at + x / 8] = char(f[at + x / 8] | ((v & 1) << (7 - x % 8))); break;
+            case 4: f[at + x / 2] = char(f[at + x / 2] | ((v & 15) << (x % 2 ? 0 : 4))); break;
+            case 8: f[at + x] = char(v); break;
+            default:
+                f[at + 3 * x] = char(v & 0xFF);
+                f[at + 3 * x + 1] = char((v >> 8) & 0xFF);
+                f[at + 3 * x + 2] = char((v >> 16) & 0xFF);
+            }
+        }
+    }
+    return f;
+}
+
+// A 24-bit picture whose every pixel differs from its neighbours.
+inline uint32_t Pattern(int x, int y) {
+    return (uint32_t(x * 37 + y * 11) & 0xFF) << 16 | (uint32_t(x * 5 + y * 71) & 0xFF) << 8 |
+           (uint32_t(x * 13 ^ y * 3) & 0xFF);
+}
+
+inline std::vector<uint32_t> Grays(int n) {
+    std::vector<uint32_t> t;
+    for (int i = 0; i < n; ++i) {
+        uint32_t g = n == 1 ? 0 : uint32_t(i * 255 / (n - 1));
+        t.push_back(g << 16 | g << 8 | g);
+    }
+    return t;
+}
+
+// The body that KitMain runs inside the platform, standing in for WinMain.
+inline std::function<int()>& Body() {
+    static std::function<int()> body;
+    return body;
+}
+
+// Sets up the program's globals and classes and its frame, then runs the body.
+inline int KitMain(uint16_t hInstance, uint16_t, char*, int show) {
+    hInst = hInstance;
+    if (!InitApplication(hInstance) || !InitInstance(hInstance, show)) return -1;
+    return Body()();
+}
+
+// Only the body: no classes, no frame.
+inline int BareMain(uint16_t hInstance, uint16_t, char*, int) {
+    hInst = hInstance;
+    return Body()();
+}
+
+// The program's message loop, as WinMain runs it.
+inline int MessageLoop() {
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        if (TranslateMDISysAccel(hwndMDIClient, &msg)) continue;
+        if (TranslateAccelerator(hwndFrame, hAccel, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return 0;
+}
+
+inline HWND Frame(const vst::test::Scenario& sc) {
+    return sc.findWindow("VistrelClass");
+}
+
+inline std::vector<HWND> ImageWindows(const vst::test::Scenario& sc) {
+    return sc.findAll("MDICHILD");
+}
+
+// A copy of an image window's record (all zero when it has none).
+inline IMAGEDATA Record(HWND hwnd) {
+    IMAGEDATA data;
+    std::memset(&data, 0, sizeof(data));
+    HGLOBAL h = (HGLOBAL)GetWindowWord(hwnd, 0);
+    if (!h) return data;
+    std::memcpy(&data, GlobalLock(h), sizeof(data));
+    GlobalUnlock(h);
+    return data;
+}
+
+inline bool MenuGrayed(HMENU menu, UINT item, UINT by = MF_BYCOMMAND) {
+    return (GetMenuState(menu, item, by) & MF_GRAYED) != 0;
+}
+
+// The ledger holds nothing of the program's any more.
+inline void ExpectLedgerClean(const vst::test::Scenario& sc) {
+    vst::test::LedgerCounts l = sc.ledger();
+    std::string details;
+    for (auto& d : l.details)
+        details += d + "\n";
+    EXPECT_EQ(l.lockedBlocks, 0u) << details;
+    EXPECT_EQ(l.globalBlocks, 0u) << details;
+    EXPECT_EQ(l.gdiObjects, 0u) << details;
+    EXPECT_EQ(l.dcs, 0u) << details;
+    EXPECT_EQ(l.procInstances, 0u) << details;
+    EXPECT_EQ(l.openFiles, 0u) << details;
+    EXPECT_TRUE(sc.badHandles().empty());
+}
+
+} // namespace kit
