@@ -208,3 +208,43 @@ inline void ExpectLedgerClean(const vst::test::Scenario& sc) {
 }
 
 } // namespace kit
+
+namespace kit {
+
+// A copy of a packed DIB's block.
+inline std::string DibBytes(HGLOBAL hDib) {
+    BYTE* p = (BYTE*)GlobalLock(hDib);
+    std::string s((const char*)p, GlobalSize(hDib));
+    GlobalUnlock(hDib);
+    return s;
+}
+
+// The colour (0xRRGGBB) of pixel (x, y), counted from the top, of an
+// uncompressed packed DIB with an info or core header.
+inline uint32_t DibPixel(const std::string& dib, int x, int y) {
+    bool info = Get32(dib, 0) == 40;
+    int w = info ? int(Get32(dib, 4)) : int16_t(Get16(dib, 4));
+    int h = info ? int(Get32(dib, 8)) : int16_t(Get16(dib, 6));
+    int bits = info ? Get16(dib, 14) : Get16(dib, 10);
+    (void)w;
+    size_t entry = info ? 4 : 3;
+    size_t header = info ? 40 : 12;
+    size_t colors = bits <= 8 ? (info && Get32(dib, 32) ? Get32(dib, 32) : (1u << bits)) : 0;
+    size_t offBits = header + colors * entry;
+    size_t row = ((size_t(w) * bits + 31) & ~size_t(31)) / 8;
+    size_t at = offBits + size_t(h - 1 - y) * row;
+    uint32_t index;
+    switch (bits) {
+    case 1: index = (uint8_t(dib[at + x / 8]) >> (7 - x % 8)) & 1; break;
+    case 4: index = (uint8_t(dib[at + x / 2]) >> (x % 2 ? 0 : 4)) & 15; break;
+    case 8: index = uint8_t(dib[at + x]); break;
+    default:
+        return uint32_t(uint8_t(dib[at + 3 * x + 2])) << 16 |
+               uint32_t(uint8_t(dib[at + 3 * x + 1])) << 8 | uint8_t(dib[at + 3 * x]);
+    }
+    size_t t = header + index * entry;
+    return uint32_t(uint8_t(dib[t + 2])) << 16 | uint32_t(uint8_t(dib[t + 1])) << 8 |
+           uint8_t(dib[t]);
+}
+
+} // namespace kit
