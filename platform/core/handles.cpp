@@ -37,7 +37,7 @@ HandleSpace& HandleSpace::Get() {
 uint16_t HandleSpace::add(HandleKind kind, std::unique_ptr<HandleObject> obj) {
     for (int tries = 0; tries < 65536; ++tries) {
         uint32_t v = next_;
-        next_ = next_ >= 0xFFFF ? 0x10 : next_ + 1;
+        next_ = next_ >= 0xFFFF ? kFirstHandle : next_ + 1;
         if (slots_[v].kind == HandleKind::Free) {
             slots_[v].kind = kind;
             slots_[v].obj = std::move(obj);

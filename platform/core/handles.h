@@ -60,7 +60,10 @@ class HandleSpace {
         std::unique_ptr<HandleObject> obj;
     };
     std::vector<Slot> slots_ = std::vector<Slot>(65536);
-    uint32_t next_ = 0x10;
+    // Values below 32 are never handles: LoadLibrary and WinExec report errors
+    // with them, so an instance or module handle must be at least 32.
+    static constexpr uint32_t kFirstHandle = 0x20;
+    uint32_t next_ = kFirstHandle;
     std::vector<std::string> bad_;
 };
 
