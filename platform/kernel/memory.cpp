@@ -108,11 +108,12 @@ uint16_t Free(bool local, uint16_t h, const char* who) {
     MemBlock* b = Find(local, h, who);
     if (!b) return h;
     if (b->locks > 0) {
-        // Freeing a locked block: Windows frees it all the same; record it so a
-        // test can see that a pointer to it was still in use.
+        // A locked block cannot be freed (its pointer is still in use): the call
+        // fails with the handle, as on Windows, and is recorded for the tests.
         char line[96];
-        std::snprintf(line, sizeof line, "%s: freed while locked (%d)", who, b->locks);
+        std::snprintf(line, sizeof line, "%s: block still locked (%d)", who, b->locks);
         HandleSpace::Get().recordBad(line, KindOf(local), h);
+        return h;
     }
     HandleSpace::Get().remove(KindOf(local), h, who);
     return 0;

@@ -169,11 +169,14 @@ TEST_F(Memory, LedgerShowsALockLeftOn) {
     EXPECT_EQ(std::find(lines.begin(), lines.end(), std::string(want)), lines.end());
 }
 
-TEST_F(Memory, FreeingALockedBlockIsRecorded) {
+TEST_F(Memory, FreeingALockedBlockFailsAndIsRecorded) {
     HGLOBAL h = GlobalAlloc(GHND, 8);
-    GlobalLock(h);
-    EXPECT_EQ(GlobalFree(h), 0);
+    auto* p = static_cast<char*>(GlobalLock(h));
+    EXPECT_EQ(GlobalFree(h), h);
     EXPECT_EQ(Bad().size(), 1u);
+    p[7] = 1; // the block is still there
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), 0);
 }
 
 TEST_F(Memory, ZeroByteMovableBlockIsDiscardedUntilReallocated) {
