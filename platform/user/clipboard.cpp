@@ -1,0 +1,324 @@
+// The clipboard: one opener at a time, the owner and its formats (data given at
+// once or rendered on demand through WM_RENDERFORMAT), registered format names,
+// the viewer chain, and the bridge to the clipboard of other programs through the
+// display backend (we announce what we own; their formats and data are fetched
+// when asked for).
+#include "core/handles.h"
+#include "display/backend.h"
+#include "user/clipboard_internal.h"
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vst::user {
+
+namespace {
+
+struct ClipFormat {
+    UINT format = 0;
+    HANDLE data = 0; // 0 while the owner renders it on demand
+};
+
+struct ClipState {
+    bool open = false;
+    HWND opener = 0;
+    HWND owner = 0;
+    bool ours = false;    // the contents are ours (set by a program of this platform)
+    bool changed = false; // changed since the clipboard was opened
+    std::vector<ClipFormat> formats;
+    HWND viewer = 0;
+    int rendering = 0;    // inside WM_RENDERFORMAT: SetClipboardData is allowed
+    std::vector<std::string> names; // registered formats from 0xC000
+};
+
+ClipState& C() {
+    static ClipState s;
+    return s;
+}
+
+bool IsGdiFormat(UINT f) {
+    return f == CF_BITMAP || f == CF_PALETTE || f == CF_DSPBITMAP ||
+           (f >= CF_GDIOBJFIRST && f <= CF_GDIOBJLAST);
+}
+
+void FreeData(UINT format, HANDLE h) {
+    if (!h) return;
+    if (IsGdiFormat(format))
+        DeleteObject(h);
+    else if (HandleSpace::Get().peek(HandleKind::Global, h))
+        GlobalFree(h);
+}
+
+ClipFormat* Find(UINT format) {
+    for (ClipFormat& f : C().formats)
+        if (f.format == format) return &f;
+    return nullptr;
+}
+
+void DropContents() {
+    for (ClipFormat& f : C().formats) FreeData(f.format, f.data);
+    C().formats.clear();
+}
+
+std::vector<uint16_t> ForeignFormats() {
+    if (!display::HasBackend()) return {};
+    return display::CurrentBackend().clipboardForeignFormats();
+}
+
+// The formats that the clipboard holds as a whole: ours, or another program's.
+std::vector<UINT> AllFormats() {
+    std::vector<UINT> out;
+    if (C().ours) {
+        for (const ClipFormat& f : C().formats) out.push_back(f.format);
+    } else {
+        for (const ClipFormat& f : C().formats) out.push_back(f.format); // fetched copies
+        for (uint16_t f : ForeignFormats())
+            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    }
+    return out;
+}
+
+void NotifyViewers() {
+    HWND v = C().viewer;
+    if (v && IsWindow(v)) SendMessage(v, WM_DRAWCLIPBOARD, 0, 0);
+}
+
+void Announce() {
+    if (!display::HasBackend()) return;
+    std::vector<uint16_t> fmts;
+    for (const ClipFormat& f : C().formats) fmts.push_back(uint16_t(f.format));
+    if (fmts.empty())
+        display::CurrentBackend().clipboardDisown();
+    else
+        display::CurrentBackend().clipboardOwn(fmts);
+}
+
+// Asks the owner to render a delayed format; the data may still be 0 afterwards.
+HANDLE Render(UINT format) {
+    ClipFormat* f = Find(format);
+    if (!f) return 0;
+    if (f->data) return f->data;
+    HWND owner = C().owner;
+    if (!owner || !IsWindow(owner)) return 0;
+    ++C().rendering;
+    SendMessage(owner, WM_RENDERFORMAT, WPARAM(format), 0);
+    --C().rendering;
+    f = Find(format);
+    return f ? f->data : HANDLE(0);
+}
+
+} // namespace
+
+void InitClipboard() { C() = ClipState{}; }
+
+void ClipboardWindowDestroyed(HWND hwnd) {
+    ClipState& s = C();
+    if (s.open && s.opener == hwnd) {
+        s.open = false;
+        s.opener = 0;
+    }
+    if (s.owner == hwnd) {
+        // The data stays; what was offered but never rendered can no longer be made.
+        s.owner = 0;
+        size_t before = s.formats.size();
+        s.formats.erase(std::remove_if(s.formats.begin(), s.formats.end(),
+                                       [](const ClipFormat& f) { return f.data == 0; }),
+                        s.formats.end());
+        if (s.ours && s.formats.size() != before) Announce();
+    }
+    if (s.viewer == hwnd) s.viewer = 0;
+}
+
+void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
+    std::vector<uint8_t> bytes;
+    if (C().ours) {
+        HANDLE h = Render(format);
+        if (h && !IsGdiFormat(format)) {
+            DWORD n = GlobalSize(h);
+            if (const void* p = GlobalLock(h)) {
+                bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+                GlobalUnlock(h);
+            }
+        }
+    }
+    if (display::HasBackend()) display::CurrentBackend().clipboardAnswer(requestId, bytes);
+}
+
+void HandleClipboardLost() {
+    ClipState& s = C();
+    HWND owner = s.owner;
+    s.ours = false;
+    s.owner = 0;
+    if (owner && IsWindow(owner)) SendMessage(owner, WM_DESTROYCLIPBOARD, 0, 0);
+    DropContents();
+    NotifyViewers();
+}
+
+void HandleClipboardChanged() {
+    ClipState& s = C();
+    if (s.ours) return;
+    DropContents(); // copies fetched from the old contents
+    NotifyViewers();
+}
+
+std::vector<HANDLE> ClipboardHeldHandles() {
+    std::vector<HANDLE> out;
+    for (const ClipFormat& f : C().formats)
+        if (f.data) out.push_back(f.data);
+    return out;
+}
+
+} // namespace vst::user
+
+using namespace vst;
+using namespace vst::user;
+
+BOOL OpenClipboard(HWND hwnd) {
+    ClipState& s = C();
+    if (s.open && s.opener != hwnd) return FALSE;
+    if (hwnd && !IsWindow(hwnd)) return FALSE;
+    s.open = true;
+    s.opener = hwnd;
+    s.changed = false;
+    return TRUE;
+}
+
+BOOL CloseClipboard(void) {
+    ClipState& s = C();
+    if (!s.open) return FALSE;
+    s.open = false;
+    s.opener = 0;
+    if (s.changed) {
+        s.changed = false;
+        if (s.ours) Announce();
+        NotifyViewers();
+    }
+    return TRUE;
+}
+
+BOOL EmptyClipboard(void) {
+    ClipState& s = C();
+    if (!s.open) return FALSE;
+    HWND old = s.owner;
+    if (old && IsWindow(old)) SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+    DropContents();
+    s.owner = s.opener;
+    s.ours = true;
+    s.changed = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    ClipState& s = C();
+    if (!s.open && !s.rendering) return 0;
+    if (!format) return 0;
+    if (!s.ours) {
+        // Setting data without emptying first: the contents become ours.
+        DropContents();
+        s.ours = true;
+        if (s.open) s.owner = s.opener;
+    }
+    if (ClipFormat* f = Find(format)) {
+        if (f->data && f->data != data) FreeData(format, f->data);
+        f->data = data;
+    } else {
+        s.formats.push_back(ClipFormat{format, data});
+    }
+    s.changed = true;
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    ClipState& s = C();
+    if (!s.open) return 0;
+    if (ClipFormat* f = Find(format)) {
+        if (f->data) return f->data;
+        if (s.ours) return Render(format);
+    }
+    if (s.ours || !display::HasBackend()) return 0;
+    // Another program's data: fetch its bytes into a block the clipboard keeps.
+    std::vector<uint16_t> foreign = ForeignFormats();
+    if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
+    if (IsGdiFormat(format)) return 0;
+    std::vector<uint8_t> bytes;
+    if (!display::CurrentBackend().clipboardFetch(uint16_t(format), bytes) || bytes.empty())
+        return 0;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(bytes.size()));
+    if (!h) return 0;
+    if (void* p = GlobalLock(h)) {
+        std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(h);
+    }
+    s.formats.push_back(ClipFormat{format, h});
+    return h;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    std::vector<UINT> all = AllFormats();
+    return std::find(all.begin(), all.end(), format) != all.end();
+}
+
+HWND GetClipboardOwner(void) {
+    HWND o = C().owner;
+    return (o && IsWindow(o)) ? o : HWND(0);
+}
+
+HWND GetOpenClipboardWindow(void) { return C().open ? C().opener : HWND(0); }
+
+UINT EnumClipboardFormats(UINT format) {
+    if (!C().open) return 0;
+    std::vector<UINT> all = AllFormats();
+    if (format == 0) return all.empty() ? 0 : all.front();
+    auto it = std::find(all.begin(), all.end(), format);
+    if (it == all.end() || it + 1 == all.end()) return 0;
+    return *(it + 1);
+}
+
+int CountClipboardFormats(void) { return int(AllFormats().size()); }
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+    if (!name || !*name) return 0;
+    auto& names = C().names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& n = names[i];
+        if (n.size() == std::strlen(name) &&
+            std::equal(n.begin(), n.end(), name, [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return UINT(0xC000 + i);
+    }
+    if (names.size() >= 0x3FFF) return 0;
+    names.push_back(name);
+    return UINT(0xC000 + names.size() - 1);
+}
+
+int GetClipboardFormatName(UINT format, LPSTR buf, int size) {
+    auto& names = C().names;
+    if (format < 0xC000 || size_t(format - 0xC000) >= names.size() || !buf || size <= 0) return 0;
+    const std::string& n = names[format - 0xC000];
+    size_t k = std::min(n.size(), size_t(size - 1));
+    std::memcpy(buf, n.data(), k);
+    buf[k] = 0;
+    return int(k);
+}
+
+HWND SetClipboardViewer(HWND hwnd) {
+    HWND prev = C().viewer;
+    C().viewer = hwnd;
+    if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_DRAWCLIPBOARD, 0, 0);
+    return prev;
+}
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+    ClipState& s = C();
+    if (s.viewer == remove) {
+        s.viewer = next;
+        return TRUE;
+    }
+    if (s.viewer && IsWindow(s.viewer))
+        SendMessage(s.viewer, WM_CHANGECBCHAIN, remove, MAKELPARAM(next, 0));
+    return TRUE;
+}

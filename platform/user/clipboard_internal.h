@@ -1,0 +1,28 @@
+// What the window manager and the menu room's start-up need of the clipboard.
+#pragma once
+#include "windows.h"
+#include <cstdint>
+#include <vector>
+
+namespace vst::user {
+
+// Called by the window manager when it takes a ClipboardRequest event from the
+// backend: another program wants `format` of what we offer. Renders it (through
+// WM_RENDERFORMAT to the owner when it was offered by delayed rendering) and
+// answers the backend with the bytes (empty when there is nothing to give).
+void HandleClipboardRequest(uint16_t format, uint32_t requestId);
+// Called by the window manager on a ClipboardLost event: another program took
+// the clipboard. Our contents are dropped and the owner told (WM_DESTROYCLIPBOARD).
+void HandleClipboardLost();
+// Called on a ClipboardChanged event: the viewers are told (WM_DRAWCLIPBOARD).
+void HandleClipboardChanged();
+
+// Start-up, and a window going away (an opener or a viewer that dies).
+void InitClipboard();
+void ClipboardWindowDestroyed(HWND hwnd);
+
+// The handles the clipboard holds (its data): the ledger leaves them out, as they
+// are no longer the program's.
+std::vector<HANDLE> ClipboardHeldHandles();
+
+} // namespace vst::user

@@ -1,0 +1,682 @@
+// MDI: the "MDIClient" window class and its messages (WM_MDICREATE, WM_MDIDESTROY,
+// WM_MDIACTIVATE ...), the window list in the frame's Window menu, a maximized
+// child's pictures in the frame's menu bar, tiling, cascading and icon
+// arrangement, DefFrameProc, DefMDIChildProc and TranslateMDISysAccel.
+#include "core/handles.h"
+#include "user/mdi_internal.h"
+#include "user/menu_internal.h"
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace vst::user {
+
+namespace {
+
+struct MdiClient {
+    HWND frame = 0;
+    HMENU windowMenu = 0;
+    UINT idFirst = 0;
+    std::vector<HWND> children; // in the order of the window list
+    HWND active = 0;
+    HWND maximized = 0;         // the child shown maximized, 0 when none
+    bool listShown = false;     // the separator and items are in the window menu
+    size_t listCount = 0;
+    std::string frameTitle;     // the frame's own title while a child is maximized
+    bool picturesShown = false;
+    HMENU picturesIn = 0;
+};
+
+std::map<HWND, MdiClient>& Clients() {
+    static std::map<HWND, MdiClient> clients;
+    return clients;
+}
+
+MdiClient* ClientOf(HWND client) {
+    auto found = Clients().find(client);
+    return found == Clients().end() ? nullptr : &found->second;
+}
+
+// The MDI client a child belongs to.
+MdiClient* ClientOfChild(HWND child, HWND* clientOut = nullptr) {
+    HWND parent = GetParent(child);
+    MdiClient* c = ClientOf(parent);
+    if (c && clientOut) *clientOut = parent;
+    return c;
+}
+
+bool g_settingFrameTitle = false;
+// Set while the client itself moves activation around, so that the focus and
+// activation messages this causes do not activate anything again.
+bool g_activating = false;
+
+bool IsMenu(HMENU h) { return HandleSpace::Get().peek(HandleKind::Menu, h) != nullptr; }
+
+std::string TextOf(HWND hwnd) {
+    int n = GetWindowTextLength(hwnd);
+    std::string s(size_t(std::max(n, 0)) + 1, '\0');
+    int got = GetWindowText(hwnd, s.data(), int(s.size()));
+    s.resize(size_t(std::max(got, 0)));
+    return s;
+}
+
+void SetFrameTitle(HWND frame, const std::string& text) {
+    g_settingFrameTitle = true;
+    SetWindowText(frame, text.c_str());
+    g_settingFrameTitle = false;
+}
+
+// ---- The window list ---------------------------------------------------------
+
+void RemoveWindowList(MdiClient& c) {
+    if (!c.listShown || !IsMenu(c.windowMenu)) {
+        c.listShown = false;
+        c.listCount = 0;
+        return;
+    }
+    for (size_t i = 0; i < c.listCount; ++i) DeleteMenu(c.windowMenu, UINT(c.idFirst + i), MF_BYCOMMAND);
+    int n = GetMenuItemCount(c.windowMenu);
+    if (n > 0 && (GetMenuState(c.windowMenu, UINT(n - 1), MF_BYPOSITION) & MF_SEPARATOR))
+        DeleteMenu(c.windowMenu, UINT(n - 1), MF_BYPOSITION);
+    c.listShown = false;
+    c.listCount = 0;
+}
+
+std::string ListText(size_t i, HWND child) {
+    std::string title;
+    for (char ch : TextOf(child)) {
+        if (ch == '&') title += '&';
+        title += ch;
+    }
+    return "&" + std::to_string(i + 1) + " " + title;
+}
+
+void RebuildWindowList(MdiClient& c) {
+    RemoveWindowList(c);
+    if (!IsMenu(c.windowMenu) || c.children.empty()) return;
+    AppendMenu(c.windowMenu, MF_SEPARATOR, 0, nullptr);
+    size_t shown = std::min<size_t>(c.children.size(), 9);
+    for (size_t i = 0; i < shown; ++i) {
+        UINT flags = MF_STRING | (c.children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
+        AppendMenu(c.windowMenu, flags, UINT(c.idFirst + i), ListText(i, c.children[i]).c_str());
+    }
+    c.listShown = true;
+    c.listCount = shown;
+}
+
+void RenumberChildren(MdiClient& c) {
+    for (size_t i = 0; i < c.children.size(); ++i)
+        SetWindowWord(c.children[i], GWW_ID, WORD(c.idFirst + i));
+}
+
+// ---- A maximized child in the frame's menu bar -------------------------------------
+
+void RemovePictures(MdiClient& c) {
+    if (!c.picturesShown) return;
+    c.picturesShown = false;
+    if (Menu* m = FindMenu(c.picturesIn, "MDI")) {
+        auto& items = m->items;
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [](const MenuItem& it) { return it.picture != MenuPicture::None; }),
+                    items.end());
+    }
+    if (IsWindow(c.frame)) DrawMenuBar(c.frame);
+}
+
+void ShowPictures(MdiClient& c, HWND child) {
+    RemovePictures(c);
+    HMENU bar = GetMenu(c.frame);
+    Menu* m = FindMenu(bar, "MDI");
+    if (!m) return;
+    HMENU sys = GetSystemMenu(child, FALSE);
+    MenuItem box;
+    box.flags = MF_POPUP | MF_BITMAP;
+    box.popup = sys;
+    box.id = sys;
+    box.picture = MenuPicture::ChildSysBox;
+    box.pictureOf = child;
+    MenuItem restore;
+    restore.flags = MF_BITMAP | MF_HELP;
+    restore.id = SC_RESTORE;
+    restore.picture = MenuPicture::ChildRestore;
+    restore.pictureOf = child;
+    if (sys) m->items.insert(m->items.begin(), box);
+    m->items.push_back(restore);
+    c.picturesShown = true;
+    c.picturesIn = bar;
+    DrawMenuBar(c.frame);
+}
+
+void EnterMaximized(MdiClient& c, HWND child) {
+    if (c.maximized == child) {
+        return;
+    }
+    if (!c.maximized) c.frameTitle = TextOf(c.frame);
+    c.maximized = child;
+    ShowPictures(c, child);
+    SetFrameTitle(c.frame, c.frameTitle + " - [" + TextOf(child) + "]");
+}
+
+void LeaveMaximized(MdiClient& c, HWND child) {
+    if (c.maximized != child) return;
+    c.maximized = 0;
+    RemovePictures(c);
+    if (IsWindow(c.frame)) SetFrameTitle(c.frame, c.frameTitle);
+}
+
+// The outer rectangle of a child whose client area fills the MDI client.
+RECT MaximizedRect(HWND client, HWND child) {
+    RECT rc;
+    GetClientRect(client, &rc);
+    LONG style = GetWindowLong(child, GWL_STYLE) & ~(WS_MAXIMIZE | WS_MINIMIZE);
+    AdjustWindowRect(&rc, style & ~(WS_HSCROLL | WS_VSCROLL), FALSE);
+    return rc;
+}
+
+// ---- Activation --------------------------------------------------------------------
+
+void Activate(HWND client, MdiClient& c, HWND child) {
+    if (child && std::find(c.children.begin(), c.children.end(), child) == c.children.end()) return;
+    HWND old = c.active;
+    if (child == old) {
+        if (child) SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
+    bool outer = !g_activating;
+    g_activating = true;
+    // A maximized child hands its state on to the one that takes over.
+    bool keepMax = old && c.maximized == old && child && !IsIconic(child);
+    c.active = child;
+    if (old && IsWindow(old)) {
+        SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+        SendMessage(old, WM_MDIACTIVATE, FALSE, MAKELPARAM(child, old));
+    }
+    if (child && IsWindow(child)) {
+        if (keepMax) {
+            if (IsWindow(old)) ShowWindow(old, SW_SHOWNOACTIVATE);
+            ShowWindow(child, SW_SHOWMAXIMIZED);
+        }
+        SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SendMessage(child, WM_NCACTIVATE, TRUE, 0);
+        SendMessage(child, WM_MDIACTIVATE, TRUE, MAKELPARAM(child, old));
+        HWND top = GetParent(client);
+        if (top && GetActiveWindow() == top && !IsIconic(top)) {
+            HWND focus = GetFocus();
+            if (focus != child && !IsChild(child, focus)) SetFocus(child);
+        }
+    }
+    if (outer) g_activating = false;
+    if (MdiClient* cc = ClientOf(client)) RebuildWindowList(*cc);
+}
+
+// The child that takes over when `gone` goes: the next one in the z-order that is
+// a real MDI child.
+HWND NextAfter(HWND client, MdiClient& c, HWND gone) {
+    for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h == gone) continue;
+        if (std::find(c.children.begin(), c.children.end(), h) != c.children.end()) return h;
+    }
+    return 0;
+}
+
+void CascadePosition(HWND client, MdiClient& c, int& x, int& y) {
+    RECT rc;
+    GetClientRect(client, &rc);
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    if (step <= 0) step = 24;
+    int n = 0;
+    for (HWND h : c.children)
+        if (!IsIconic(h)) ++n;
+    int slots = std::max(1, (rc.bottom - rc.top) / 2 / step);
+    x = (n % slots) * step;
+    y = (n % slots) * step;
+}
+
+// ---- Messages of the MDI client --------------------------------------------------------
+
+LRESULT MdiCreate(HWND client, MdiClient& c, const MDICREATESTRUCT* cs) {
+    if (!cs || !cs->szClass) return 0;
+    LONG want = cs->style;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_SYSMENU | WS_CAPTION | WS_THICKFRAME |
+                  WS_MINIMIZEBOX | WS_MAXIMIZEBOX | (want & (WS_HSCROLL | WS_VSCROLL));
+    RECT rc;
+    GetClientRect(client, &rc);
+    int x = cs->x, y = cs->y, cx = cs->cx, cy = cs->cy;
+    if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) CascadePosition(client, c, x, y);
+    if (cx == CW_USEDEFAULT || cy == CW_USEDEFAULT) {
+        cx = std::max(rc.right * 3 / 4, 100);
+        cy = std::max(rc.bottom * 3 / 4, 60);
+    }
+    bool maximize = (want & WS_MAXIMIZE) || (c.maximized && c.maximized == c.active);
+    UINT id = UINT(c.idFirst + c.children.size());
+    HWND child = CreateWindow(cs->szClass, cs->szTitle, style, x, y, cx, cy, client, HMENU(id),
+                              cs->hOwner, const_cast<MDICREATESTRUCT*>(cs));
+    if (!child) return 0;
+    if (!ClientOf(client)) return LRESULT(child); // the client went away meanwhile
+    MdiClient& cc = *ClientOf(client);
+    cc.children.push_back(child);
+    RenumberChildren(cc);
+    if (want & WS_MINIMIZE) {
+        ShowWindow(child, SW_SHOWMINNOACTIVE);
+    } else if (maximize) {
+        ShowWindow(child, SW_SHOWMAXIMIZED);
+    } else {
+        ShowWindow(child, SW_SHOW);
+    }
+    Activate(client, cc, child);
+    RebuildWindowList(cc);
+    return LRESULT(child);
+}
+
+void MdiDestroy(HWND client, MdiClient& c, HWND child) {
+    auto it = std::find(c.children.begin(), c.children.end(), child);
+    if (it == c.children.end()) return;
+    bool wasMax = c.maximized == child;
+    if (wasMax) LeaveMaximized(c, child);
+    if (c.active == child) {
+        HWND next = NextAfter(client, c, child);
+        if (next) {
+            Activate(client, c, next);
+            if (wasMax && !IsIconic(next)) ShowWindow(next, SW_SHOWMAXIMIZED);
+        } else {
+            c.active = 0;
+            SendMessage(child, WM_MDIACTIVATE, FALSE, MAKELPARAM(0, child));
+        }
+    }
+    MdiClient* cp = ClientOf(client);
+    if (!cp) return;
+    cp->children.erase(std::remove(cp->children.begin(), cp->children.end(), child),
+                       cp->children.end());
+    RenumberChildren(*cp);
+    RebuildWindowList(*cp);
+    DestroyWindow(child);
+    if ((cp = ClientOf(client)) && !cp->active && GetParent(client) &&
+        GetActiveWindow() == GetParent(client))
+        SetFocus(client);
+}
+
+std::vector<HWND> ArrangeableChildren(MdiClient& c) {
+    std::vector<HWND> out;
+    for (HWND h : c.children)
+        if (IsWindow(h) && IsWindowVisible(h) && !IsIconic(h)) out.push_back(h);
+    // The active child first: it ends on top.
+    auto act = std::find(out.begin(), out.end(), c.active);
+    if (act != out.end()) std::rotate(out.begin(), act, act + 1);
+    return out;
+}
+
+void RestoreMaximized(MdiClient& c) {
+    if (c.maximized && IsWindow(c.maximized)) ShowWindow(c.maximized, SW_RESTORE);
+}
+
+int IconAreaHeight(HWND client, MdiClient& c) {
+    for (HWND h : c.children)
+        if (IsWindow(h) && IsIconic(h)) {
+            int sp = GetSystemMetrics(SM_CYICONSPACING);
+            return sp > 0 ? sp : 72;
+        }
+    (void)client;
+    return 0;
+}
+
+void MdiTile(HWND client, MdiClient& c) {
+    RestoreMaximized(c);
+    std::vector<HWND> wins = ArrangeableChildren(c);
+    if (wins.empty()) return;
+    RECT rc;
+    GetClientRect(client, &rc);
+    int width = rc.right, height = rc.bottom - IconAreaHeight(client, c);
+    if (height < 20) height = rc.bottom;
+    int n = int(wins.size());
+    int cols = std::max(1, int(std::sqrt(double(n))));
+    int k = 0;
+    for (int col = 0; col < cols; ++col) {
+        int rows = n / cols + (col >= cols - n % cols ? 1 : 0);
+        int x0 = width * col / cols, x1 = width * (col + 1) / cols;
+        for (int row = 0; row < rows && k < n; ++row, ++k) {
+            int y0 = height * row / rows, y1 = height * (row + 1) / rows;
+            MoveWindow(wins[size_t(k)], x0, y0, x1 - x0, y1 - y0, TRUE);
+        }
+    }
+}
+
+void MdiCascade(HWND client, MdiClient& c) {
+    RestoreMaximized(c);
+    std::vector<HWND> wins = ArrangeableChildren(c);
+    if (wins.empty()) return;
+    RECT rc;
+    GetClientRect(client, &rc);
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    if (step <= 0) step = 24;
+    int n = int(wins.size());
+    int height = rc.bottom - IconAreaHeight(client, c);
+    int cx = std::max(rc.right - step * (n - 1), rc.right / 2);
+    int cy = std::max(height - step * (n - 1), height / 2);
+    // The last one placed lies on top: place the active child last.
+    for (int i = n - 1, pos = 0; i >= 0; --i, ++pos) {
+        HWND h = wins[size_t(i)];
+        MoveWindow(h, pos * step, pos * step, cx, cy, TRUE);
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT MdiNext(HWND client, MdiClient& c, HWND from, bool previous) {
+    if (c.children.size() < 2) return 0;
+    if (!from) from = c.active;
+    auto it = std::find(c.children.begin(), c.children.end(), from);
+    if (it == c.children.end()) return 0;
+    size_t n = c.children.size(), i = size_t(it - c.children.begin());
+    size_t next = previous ? (i + n - 1) % n : (i + 1) % n;
+    HWND target = c.children[next];
+    Activate(client, c, target);
+    return 0;
+}
+
+LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    MdiClient* c = ClientOf(hwnd);
+    switch (msg) {
+    case WM_CREATE: {
+        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        MdiClient st;
+        st.frame = GetParent(hwnd);
+        if (cs && cs->lpCreateParams) {
+            auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
+            st.windowMenu = ccs->hWindowMenu;
+            st.idFirst = ccs->idFirstChild;
+        }
+        Clients()[hwnd] = st;
+        ShowScrollBar(hwnd, SB_BOTH, FALSE);
+        return 0;
+    }
+    case WM_DESTROY:
+        if (c) {
+            RemovePictures(*c);
+            RemoveWindowList(*c);
+        }
+        Clients().erase(hwnd);
+        return 0;
+    case WM_MDICREATE:
+        return c ? MdiCreate(hwnd, *c, reinterpret_cast<const MDICREATESTRUCT*>(lParam)) : 0;
+    case WM_MDIDESTROY:
+        if (c) MdiDestroy(hwnd, *c, HWND(wParam));
+        return 0;
+    case WM_MDIACTIVATE:
+        if (c) Activate(hwnd, *c, HWND(wParam));
+        return 0;
+    case WM_MDIGETACTIVE:
+        if (!c) return 0;
+        return MAKELONG(c->active, c->active && c->maximized == c->active ? 1 : 0);
+    case WM_MDINEXT: return c ? MdiNext(hwnd, *c, HWND(wParam), lParam != 0) : 0;
+    case WM_MDIMAXIMIZE:
+        if (c && IsWindow(HWND(wParam))) ShowWindow(HWND(wParam), SW_SHOWMAXIMIZED);
+        return 0;
+    case WM_MDIRESTORE:
+        if (c && IsWindow(HWND(wParam))) ShowWindow(HWND(wParam), SW_RESTORE);
+        return 0;
+    case WM_MDITILE:
+        if (c) MdiTile(hwnd, *c);
+        return 0;
+    case WM_MDICASCADE:
+        if (c) MdiCascade(hwnd, *c);
+        return 0;
+    case WM_MDIICONARRANGE: ArrangeIconicWindows(hwnd); return 0;
+    case WM_MDISETMENU: {
+        if (!c) return 0;
+        HMENU old = GetMenu(c->frame);
+        HMENU frameMenu = LOWORD(lParam), windowMenu = HIWORD(lParam);
+        if (windowMenu && windowMenu != c->windowMenu) {
+            RemoveWindowList(*c);
+            c->windowMenu = windowMenu;
+            RebuildWindowList(*c);
+        }
+        if (frameMenu && frameMenu != old) {
+            RemovePictures(*c);
+            SetMenu(c->frame, frameMenu);
+            if (c->maximized) ShowPictures(*c, c->maximized);
+        }
+        if (wParam) DrawMenuBar(c->frame);
+        return old;
+    }
+    case WM_SETFOCUS:
+        if (c && c->active && IsWindow(c->active) && !IsIconic(c->active)) SetFocus(c->active);
+        return 0;
+    case WM_SIZE:
+        if (c && c->maximized && IsWindow(c->maximized)) {
+            RECT r = MaximizedRect(hwnd, c->maximized);
+            MoveWindow(c->maximized, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        }
+        if (c && IconAreaHeight(hwnd, *c)) ArrangeIconicWindows(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void RegisterMdiClientClass() {
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = MdiClientProc;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(COLOR_APPWORKSPACE + 1);
+    wc.lpszClassName = "MDIClient";
+    RegisterClass(&wc);
+}
+
+HWND MdiActiveChild(HWND client) {
+    MdiClient* c = ClientOf(client);
+    return c ? c->active : HWND(0);
+}
+
+std::vector<HWND> MdiChildren(HWND client) {
+    MdiClient* c = ClientOf(client);
+    return c ? c->children : std::vector<HWND>{};
+}
+
+void MdiWindowDestroyed(HWND hwnd) {
+    // A child destroyed without WM_MDIDESTROY (its frame is going, or DestroyWindow).
+    for (auto& [client, c] : Clients()) {
+        auto it = std::find(c.children.begin(), c.children.end(), hwnd);
+        if (it == c.children.end()) continue;
+        c.children.erase(it);
+        if (c.maximized == hwnd) LeaveMaximized(c, hwnd);
+        if (c.active == hwnd) c.active = 0;
+        RenumberChildren(c);
+        RebuildWindowList(c);
+        return;
+    }
+}
+
+} // namespace vst::user
+
+using namespace vst::user;
+
+// ---- DefFrameProc ---------------------------------------------------------------
+
+LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam) {
+    MdiClient* c = ClientOf(mdiClient);
+    switch (msg) {
+    case WM_COMMAND:
+        if (c) {
+            UINT id = wParam;
+            if (id >= c->idFirst && id < c->idFirst + c->children.size()) {
+                HWND child = c->children[id - c->idFirst];
+                if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
+                Activate(mdiClient, *c, child);
+                return 0;
+            }
+            // System commands of a maximized child chosen in the frame's menu bar.
+            if (id >= 0xF000 && c->active && IsWindow(c->active)) {
+                SendMessage(c->active, WM_SYSCOMMAND, id, lParam);
+                return 0;
+            }
+        }
+        return 0;
+    case WM_NCACTIVATE:
+        if (c && c->active && IsWindow(c->active)) SendMessage(c->active, WM_NCACTIVATE, wParam, 0);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETFOCUS:
+        if (c && IsWindow(mdiClient) && !IsIconic(hwnd)) {
+            SetFocus(mdiClient);
+            return 0;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SIZE:
+        if (c && IsWindow(mdiClient) && wParam != SIZE_MINIMIZED)
+            MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_MENUCHAR:
+        // Alt+- in the frame's menu opens the system menu of a maximized child.
+        if (c && c->maximized && c->picturesShown && wParam == '-') return MAKELONG(0, 2);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETTEXT:
+        if (c && c->maximized && !g_settingFrameTitle) {
+            c->frameTitle = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            std::string full = c->frameTitle + " - [" + TextOf(c->maximized) + "]";
+            return DefWindowProc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(full.c_str()));
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---- DefMDIChildProc -----------------------------------------------------------------
+
+LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND client = 0;
+    MdiClient* c = ClientOfChild(hwnd, &client);
+    switch (msg) {
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        if (c) {
+            RebuildWindowList(*c);
+            if (c->maximized == hwnd)
+                SetFrameTitle(c->frame, c->frameTitle + " - [" + TextOf(hwnd) + "]");
+        }
+        return r;
+    }
+    case WM_CLOSE:
+        if (c) SendMessage(client, WM_MDIDESTROY, hwnd, 0);
+        return 0;
+    case WM_MOUSEACTIVATE:
+    case WM_CHILDACTIVATE:
+    case WM_NCLBUTTONDOWN:
+    case WM_SETFOCUS:
+        if (c && c->active != hwnd && !g_activating) Activate(client, *c, hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETMINMAXINFO: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        if (c && lParam) {
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+            RECT m = MaximizedRect(client, hwnd);
+            mmi->ptMaxPosition.x = m.left;
+            mmi->ptMaxPosition.y = m.top;
+            mmi->ptMaxSize.x = int16_t(m.right - m.left);
+            mmi->ptMaxSize.y = int16_t(m.bottom - m.top);
+            if (mmi->ptMaxTrackSize.x < mmi->ptMaxSize.x) mmi->ptMaxTrackSize.x = mmi->ptMaxSize.x;
+            if (mmi->ptMaxTrackSize.y < mmi->ptMaxSize.y) mmi->ptMaxTrackSize.y = mmi->ptMaxSize.y;
+        }
+        return r;
+    }
+    case WM_SIZE: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        if (!c) return r;
+        if (wParam == SIZE_MAXIMIZED) {
+            if (c->maximized && c->maximized != hwnd && IsWindow(c->maximized)) {
+                HWND other = c->maximized;
+                LeaveMaximized(*c, other);
+                ShowWindow(other, SW_RESTORE);
+                if (!(c = ClientOf(client))) return r;
+            }
+            EnterMaximized(*c, hwnd);
+        } else {
+            LeaveMaximized(*c, hwnd);
+        }
+        return r;
+    }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_NEXTWINDOW:
+            if (c) SendMessage(client, WM_MDINEXT, hwnd, 0);
+            return 0;
+        case SC_PREVWINDOW:
+            if (c) SendMessage(client, WM_MDINEXT, hwnd, 1);
+            return 0;
+        case SC_KEYMENU:
+            // Alt+- opens this child's system menu; every other menu key belongs to
+            // the frame's menu bar.
+            if (c && LOWORD(lParam) != '-') {
+                SendMessage(c->frame, WM_SYSCOMMAND, wParam, lParam);
+                return 0;
+            }
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        default: return DefWindowProc(hwnd, msg, wParam, lParam);
+        }
+    case WM_MENUCHAR:
+        // A letter typed in the child's system menu goes to the frame's menu bar.
+        if (c && wParam != '-') {
+            PostMessage(c->frame, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
+            return MAKELONG(0, 1);
+        }
+        return 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---- TranslateMDISysAccel --------------------------------------------------------------
+
+BOOL TranslateMDISysAccel(HWND mdiClient, MSG* msg) {
+    MdiClient* c = ClientOf(mdiClient);
+    if (!c || !msg || !c->active || !IsWindow(c->active)) return FALSE;
+    if (msg->hwnd != mdiClient && !IsChild(mdiClient, msg->hwnd)) return FALSE;
+    if (!IsWindowEnabled(c->active)) return FALSE;
+    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        if (!ctrl || alt) return FALSE;
+        UINT cmd = 0;
+        if (msg->wParam == VK_F4) cmd = SC_CLOSE;
+        else if (msg->wParam == VK_F6 || msg->wParam == VK_TAB)
+            cmd = shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
+        if (!cmd) return FALSE;
+        SendMessage(c->active, WM_SYSCOMMAND, cmd, 0);
+        return TRUE;
+    }
+    if (msg->message == WM_SYSCHAR && msg->wParam == '-') {
+        SendMessage(c->active, WM_SYSCOMMAND, SC_KEYMENU, '-');
+        return TRUE;
+    }
+    return FALSE;
+}
+
+UINT ArrangeIconicWindows(HWND hwnd) {
+    if (!IsWindow(hwnd)) return 0;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
+    if (spX <= 0) spX = 76;
+    if (spY <= 0) spY = 72;
+    int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
+    if (cxIcon <= 0) cxIcon = 32;
+    if (cyIcon <= 0) cyIcon = 32;
+    std::vector<HWND> icons;
+    MdiClient* c = ClientOf(hwnd);
+    if (c) {
+        for (HWND h : c->children)
+            if (IsWindow(h) && IsIconic(h)) icons.push_back(h);
+    } else {
+        for (HWND h = GetWindow(hwnd, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (IsIconic(h) && !GetWindow(h, GW_OWNER)) icons.push_back(h);
+    }
+    if (icons.empty()) return 0;
+    int perRow = std::max(1, int(rc.right) / spX);
+    for (size_t i = 0; i < icons.size(); ++i) {
+        int col = int(i) % perRow, row = int(i) / perRow;
+        int x = col * spX + (spX - cxIcon) / 2;
+        int y = rc.bottom - (row + 1) * spY + (spY - cyIcon) / 4;
+        SetWindowPos(icons[i], 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return UINT(spY);
+}

@@ -1,0 +1,463 @@
+// Menus: the HMENU objects and their items (LoadMenu, CreateMenu, AppendMenu,
+// ChangeMenu, EnableMenuItem ...), the per-window system menus, and the strong
+// definitions of the window manager's menu hooks (kept in this file, the one
+// that holds LoadMenu, so that they are always linked in).
+#include "core/handles.h"
+#include "kernel/resources.h"
+#include "user/clipboard_internal.h"
+#include "user/mdi_internal.h"
+#include "user/menu_internal.h"
+#include "user/user_hooks.h"
+#include <cctype>
+#include <cstring>
+#include <map>
+
+namespace vst::user {
+
+namespace {
+
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED;
+constexpr UINT kKeptBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR |
+                           MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP | MF_BITMAP;
+
+HandleSpace& Handles() { return HandleSpace::Get(); }
+
+std::map<HWND, HMENU>& SystemMenus() {
+    static std::map<HWND, HMENU> menus;
+    return menus;
+}
+
+HMENU NewMenu(bool popup) {
+    auto m = std::make_unique<Menu>();
+    m->popup = popup;
+    return Handles().add(HandleKind::Menu, std::move(m));
+}
+
+// Builds an item from the arguments of AppendMenu/InsertMenu/ModifyMenu.
+MenuItem MakeItem(UINT flags, UINT idNew, LPCSTR newItem) {
+    MenuItem it;
+    it.flags = flags & kKeptBits;
+    if (flags & MF_SEPARATOR) {
+        it.id = idNew;
+        return it;
+    }
+    if (flags & MF_POPUP) {
+        it.popup = HMENU(idNew);
+        it.id = idNew;
+        if (Menu* sub = static_cast<Menu*>(Handles().peek(HandleKind::Menu, it.popup)))
+            sub->popup = true;
+    } else {
+        it.id = idNew;
+    }
+    if (flags & MF_BITMAP) {
+        // A bitmap item names its bitmap in the low word of the pointer; we keep
+        // no picture for it and show it as an empty cell.
+        return it;
+    }
+    if (newItem) it.text = newItem;
+    return it;
+}
+
+bool InsertAt(HMENU menu, int pos, const MenuItem& it) {
+    Menu* m = FindMenu(menu, "InsertMenu");
+    if (!m) return false;
+    if (pos < 0 || size_t(pos) > m->items.size()) pos = int(m->items.size());
+    m->items.insert(m->items.begin() + pos, it);
+    return true;
+}
+
+// Parses one level of a menu template into `menu`; false when the data runs out.
+bool ParseLevel(const uint8_t*& p, const uint8_t* end, HMENU menu, int depth) {
+    if (depth > 16) return false;
+    for (;;) {
+        if (end - p < 2) return false;
+        UINT flags = UINT(p[0] | (p[1] << 8));
+        p += 2;
+        MenuItem it;
+        if (flags & MF_POPUP) {
+            const uint8_t* s = p;
+            while (p < end && *p) ++p;
+            if (p >= end) return false;
+            it.text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
+            ++p;
+            HMENU sub = NewMenu(true);
+            if (!sub) return false;
+            it.flags = (flags & kKeptBits) | MF_POPUP;
+            it.popup = sub;
+            it.id = sub;
+            if (!InsertAt(menu, -1, it)) return false;
+            if (!ParseLevel(p, end, sub, depth + 1)) return false;
+        } else {
+            if (end - p < 2) return false;
+            it.id = UINT(p[0] | (p[1] << 8));
+            p += 2;
+            const uint8_t* s = p;
+            while (p < end && *p) ++p;
+            if (p >= end) return false;
+            it.text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
+            ++p;
+            it.flags = flags & kKeptBits;
+            if (it.text.empty() && it.id == 0) it.flags |= MF_SEPARATOR;
+            if (!InsertAt(menu, -1, it)) return false;
+        }
+        if (flags & MF_END) return true;
+    }
+}
+
+bool ItemMatchesCommand(const MenuItem& it, UINT id) {
+    if (it.flags & MF_POPUP) return it.popup == id;
+    return it.id == id;
+}
+
+ItemRef LocateByCommand(HMENU hmenu, UINT id, int depth) {
+    Menu* m = static_cast<Menu*>(Handles().peek(HandleKind::Menu, hmenu));
+    if (!m || depth > 16) return {};
+    for (size_t i = 0; i < m->items.size(); ++i)
+        if (ItemMatchesCommand(m->items[i], id)) return ItemRef{m, hmenu, int(i)};
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        if (!(m->items[i].flags & MF_POPUP)) continue;
+        ItemRef r = LocateByCommand(m->items[i].popup, id, depth + 1);
+        if (r.menu) return r;
+    }
+    return {};
+}
+
+void DestroyMenuTree(HMENU h, int depth) {
+    Menu* m = static_cast<Menu*>(Handles().peek(HandleKind::Menu, h));
+    if (!m || depth > 16) return;
+    std::vector<HMENU> subs;
+    for (const MenuItem& it : m->items)
+        if (it.flags & MF_POPUP) subs.push_back(it.popup);
+    if (m->system) {
+        auto& map = SystemMenus();
+        auto found = map.find(m->systemOf);
+        if (found != map.end() && found->second == h) map.erase(found);
+    }
+    Handles().remove(HandleKind::Menu, h, "DestroyMenu");
+    for (HMENU s : subs) DestroyMenuTree(s, depth + 1);
+}
+
+} // namespace
+
+Menu* FindMenu(HMENU h, const char* who) { return Handles().get<Menu>(HandleKind::Menu, h, who); }
+
+ItemRef LocateItem(HMENU menu, UINT idOrPos, UINT flags) {
+    if (flags & MF_BYPOSITION) {
+        Menu* m = static_cast<Menu*>(Handles().peek(HandleKind::Menu, menu));
+        if (!m || idOrPos >= m->items.size()) return {};
+        return ItemRef{m, menu, int(idOrPos)};
+    }
+    return LocateByCommand(menu, idOrPos, 0);
+}
+
+ItemRef LocateTopPopupOf(HMENU bar, UINT id) {
+    Menu* m = static_cast<Menu*>(Handles().peek(HandleKind::Menu, bar));
+    if (!m) return {};
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        if (!(it.flags & MF_POPUP)) continue;
+        if (LocateByCommand(it.popup, id, 0).menu) return ItemRef{m, bar, int(i)};
+    }
+    return {};
+}
+
+char MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return char(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
+HMENU BuildSystemMenu(HWND hwnd, bool mdiChild) {
+    HMENU h = NewMenu(true);
+    Menu* m = FindMenu(h, "GetSystemMenu");
+    if (!m) return 0;
+    m->system = true;
+    m->systemOf = hwnd;
+    auto add = [&](UINT id, const char* text) { AppendMenu(h, MF_STRING, id, text); };
+    add(SC_RESTORE, "&Restore");
+    add(SC_MOVE, "&Move");
+    add(SC_SIZE, "&Size");
+    add(SC_MINIMIZE, "Mi&nimize");
+    add(SC_MAXIMIZE, "Ma&ximize");
+    AppendMenu(h, MF_SEPARATOR, 0, nullptr);
+    if (mdiChild) {
+        add(SC_CLOSE, "&Close\tCtrl+F4");
+        AppendMenu(h, MF_SEPARATOR, 0, nullptr);
+        add(SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+    } else {
+        add(SC_CLOSE, "&Close\tAlt+F4");
+    }
+    UpdateSystemMenuState(hwnd, h);
+    return h;
+}
+
+void UpdateSystemMenuState(HWND hwnd, HMENU sysMenu) {
+    if (!IsWindow(hwnd)) return;
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    bool iconic = IsIconic(hwnd), zoomed = IsZoomed(hwnd);
+    auto set = [&](UINT id, bool enabled) {
+        EnableMenuItem(sysMenu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    };
+    set(SC_RESTORE, iconic || zoomed);
+    set(SC_MOVE, !zoomed);
+    set(SC_SIZE, !iconic && !zoomed && (style & WS_THICKFRAME));
+    set(SC_MINIMIZE, !iconic && (style & WS_MINIMIZEBOX));
+    set(SC_MAXIMIZE, !zoomed && (style & WS_MAXIMIZEBOX));
+}
+
+} // namespace vst::user
+
+using namespace vst;
+using namespace vst::user;
+
+// ---- The menu API ------------------------------------------------------------
+
+HMENU LoadMenu(HINSTANCE, LPCSTR name) {
+    const VstResource* res = kernel::FindResourceEntry(name, RT_MENU);
+    if (!res || res->size < 4) return 0;
+    HMENU bar = NewMenu(false);
+    if (!bar) return 0;
+    const uint8_t* p = res->data + 4;
+    const uint8_t* end = res->data + res->size;
+    if (p < end && !ParseLevel(p, end, bar, 0)) {
+        DestroyMenu(bar);
+        return 0;
+    }
+    return bar;
+}
+
+HMENU LoadMenuIndirect(const void* menuTemplate) {
+    if (!menuTemplate) return 0;
+    // A template passed by pointer carries no size: read it up to its last item.
+    const uint8_t* p = static_cast<const uint8_t*>(menuTemplate) + 4;
+    const uint8_t* end = p + (1u << 20);
+    HMENU bar = NewMenu(false);
+    if (!bar) return 0;
+    if (!ParseLevel(p, end, bar, 0)) {
+        DestroyMenu(bar);
+        return 0;
+    }
+    return bar;
+}
+
+HMENU CreateMenu(void) { return NewMenu(false); }
+HMENU CreatePopupMenu(void) { return NewMenu(true); }
+
+BOOL DestroyMenu(HMENU menu) {
+    if (!FindMenu(menu, "DestroyMenu")) return FALSE;
+    DestroyMenuTree(menu, 0);
+    return TRUE;
+}
+
+HMENU GetSubMenu(HMENU menu, int pos) {
+    Menu* m = FindMenu(menu, "GetSubMenu");
+    if (!m || pos < 0 || size_t(pos) >= m->items.size()) return 0;
+    const MenuItem& it = m->items[size_t(pos)];
+    return (it.flags & MF_POPUP) ? it.popup : HMENU(0);
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+    if (!IsWindow(hwnd)) return 0;
+    auto& map = SystemMenus();
+    auto found = map.find(hwnd);
+    if (revert) {
+        if (found != map.end()) {
+            HMENU old = found->second;
+            map.erase(found);
+            DestroyMenu(old);
+        }
+        return 0;
+    }
+    if (found != map.end()) return found->second;
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    if (!(style & WS_SYSMENU)) return 0;
+    HMENU h = BuildSystemMenu(hwnd, (style & WS_CHILD) != 0);
+    if (h) map[hwnd] = h;
+    return h;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT idNew, LPCSTR newItem) {
+    if (!FindMenu(menu, "AppendMenu")) return FALSE;
+    return InsertAt(menu, -1, MakeItem(flags, idNew, newItem));
+}
+
+BOOL InsertMenu(HMENU menu, UINT pos, UINT flags, UINT idNew, LPCSTR newItem) {
+    if (!FindMenu(menu, "InsertMenu")) return FALSE;
+    MenuItem it = MakeItem(flags, idNew, newItem);
+    if (flags & MF_BYPOSITION) return InsertAt(menu, pos == 0xFFFF ? -1 : int(pos), it);
+    ItemRef r = LocateItem(menu, pos, MF_BYCOMMAND);
+    if (!r.menu) return InsertAt(menu, -1, it); // an unknown command appends, as Windows does
+    return InsertAt(r.hmenu, r.pos, it);
+}
+
+BOOL ModifyMenu(HMENU menu, UINT pos, UINT flags, UINT idNew, LPCSTR newItem) {
+    if (!FindMenu(menu, "ModifyMenu")) return FALSE;
+    ItemRef r = LocateItem(menu, pos, flags);
+    if (!r.menu) return FALSE;
+    MenuItem& it = *r.item();
+    MenuItem repl = MakeItem(flags, idNew, newItem);
+    repl.picture = it.picture;
+    repl.pictureOf = it.pictureOf;
+    it = repl;
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT pos, UINT flags) {
+    if (!FindMenu(menu, "DeleteMenu")) return FALSE;
+    ItemRef r = LocateItem(menu, pos, flags);
+    if (!r.menu) return FALSE;
+    MenuItem it = *r.item();
+    r.menu->items.erase(r.menu->items.begin() + r.pos);
+    if (it.flags & MF_POPUP) DestroyMenu(it.popup);
+    return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT pos, UINT flags) {
+    if (!FindMenu(menu, "RemoveMenu")) return FALSE;
+    ItemRef r = LocateItem(menu, pos, flags);
+    if (!r.menu) return FALSE;
+    r.menu->items.erase(r.menu->items.begin() + r.pos);
+    return TRUE;
+}
+
+BOOL ChangeMenu(HMENU menu, UINT cmd, LPCSTR newItem, UINT idNew, UINT flags) {
+    // The old all-in-one call: the mode bit says which of the newer calls it is.
+    if (flags & MF_APPEND) return AppendMenu(menu, flags & ~MF_APPEND, idNew, newItem);
+    if (flags & MF_DELETE) return DeleteMenu(menu, cmd, flags & ~MF_DELETE);
+    if (flags & MF_REMOVE) return RemoveMenu(menu, cmd, flags & ~MF_REMOVE);
+    if (flags & MF_CHANGE) return ModifyMenu(menu, cmd, flags & ~MF_CHANGE, idNew, newItem);
+    return InsertMenu(menu, cmd, flags, idNew, newItem);
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable) {
+    if (!FindMenu(menu, "EnableMenuItem")) return -1;
+    ItemRef r = LocateItem(menu, id, enable);
+    if (!r.menu) return -1;
+    MenuItem& it = *r.item();
+    UINT prev = it.flags & (MF_GRAYED | MF_DISABLED);
+    it.flags = (it.flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return BOOL(prev);
+}
+
+BOOL CheckMenuItem(HMENU menu, UINT id, UINT check) {
+    if (!FindMenu(menu, "CheckMenuItem")) return -1;
+    ItemRef r = LocateItem(menu, id, check);
+    if (!r.menu) return -1;
+    MenuItem& it = *r.item();
+    UINT prev = it.flags & MF_CHECKED;
+    it.flags = (it.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return BOOL(prev);
+}
+
+void DrawMenuBar(HWND hwnd) {
+    if (!IsWindow(hwnd) || !GetMenu(hwnd)) return;
+    // The bar may have changed height: let the window manager lay the frame out again.
+    SetWindowPos(hwnd, 0, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int GetMenuItemCount(HMENU menu) {
+    Menu* m = FindMenu(menu, "GetMenuItemCount");
+    return m ? int(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos) {
+    Menu* m = FindMenu(menu, "GetMenuItemID");
+    if (!m || pos < 0 || size_t(pos) >= m->items.size()) return UINT(-1);
+    const MenuItem& it = m->items[size_t(pos)];
+    if (it.flags & MF_POPUP) return UINT(-1);
+    return it.id;
+}
+
+UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
+    if (!FindMenu(menu, "GetMenuState")) return UINT(-1);
+    ItemRef r = LocateItem(menu, id, flags);
+    if (!r.menu) return UINT(-1);
+    const MenuItem& it = *r.item();
+    UINT state = it.flags & (kKeptBits | MF_HILITE);
+    if (it.flags & MF_POPUP) {
+        Menu* sub = static_cast<Menu*>(Handles().peek(HandleKind::Menu, it.popup));
+        size_t n = sub ? sub->items.size() : 0;
+        return UINT(MAKEWORD(state & 0xFF, n > 255 ? 255 : n));
+    }
+    return state;
+}
+
+int GetMenuString(HMENU menu, UINT id, LPSTR buf, int size, UINT flags) {
+    if (!FindMenu(menu, "GetMenuString")) return 0;
+    ItemRef r = LocateItem(menu, id, flags);
+    if (!r.menu) return 0;
+    const std::string& t = r.item()->text;
+    if (!buf || size <= 0) return int(t.size());
+    size_t n = std::min(t.size(), size_t(size - 1));
+    std::memcpy(buf, t.data(), n);
+    buf[n] = 0;
+    return int(n);
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND hwnd, const RECT*) {
+    if (!FindMenu(menu, "TrackPopupMenu") || !IsWindow(hwnd)) return FALSE;
+    POINT pt{int16_t(x), int16_t(y)};
+    RunPopupMenu(hwnd, menu, pt, false);
+    return TRUE;
+}
+
+BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT hilite) {
+    if (!FindMenu(menu, "HiliteMenuItem")) return FALSE;
+    ItemRef r = LocateItem(menu, id, hilite);
+    if (!r.menu) return FALSE;
+    MenuItem& it = *r.item();
+    it.flags = (it.flags & ~MF_HILITE) | (hilite & MF_HILITE);
+    if (IsWindow(hwnd) && GetMenu(hwnd) == menu) RepaintBar(hwnd, -1);
+    return TRUE;
+}
+
+// ---- The window manager's menu hooks -------------------------------------------
+
+namespace vst::user {
+
+int MenuBarHeight(HWND hwnd, int cxWindow) {
+    if (!IsWindow(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
+    if (!GetMenu(hwnd)) return 0;
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    int frame = (style & WS_THICKFRAME)  ? GetSystemMetrics(SM_CXFRAME)
+                : (style & WS_DLGFRAME) ? GetSystemMetrics(SM_CXDLGFRAME)
+                : (style & WS_BORDER)   ? GetSystemMetrics(SM_CXBORDER)
+                                        : 0;
+    return LayoutBarHeight(hwnd, cxWindow - 2 * frame);
+}
+
+void PaintMenuBar(HWND hwnd, HDC hdcWindow, const RECT& rcBar) { DrawBar(hwnd, hdcWindow, rcBar, -2); }
+
+void TrackMenuBarMouse(HWND hwnd, POINT ptScreen) { RunMenuBarMouse(hwnd, ptScreen); }
+
+void TrackMenuBarKey(HWND hwnd, WPARAM key) { RunMenuBarKey(hwnd, key); }
+
+void TrackSystemMenu(HWND hwnd, POINT ptScreen) { RunSystemMenu(hwnd, ptScreen); }
+
+void MenuWindowDestroyed(HWND hwnd) {
+    MenuLoopWindowGone(hwnd);
+    auto& map = SystemMenus();
+    auto found = map.find(hwnd);
+    if (found != map.end()) {
+        HMENU h = found->second;
+        map.erase(found);
+        DestroyMenuTree(h, 0);
+    }
+    MdiWindowDestroyed(hwnd);
+    ClipboardWindowDestroyed(hwnd);
+}
+
+void InitMenus() {
+    RegisterMenuClasses();
+    RegisterMdiClientClass();
+    InitClipboard();
+}
+
+} // namespace vst::user

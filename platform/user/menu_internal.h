@@ -1,0 +1,94 @@
+// Menus inside USER: the menu object behind an HMENU, its items, the layout of
+// the menu bar and of popups, and what the menu loop, accelerators and MDI share.
+#pragma once
+#include "core/handles.h"
+#include "windows.h"
+#include <string>
+#include <vector>
+
+namespace vst::user {
+
+// Item kinds beyond the MF_ flags: the small pictures of a maximized MDI child
+// that the frame's menu bar shows (its system-menu box and its restore button).
+enum class MenuPicture : uint8_t { None, ChildSysBox, ChildRestore };
+
+struct MenuItem {
+    UINT flags = 0;     // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HELP ...
+    UINT id = 0;        // the command; for a popup item its menu handle
+    HMENU popup = 0;    // the popup it opens (MF_POPUP)
+    std::string text;   // with '&' before the mnemonic and '\t' before the accelerator text
+    MenuPicture picture = MenuPicture::None;
+    HWND pictureOf = 0; // the MDI child a picture stands for
+};
+
+struct Menu : HandleObject {
+    bool popup = false;  // made by CreatePopupMenu (or a template's popup)
+    bool system = false; // a window's system menu
+    HWND systemOf = 0;   // the window of a system menu
+    std::vector<MenuItem> items;
+};
+
+// The menu of a live handle, else nullptr (recorded as a bad handle).
+Menu* FindMenu(HMENU h, const char* who);
+// Where an item lives: its menu and position; found by command (searching popups
+// depth first) or by position in `menu` itself.
+struct ItemRef {
+    Menu* menu = nullptr;
+    HMENU hmenu = 0;
+    int pos = -1;
+    MenuItem* item() const { return menu ? &menu->items[size_t(pos)] : nullptr; }
+};
+ItemRef LocateItem(HMENU menu, UINT idOrPos, UINT flags);
+// The popup of `bar` that holds command `id` (directly or deeper) and its position
+// in the bar; pos -1 when `id` is in none.
+ItemRef LocateTopPopupOf(HMENU bar, UINT id);
+
+// The mnemonic of an item's text (upper case), 0 when it has none.
+char MnemonicOf(const std::string& text);
+
+// A system menu of the standard items, for a top-level window or an MDI child.
+HMENU BuildSystemMenu(HWND hwnd, bool mdiChild);
+// Grays the system-menu items the window's state rules out (Restore when normal ...).
+void UpdateSystemMenuState(HWND hwnd, HMENU sysMenu);
+
+// Menu loop entry for TrackPopupMenu and MDI: runs `menu` as a popup at ptScreen
+// for `owner`; commands go to the owner as WM_COMMAND, or as WM_SYSCOMMAND when
+// `system`. Returns when the popup closed.
+void RunPopupMenu(HWND owner, HMENU menu, POINT ptScreen, bool system);
+// Opens the system menu of `hwnd` from the keyboard or mouse (TrackSystemMenu).
+void RunSystemMenu(HWND hwnd, POINT ptScreen);
+// Runs the menu bar of `hwnd`: from a press at ptScreen (mouse), or from the
+// keyboard with key 0 (Alt/F10) or a mnemonic.
+void RunMenuBarMouse(HWND hwnd, POINT ptScreen);
+void RunMenuBarKey(HWND hwnd, WPARAM key);
+// Drops menu-loop state that belongs to a dying window.
+void MenuLoopWindowGone(HWND hwnd);
+// True while a menu loop runs.
+bool InMenuLoop();
+
+// Layout and drawing of the menu bar (window coordinates of rcBar).
+int LayoutBarHeight(HWND hwnd, int cxBar);
+void DrawBar(HWND hwnd, HDC hdc, const RECT& rcBar, int selected);
+// The bar rectangle last painted (window coordinates); empty when never painted.
+RECT LastBarRect(HWND hwnd);
+// Bar item rectangles in screen coordinates.
+std::vector<RECT> BarItemScreenRects(HWND hwnd);
+// Repaints the menu bar of a window at once (selection changes).
+void RepaintBar(HWND hwnd, int selected);
+
+// The popup-menu window class and the MDI client class, registered at start-up.
+void RegisterMenuClasses();
+void RegisterMdiClientClass();
+
+} // namespace vst::user
+
+namespace vst::user {
+// What tests (and the window manager) can ask of an open menu: the popup windows
+// from the outermost, the screen rectangle of an item of one, its menu and the
+// selected item; the selected item of a window's menu bar (-1 when none).
+std::vector<HWND> OpenMenuPopups();
+RECT PopupItemScreenRect(HWND popup, int pos);
+HMENU PopupMenuOf(HWND popup);
+int PopupSelection(HWND popup);
+int MenuBarSelection(HWND hwnd);
+} // namespace vst::user

@@ -1,0 +1,969 @@
+// The menu loop and the look of menus: the menu bar laid out and drawn in a
+// window's non-client area, popup menus as WS_POPUP windows, and the modal loop
+// that runs them from the mouse and the keyboard (it holds the mouse capture and
+// takes every mouse and key message until a command is chosen or the menu closes).
+#include "user/menu_internal.h"
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+
+namespace vst::user {
+
+namespace {
+
+const char kPopupClass[] = "VstMenuPopup";
+
+Menu* PeekMenu(HMENU h) { return static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, h)); }
+
+RECT MkRect(int l, int t, int r, int b) {
+    RECT rc;
+    rc.left = int16_t(l);
+    rc.top = int16_t(t);
+    rc.right = int16_t(r);
+    rc.bottom = int16_t(b);
+    return rc;
+}
+
+bool Inside(const RECT& rc, POINT p) {
+    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
+}
+
+// ---- Text of items ------------------------------------------------------------
+
+struct ItemText {
+    std::string label;   // without the '&' marks
+    int mnemonicPos = -1; // index in label of the underlined character
+    std::string accel;   // the part after '\t'
+};
+
+ItemText SplitText(const std::string& text) {
+    ItemText t;
+    std::string main = text, accel;
+    size_t tab = text.find('\t');
+    if (tab != std::string::npos) {
+        main = text.substr(0, tab);
+        t.accel = text.substr(tab + 1);
+    }
+    for (size_t i = 0; i < main.size(); ++i) {
+        if (main[i] == '&' && i + 1 < main.size()) {
+            if (main[i + 1] != '&' && t.mnemonicPos < 0) t.mnemonicPos = int(t.label.size());
+            ++i;
+        }
+        t.label += main[i];
+    }
+    return t;
+}
+
+// A DC for measuring text in the system font when none is at hand.
+class MeasureDc {
+  public:
+    MeasureDc() : dc_(CreateCompatibleDC(0)) {
+        if (dc_) old_ = SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+    }
+    ~MeasureDc() {
+        if (dc_) {
+            if (old_) SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+    }
+    MeasureDc(const MeasureDc&) = delete;
+    MeasureDc& operator=(const MeasureDc&) = delete;
+    HDC get() const { return dc_; }
+
+  private:
+    HDC dc_ = 0;
+    HGDIOBJ old_ = 0;
+};
+
+int TextWidth(HDC hdc, const std::string& s) {
+    if (s.empty() || !hdc) return 0;
+    return LOWORD(GetTextExtent(hdc, s.c_str(), int(s.size())));
+}
+
+int CharWidth(HDC hdc) {
+    TEXTMETRIC tm{};
+    if (hdc && GetTextMetrics(hdc, &tm) && tm.tmAveCharWidth > 0) return tm.tmAveCharWidth;
+    return 8;
+}
+
+int TextHeight(HDC hdc) {
+    TEXTMETRIC tm{};
+    if (hdc && GetTextMetrics(hdc, &tm) && tm.tmHeight > 0) return tm.tmHeight;
+    return 16;
+}
+
+int MenuRowHeight() {
+    int h = GetSystemMetrics(SM_CYMENU);
+    return h > 0 ? h : 18;
+}
+
+int PictureWidth() {
+    int w = GetSystemMetrics(SM_CXSIZE);
+    return w > 0 ? w : 18;
+}
+
+// Draws a label with its mnemonic underlined, in the DC's text colour.
+void DrawLabel(HDC hdc, int x, int y, const ItemText& t, COLORREF color) {
+    SetTextColor(hdc, color);
+    SetBkMode(hdc, TRANSPARENT);
+    if (!t.label.empty()) TextOut(hdc, x, y, t.label.c_str(), int(t.label.size()));
+    if (t.mnemonicPos >= 0) {
+        int ux = x + TextWidth(hdc, t.label.substr(0, size_t(t.mnemonicPos)));
+        int uw = TextWidth(hdc, t.label.substr(size_t(t.mnemonicPos), 1));
+        TEXTMETRIC tm{};
+        GetTextMetrics(hdc, &tm);
+        int uy = y + (tm.tmAscent > 0 ? tm.tmAscent + 1 : 14);
+        HBRUSH br = CreateSolidBrush(color);
+        RECT u = MkRect(ux, uy, ux + uw, uy + 1);
+        FillRect(hdc, &u, br);
+        DeleteObject(br);
+    }
+}
+
+void FillColor(HDC hdc, const RECT& rc, COLORREF color) {
+    HBRUSH br = CreateSolidBrush(color);
+    FillRect(hdc, &rc, br);
+    DeleteObject(br);
+}
+
+// ---- The menu bar -----------------------------------------------------------------
+
+std::map<HWND, RECT>& BarRects() {
+    static std::map<HWND, RECT> rects;
+    return rects;
+}
+
+// Item cells of a bar `cxBar` wide, relative to the bar's top-left corner.
+std::vector<RECT> LayoutBar(HMENU bar, int cxBar, HDC hdc) {
+    std::vector<RECT> cells;
+    Menu* m = PeekMenu(bar);
+    if (!m) return cells;
+    int gap = CharWidth(hdc);
+    int rowH = MenuRowHeight();
+    int x = 0, y = 0;
+    size_t helpFrom = m->items.size();
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        if ((it.flags & MF_HELP) && helpFrom == m->items.size()) helpFrom = i;
+        int w = it.picture != MenuPicture::None ? PictureWidth()
+                                                : TextWidth(hdc, SplitText(it.text).label) + 2 * gap;
+        if (x > 0 && (x + w > cxBar || (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)))) {
+            x = 0;
+            y += rowH;
+        }
+        cells.push_back(MkRect(x, y, x + w, y + rowH));
+        x += w;
+    }
+    // Items from the first MF_HELP one on sit at the right end of their row.
+    if (helpFrom < cells.size()) {
+        int shift = cxBar - cells.back().right;
+        if (shift > 0)
+            for (size_t i = helpFrom; i < cells.size(); ++i)
+                if (cells[i].top == cells.back().top) OffsetRect(&cells[i], shift, 0);
+    }
+    return cells;
+}
+
+void DrawPicture(HDC hdc, const RECT& rc, const MenuItem& it) {
+    // The system-menu box of a maximized child: a gray box with a white bar; its
+    // restore button: a gray button with two small arrows.
+    RECT box = rc;
+    InflateRect(&box, -1, -1);
+    FillColor(hdc, box, GetSysColor(COLOR_BTNFACE));
+    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    FrameRect(hdc, &box, frame);
+    DeleteObject(frame);
+    int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    if (it.picture == MenuPicture::ChildSysBox) {
+        RECT bar = MkRect(box.left + 3, cy - 1, box.right - 3, cy + 2);
+        FillColor(hdc, bar, RGB(255, 255, 255));
+        RECT edge = MkRect(bar.left, bar.bottom, bar.right, bar.bottom + 1);
+        FillColor(hdc, edge, RGB(0, 0, 0));
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            RECT up = MkRect(cx - i, cy - 6 + i, cx + i + 1, cy - 5 + i);
+            RECT dn = MkRect(cx - i, cy + 5 - i, cx + i + 1, cy + 6 - i);
+            FillColor(hdc, up, RGB(0, 0, 0));
+            FillColor(hdc, dn, RGB(0, 0, 0));
+        }
+    }
+}
+
+// ---- The loop's state ---------------------------------------------------------------
+
+struct Level {
+    HMENU menu = 0;
+    HWND wnd = 0;
+    int sel = -1;
+    RECT rc{};                 // the popup on the screen
+    std::vector<RECT> cells;   // items, relative to the popup
+    int textX = 0, accelX = 0; // columns
+};
+
+struct Loop {
+    HWND owner = 0;
+    HMENU bar = 0;          // the menu bar in the loop, 0 for a popup alone
+    int barSel = -1;
+    bool system = false;    // the popup alone is a system menu (commands as WM_SYSCOMMAND)
+    std::vector<Level> levels;
+    bool done = false;
+    bool haveCmd = false;
+    UINT cmd = 0;
+    bool cmdSystem = false;
+    bool buttonDown = false;
+    bool dragged = false;   // the pointer went over another item while the button was held
+};
+
+Loop* g_loop = nullptr;
+
+// Makes a loop the current one for its lifetime (painting and the bar look at it).
+class LoopScope {
+  public:
+    explicit LoopScope(Loop& l) : loop_(l), outer_(g_loop) { g_loop = &l; }
+    ~LoopScope();
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+  private:
+    Loop& loop_;
+    Loop* outer_;
+};
+
+constexpr UINT kMenuSelectBits =
+    MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_BITMAP;
+
+int BarSelFor(HWND hwnd) {
+    if (g_loop && g_loop->owner == hwnd && g_loop->bar) return g_loop->barSel;
+    return -1;
+}
+
+bool Selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
+bool Enabled(const MenuItem& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
+
+void SendMenuSelect(Loop& L, HMENU menu, int pos) {
+    Menu* m = PeekMenu(menu);
+    if (!m || pos < 0 || size_t(pos) >= m->items.size()) return;
+    const MenuItem& it = m->items[size_t(pos)];
+    UINT flags = (it.flags & (kMenuSelectBits)) | MF_HILITE;
+    if (m->system) flags |= MF_SYSMENU;
+    if (L.buttonDown) flags |= MF_MOUSESELECT;
+    WPARAM w = (it.flags & MF_POPUP) ? WPARAM(it.popup) : WPARAM(it.id);
+    SendMessage(L.owner, WM_MENUSELECT, w, MAKELPARAM(flags, menu));
+}
+
+// ---- Popups ----------------------------------------------------------------------
+
+void LayoutPopup(Level& lv) {
+    Menu* m = PeekMenu(lv.menu);
+    lv.cells.clear();
+    if (!m) return;
+    MeasureDc mdc;
+    HDC hdc = mdc.get();
+    int gap = CharWidth(hdc);
+    int rowH = std::max(MenuRowHeight(), TextHeight(hdc) + 2);
+    int labelW = 0, accelW = 0;
+    for (const MenuItem& it : m->items) {
+        ItemText t = SplitText(it.text);
+        labelW = std::max(labelW, TextWidth(hdc, t.label));
+        accelW = std::max(accelW, TextWidth(hdc, t.accel));
+    }
+    int checkW = 2 * gap;
+    lv.textX = 1 + checkW;
+    lv.accelX = lv.textX + labelW + (accelW ? 3 * gap : 0);
+    int width = lv.accelX + accelW + 2 * gap + 1;
+    int y = 1;
+    for (const MenuItem& it : m->items) {
+        int h = (it.flags & MF_SEPARATOR) ? 8 : rowH;
+        lv.cells.push_back(MkRect(1, y, width - 1, y + h));
+        y += h;
+    }
+    lv.rc = MkRect(0, 0, width, y + 1);
+}
+
+void PlacePopup(Level& lv, int x, int y, int yAbove) {
+    int w = lv.rc.right, h = lv.rc.bottom;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (sw <= 0) sw = 640;
+    if (sh <= 0) sh = 480;
+    if (y + h > sh) y = (yAbove - h >= 0) ? yAbove - h : std::max(0, sh - h);
+    if (x + w > sw) x = std::max(0, sw - w);
+    if (x < 0) x = 0;
+    lv.rc = MkRect(x, y, x + w, y + h);
+}
+
+void PaintPopup(HWND wnd, HDC hdc) {
+    if (!g_loop) return;
+    const Level* lv = nullptr;
+    for (const Level& l : g_loop->levels)
+        if (l.wnd == wnd) lv = &l;
+    if (!lv) return;
+    Menu* m = PeekMenu(lv->menu);
+    if (!m) return;
+    HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    RECT all = MkRect(0, 0, lv->rc.right - lv->rc.left, lv->rc.bottom - lv->rc.top);
+    FillColor(hdc, all, GetSysColor(COLOR_MENU));
+    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    FrameRect(hdc, &all, frame);
+    DeleteObject(frame);
+    int th = TextHeight(hdc);
+    for (size_t i = 0; i < m->items.size() && i < lv->cells.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        const RECT& c = lv->cells[i];
+        if (it.flags & MF_SEPARATOR) {
+            int my = (c.top + c.bottom) / 2;
+            RECT line = MkRect(c.left, my, c.right, my + 1);
+            FillColor(hdc, line, GetSysColor(COLOR_MENUTEXT));
+            continue;
+        }
+        bool sel = int(i) == lv->sel;
+        COLORREF text = !Enabled(it) ? GetSysColor(COLOR_GRAYTEXT)
+                        : sel        ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                     : GetSysColor(COLOR_MENUTEXT);
+        if (sel) FillColor(hdc, c, GetSysColor(COLOR_HIGHLIGHT));
+        int ty = c.top + (c.bottom - c.top - th) / 2;
+        ItemText t = SplitText(it.text);
+        DrawLabel(hdc, lv->textX, ty, t, text);
+        if (!t.accel.empty()) {
+            ItemText a;
+            a.label = t.accel;
+            DrawLabel(hdc, lv->accelX, ty, a, text);
+        }
+        if (it.flags & MF_CHECKED) {
+            // A tick in the left column.
+            int x0 = c.left + 3, yb = (c.top + c.bottom) / 2 + 3;
+            for (int k = 0; k < 3; ++k) {
+                RECT d = MkRect(x0 + k, yb - 2 + k, x0 + k + 1, yb + k);
+                FillColor(hdc, d, text);
+            }
+            for (int k = 0; k < 6; ++k) {
+                RECT u = MkRect(x0 + 3 + k, yb + 1 - k, x0 + 4 + k, yb + 3 - k);
+                FillColor(hdc, u, text);
+            }
+        }
+        if (it.flags & MF_POPUP) {
+            int ax = c.right - 8, ay = (c.top + c.bottom) / 2;
+            for (int k = 0; k < 4; ++k) {
+                RECT col = MkRect(ax + k, ay - 3 + k, ax + k + 1, ay + 4 - k);
+                FillColor(hdc, col, text);
+            }
+        }
+    }
+    if (oldFont) SelectObject(hdc, oldFont);
+}
+
+LRESULT PopupWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        PaintPopup(hwnd, hdc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+void RepaintLevel(const Level& lv) {
+    if (!lv.wnd) return;
+    InvalidateRect(lv.wnd, nullptr, FALSE);
+    UpdateWindow(lv.wnd);
+}
+
+void CloseLevelsFrom(Loop& L, size_t from) {
+    while (L.levels.size() > from) {
+        HWND w = L.levels.back().wnd;
+        L.levels.pop_back();
+        if (w) DestroyWindow(w);
+    }
+}
+
+int FirstSelectable(HMENU menu, int from, int step) {
+    Menu* m = PeekMenu(menu);
+    if (!m || m->items.empty()) return -1;
+    int n = int(m->items.size());
+    int i = from;
+    for (int k = 0; k < n; ++k) {
+        i = ((i % n) + n) % n;
+        if (Selectable(m->items[size_t(i)])) return i;
+        i += step;
+    }
+    return -1;
+}
+
+// Opens `menu` as a new level with its top-left corner at (x, y); yAbove is where
+// its bottom goes when it does not fit below.
+void OpenLevel(Loop& L, HMENU menu, int indexInParent, int x, int y, int yAbove, bool selectFirst) {
+    Menu* m = PeekMenu(menu);
+    if (!m) return;
+    if (m->system) UpdateSystemMenuState(m->systemOf, menu);
+    SendMessage(L.owner, WM_INITMENUPOPUP, menu, MAKELPARAM(indexInParent, m->system ? 1 : 0));
+    if (!PeekMenu(menu) || L.done) return;
+    Level lv;
+    lv.menu = menu;
+    LayoutPopup(lv);
+    PlacePopup(lv, x, y, yAbove);
+    if (selectFirst) lv.sel = FirstSelectable(menu, 0, 1);
+    lv.wnd = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, lv.rc.left, lv.rc.top,
+                            lv.rc.right - lv.rc.left, lv.rc.bottom - lv.rc.top, L.owner, 0,
+                            GetWindowWord(L.owner, GWW_HINSTANCE), nullptr);
+    L.levels.push_back(lv);
+    if (lv.wnd) {
+        ShowWindow(lv.wnd, SW_SHOWNA);
+        UpdateWindow(lv.wnd);
+    }
+    if (lv.sel >= 0) SendMenuSelect(L, menu, lv.sel);
+}
+
+RECT BarCellScreen(HWND hwnd, int i) {
+    std::vector<RECT> cells = BarItemScreenRects(hwnd);
+    if (i < 0 || size_t(i) >= cells.size()) return RECT{};
+    return cells[size_t(i)];
+}
+
+// Selects bar item `i`; opens its popup when `open`.
+void SelectBar(Loop& L, int i, bool open, bool selectFirst) {
+    CloseLevelsFrom(L, 0);
+    L.barSel = i;
+    RepaintBar(L.owner, i);
+    Menu* bar = PeekMenu(L.bar);
+    if (!bar || i < 0 || size_t(i) >= bar->items.size()) return;
+    SendMenuSelect(L, L.bar, i);
+    const MenuItem& it = bar->items[size_t(i)];
+    if (open && (it.flags & MF_POPUP)) {
+        RECT c = BarCellScreen(L.owner, i);
+        OpenLevel(L, it.popup, i, c.left, c.bottom, c.top, selectFirst);
+    }
+}
+
+void Choose(Loop& L, UINT id, bool system) {
+    L.haveCmd = true;
+    L.cmd = id;
+    L.cmdSystem = system;
+    L.done = true;
+}
+
+// Acts on item `pos` of level `k` (or of the bar when k is -1): opens a popup,
+// chooses a command; grayed items and separators do nothing.
+void Activate(Loop& L, int k, int pos, bool selectFirst) {
+    if (k < 0) {
+        Menu* bar = PeekMenu(L.bar);
+        if (!bar || pos < 0 || size_t(pos) >= bar->items.size()) return;
+        const MenuItem& it = bar->items[size_t(pos)];
+        if (it.flags & MF_POPUP) {
+            if (L.levels.empty() || L.barSel != pos) SelectBar(L, pos, true, selectFirst);
+            return;
+        }
+        if (Enabled(it) && !(it.flags & MF_SEPARATOR)) Choose(L, it.id, false);
+        return;
+    }
+    Level& lv = L.levels[size_t(k)];
+    Menu* m = PeekMenu(lv.menu);
+    if (!m || pos < 0 || size_t(pos) >= m->items.size()) return;
+    const MenuItem& it = m->items[size_t(pos)];
+    if (!Selectable(it) || !Enabled(it)) return;
+    if (it.flags & MF_POPUP) {
+        CloseLevelsFrom(L, size_t(k) + 1);
+        RECT c = lv.cells[size_t(pos)];
+        OpenLevel(L, it.popup, pos, lv.rc.left + c.right, lv.rc.top + c.top, lv.rc.top + c.bottom,
+                  selectFirst);
+        return;
+    }
+    // Commands of a system menu go as WM_SYSCOMMAND; everything reached from the
+    // menu bar (a maximized child's system menu included) as WM_COMMAND.
+    bool sys = !L.bar && m->system;
+    if (!L.bar && L.system) sys = true;
+    Choose(L, it.id, sys);
+}
+
+void SelectInLevel(Loop& L, size_t k, int pos) {
+    Level& lv = L.levels[k];
+    if (lv.sel == pos) return;
+    lv.sel = pos;
+    RepaintLevel(lv);
+    if (pos >= 0) SendMenuSelect(L, lv.menu, pos);
+}
+
+// ---- Mouse ---------------------------------------------------------------------------
+
+struct Hit {
+    int level = -2; // -2 nothing, -1 the bar, else a popup level
+    int pos = -1;
+};
+
+Hit HitTest(Loop& L, POINT p) {
+    for (int k = int(L.levels.size()) - 1; k >= 0; --k) {
+        const Level& lv = L.levels[size_t(k)];
+        if (!Inside(lv.rc, p)) continue;
+        POINT rel{int16_t(p.x - lv.rc.left), int16_t(p.y - lv.rc.top)};
+        for (size_t i = 0; i < lv.cells.size(); ++i)
+            if (Inside(lv.cells[i], rel)) return Hit{k, int(i)};
+        return Hit{k, -1};
+    }
+    if (L.bar) {
+        std::vector<RECT> cells = BarItemScreenRects(L.owner);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (Inside(cells[i], p)) return Hit{-1, int(i)};
+    }
+    return Hit{};
+}
+
+void MouseMove(Loop& L, POINT p) {
+    Hit h = HitTest(L, p);
+    if (h.level == -1) {
+        if (h.pos != L.barSel && (!L.levels.empty() || L.buttonDown)) {
+            if (L.buttonDown) L.dragged = true;
+            SelectBar(L, h.pos, true, false);
+        }
+        return;
+    }
+    if (h.level >= 0) {
+        Level& lv = L.levels[size_t(h.level)];
+        Menu* m = PeekMenu(lv.menu);
+        int pos = h.pos;
+        if (m && pos >= 0 && !Selectable(m->items[size_t(pos)])) pos = -1;
+        if (L.buttonDown && pos >= 0) L.dragged = true;
+        if (pos != lv.sel) {
+            CloseLevelsFrom(L, size_t(h.level) + 1);
+            SelectInLevel(L, size_t(h.level), pos);
+            if (m && pos >= 0 && (m->items[size_t(pos)].flags & MF_POPUP))
+                Activate(L, h.level, pos, false);
+        }
+        return;
+    }
+    // Outside every menu: the deepest popup loses its selection.
+    if (!L.levels.empty()) {
+        Level& top = L.levels.back();
+        Menu* m = PeekMenu(top.menu);
+        if (top.sel >= 0 && m && !(m->items[size_t(top.sel)].flags & MF_POPUP))
+            SelectInLevel(L, L.levels.size() - 1, -1);
+    }
+}
+
+void MouseDown(Loop& L, POINT p) {
+    L.buttonDown = true;
+    L.dragged = false;
+    Hit h = HitTest(L, p);
+    if (h.level == -2) {
+        L.done = true; // a click outside closes the menu
+        return;
+    }
+    if (h.level == -1) {
+        if (h.pos == L.barSel && !L.levels.empty()) {
+            L.done = true; // a second click on the open item closes it
+            return;
+        }
+        SelectBar(L, h.pos, true, false);
+        return;
+    }
+    MouseMove(L, p);
+}
+
+void MouseUp(Loop& L, POINT p) {
+    bool wasDragged = L.dragged;
+    L.buttonDown = false;
+    L.dragged = false;
+    Hit h = HitTest(L, p);
+    if (h.level >= 0) {
+        if (h.pos >= 0) Activate(L, h.level, h.pos, false);
+        return;
+    }
+    if (h.level == -1) {
+        Menu* bar = PeekMenu(L.bar);
+        if (bar && h.pos >= 0 && size_t(h.pos) < bar->items.size() &&
+            !(bar->items[size_t(h.pos)].flags & MF_POPUP))
+            Activate(L, -1, h.pos, false);
+        return;
+    }
+    if (wasDragged) L.done = true; // dragged off the menu and let go
+}
+
+// ---- Keyboard ----------------------------------------------------------------------
+
+void MoveBar(Loop& L, int step) {
+    Menu* bar = PeekMenu(L.bar);
+    if (!bar || bar->items.empty()) return;
+    int n = int(bar->items.size());
+    int i = ((L.barSel + step) % n + n) % n;
+    bool open = !L.levels.empty();
+    SelectBar(L, i, open, true);
+}
+
+void Mnemonic(Loop& L, char c) {
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+    HMENU menu = L.levels.empty() ? L.bar : L.levels.back().menu;
+    Menu* m = PeekMenu(menu);
+    if (!m) return;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        if (!Selectable(it) || MnemonicOf(it.text) != c) continue;
+        if (L.levels.empty()) {
+            Activate(L, -1, int(i), true);
+        } else {
+            SelectInLevel(L, L.levels.size() - 1, int(i));
+            Activate(L, int(L.levels.size()) - 1, int(i), true);
+        }
+        return;
+    }
+    // Nobody's mnemonic: the owner may know it (an MDI frame opens the child's
+    // system menu on '-').
+    UINT flags = (m->popup ? MF_POPUP : 0) | (m->system ? MF_SYSMENU : 0);
+    LRESULT r = SendMessage(L.owner, WM_MENUCHAR, WPARAM(uint8_t(c)), MAKELPARAM(flags, menu));
+    if (HIWORD(r) == 1) {
+        L.done = true;
+    } else if (HIWORD(r) == 2) {
+        int pos = LOWORD(r);
+        if (L.levels.empty())
+            Activate(L, -1, pos, true);
+        else
+            Activate(L, int(L.levels.size()) - 1, pos, true);
+    } else {
+        MessageBeep(0);
+    }
+}
+
+void KeyDown(Loop& L, WPARAM vk) {
+    switch (vk) {
+    case VK_MENU:
+    case VK_F10: L.done = true; return;
+    case VK_ESCAPE:
+        if (L.levels.empty()) {
+            L.done = true;
+        } else {
+            CloseLevelsFrom(L, L.levels.size() - 1);
+            if (L.levels.empty() && !L.bar) L.done = true;
+            if (L.levels.empty() && L.bar) RepaintBar(L.owner, L.barSel);
+        }
+        return;
+    case VK_LEFT:
+        if (L.levels.size() > 1)
+            CloseLevelsFrom(L, L.levels.size() - 1);
+        else if (L.bar)
+            MoveBar(L, -1);
+        return;
+    case VK_RIGHT:
+        if (!L.levels.empty()) {
+            Level& top = L.levels.back();
+            Menu* m = PeekMenu(top.menu);
+            if (m && top.sel >= 0 && (m->items[size_t(top.sel)].flags & MF_POPUP)) {
+                Activate(L, int(L.levels.size()) - 1, top.sel, true);
+                return;
+            }
+        }
+        if (L.bar) MoveBar(L, 1);
+        return;
+    case VK_UP:
+    case VK_DOWN: {
+        if (L.levels.empty()) {
+            if (L.bar && L.barSel >= 0) Activate(L, -1, L.barSel, true);
+            return;
+        }
+        Level& top = L.levels.back();
+        int step = vk == VK_DOWN ? 1 : -1;
+        int from = top.sel < 0 ? (step > 0 ? 0 : -1) : top.sel + step;
+        SelectInLevel(L, L.levels.size() - 1, FirstSelectable(top.menu, from, step));
+        return;
+    }
+    case VK_RETURN:
+        if (L.levels.empty()) {
+            if (L.bar && L.barSel >= 0) Activate(L, -1, L.barSel, true);
+        } else if (L.levels.back().sel >= 0) {
+            Activate(L, int(L.levels.size()) - 1, L.levels.back().sel, true);
+        }
+        return;
+    default: return;
+    }
+}
+
+bool IsMouseMessage(UINT m) {
+    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK);
+}
+bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
+POINT MessageScreenPoint(const MSG& msg) {
+    if (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK)
+        return MakePointFromLong(DWORD(msg.lParam));
+    POINT p = MakePointFromLong(DWORD(msg.lParam));
+    if (msg.hwnd) ClientToScreen(msg.hwnd, &p);
+    return p;
+}
+
+LoopScope::~LoopScope() {
+    CloseLevelsFrom(loop_, 0);
+    g_loop = outer_;
+    if (loop_.bar && IsWindow(loop_.owner)) RepaintBar(loop_.owner, -1);
+}
+
+void RunLoop(Loop& L) {
+    HWND prevCapture = GetCapture();
+    SetCapture(L.owner);
+    while (!L.done) {
+        MSG msg;
+        if (!GetMessage(&msg, 0, 0, 0)) {
+            PostQuitMessage(int(msg.wParam));
+            break;
+        }
+        if (IsMouseMessage(msg.message)) {
+            POINT p = MessageScreenPoint(msg);
+            switch (msg.message) {
+            case WM_MOUSEMOVE:
+            case WM_NCMOUSEMOVE: MouseMove(L, p); break;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_RBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCLBUTTONDBLCLK:
+            case WM_NCRBUTTONDOWN: MouseDown(L, p); break;
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+            case WM_NCLBUTTONUP:
+            case WM_NCRBUTTONUP: MouseUp(L, p); break;
+            default: break;
+            }
+        } else if (IsKeyMessage(msg.message)) {
+            if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+                WPARAM vk = msg.wParam;
+                if (vk == VK_MENU || vk == VK_F10 || vk == VK_ESCAPE || vk == VK_LEFT ||
+                    vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_RETURN)
+                    KeyDown(L, vk);
+                else
+                    TranslateMessage(&msg);
+            } else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
+                Mnemonic(L, char(msg.wParam));
+            }
+        } else {
+            DispatchMessage(&msg);
+        }
+        if (!L.done && (!IsWindow(L.owner) || GetCapture() != L.owner)) L.done = true;
+    }
+    CloseLevelsFrom(L, 0);
+    if (GetCapture() == L.owner) ReleaseCapture();
+    if (prevCapture && IsWindow(prevCapture)) SetCapture(prevCapture);
+    L.barSel = -1;
+    if (IsWindow(L.owner)) {
+        if (L.bar) RepaintBar(L.owner, -1);
+        SendMessage(L.owner, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
+        if (L.haveCmd)
+            PostMessage(L.owner, L.cmdSystem ? WM_SYSCOMMAND : WM_COMMAND, L.cmd, 0);
+    }
+}
+
+} // namespace
+
+// ---- Entry points ------------------------------------------------------------------
+
+bool InMenuLoop() { return g_loop != nullptr; }
+
+void MenuLoopWindowGone(HWND hwnd) {
+    if (Loop* L = g_loop) {
+        if (L->owner == hwnd) {
+            L->done = true;
+            L->haveCmd = false;
+            L->owner = 0;
+        }
+        for (Level& lv : L->levels)
+            if (lv.wnd == hwnd) lv.wnd = 0;
+    }
+    BarRects().erase(hwnd);
+}
+
+void RunMenuBarMouse(HWND hwnd, POINT ptScreen) {
+    if (g_loop || !IsWindow(hwnd)) return;
+    HMENU bar = GetMenu(hwnd);
+    if (!bar || !PeekMenu(bar)) return;
+    Loop L;
+    LoopScope scope(L);
+    L.owner = hwnd;
+    L.bar = bar;
+    L.buttonDown = true;
+    SendMessage(hwnd, WM_INITMENU, bar, 0);
+    if (GetMenu(hwnd) != bar || !PeekMenu(bar)) return;
+    // The press that started us: open the item under it.
+    std::vector<RECT> cells = BarItemScreenRects(hwnd);
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (Inside(cells[i], ptScreen)) SelectBar(L, int(i), true, false);
+    if (L.barSel < 0) return;
+    RunLoop(L);
+}
+
+void RunMenuBarKey(HWND hwnd, WPARAM key) {
+    if (g_loop || !IsWindow(hwnd)) return;
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    HMENU bar = (style & WS_CHILD) ? HMENU(0) : GetMenu(hwnd);
+    bool wantsSystem = key == ' ' || (key == '-' && (style & WS_CHILD)) || IsIconic(hwnd) ||
+                       (!bar && key == 0);
+    if (wantsSystem) {
+        if (GetSystemMenu(hwnd, FALSE)) {
+            RECT a = SystemMenuAnchor(hwnd);
+            POINT p{a.left, a.bottom};
+            if (IsIconic(hwnd)) p = POINT{a.left, a.top};
+            RunSystemMenu(hwnd, p);
+        }
+        return;
+    }
+    if (!bar || !PeekMenu(bar)) return;
+    Loop L;
+    LoopScope scope(L);
+    L.owner = hwnd;
+    L.bar = bar;
+    SendMessage(hwnd, WM_INITMENU, bar, 0);
+    if (GetMenu(hwnd) != bar || !PeekMenu(bar)) return;
+    if (key == 0) {
+        SelectBar(L, 0, false, false);
+    } else {
+        L.barSel = 0;
+        Mnemonic(L, char(key));
+        // No item of that letter: nothing stays selected.
+        if (!L.done && L.levels.empty()) return;
+    }
+    RunLoop(L);
+}
+
+void RunPopupMenu(HWND owner, HMENU menu, POINT pt, bool system) {
+    if (g_loop || !IsWindow(owner) || !PeekMenu(menu)) return;
+    Loop L;
+    LoopScope scope(L);
+    L.owner = owner;
+    L.system = system;
+    SendMessage(owner, WM_INITMENU, menu, 0);
+    if (!PeekMenu(menu)) return;
+    L.buttonDown = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+    OpenLevel(L, menu, 0, pt.x, pt.y, pt.y, !L.buttonDown);
+    if (L.levels.empty()) return;
+    RunLoop(L);
+}
+
+void RunSystemMenu(HWND hwnd, POINT pt) {
+    HMENU sys = GetSystemMenu(hwnd, FALSE);
+    if (!sys) return;
+    RunPopupMenu(hwnd, sys, pt, true);
+}
+
+int LayoutBarHeight(HWND hwnd, int cxBar) {
+    HMENU bar = GetMenu(hwnd);
+    if (!bar) return 0;
+    MeasureDc mdc;
+    std::vector<RECT> cells = LayoutBar(bar, std::max(cxBar, 1), mdc.get());
+    int rows = cells.empty() ? MenuRowHeight() : cells.back().bottom;
+    return rows + 1; // and the line under the bar
+}
+
+void DrawBar(HWND hwnd, HDC hdc, const RECT& rcBar, int selected) {
+    BarRects()[hwnd] = rcBar;
+    if (selected == -2) selected = BarSelFor(hwnd);
+    HMENU bar = GetMenu(hwnd);
+    Menu* m = PeekMenu(bar);
+    HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    FillColor(hdc, rcBar, GetSysColor(COLOR_MENU));
+    RECT line = MkRect(rcBar.left, rcBar.bottom - 1, rcBar.right, rcBar.bottom);
+    FillColor(hdc, line, GetSysColor(COLOR_WINDOWFRAME));
+    if (m) {
+        std::vector<RECT> cells = LayoutBar(bar, rcBar.right - rcBar.left, hdc);
+        int gap = CharWidth(hdc), th = TextHeight(hdc);
+        for (size_t i = 0; i < m->items.size() && i < cells.size(); ++i) {
+            const MenuItem& it = m->items[i];
+            RECT c = cells[i];
+            OffsetRect(&c, rcBar.left, rcBar.top);
+            if (it.picture != MenuPicture::None) {
+                DrawPicture(hdc, c, it);
+            } else {
+                COLORREF col = Enabled(it) ? GetSysColor(COLOR_MENUTEXT) : GetSysColor(COLOR_GRAYTEXT);
+                DrawLabel(hdc, c.left + gap, c.top + (c.bottom - c.top - th) / 2, SplitText(it.text),
+                          col);
+            }
+            if (int(i) == selected || (it.flags & MF_HILITE)) InvertRect(hdc, &c);
+        }
+    }
+    if (oldFont) SelectObject(hdc, oldFont);
+}
+
+RECT LastBarRect(HWND hwnd) {
+    auto found = BarRects().find(hwnd);
+    return found == BarRects().end() ? RECT{} : found->second;
+}
+
+std::vector<RECT> BarItemScreenRects(HWND hwnd) {
+    std::vector<RECT> out;
+    HMENU bar = GetMenu(hwnd);
+    if (!bar || !IsWindow(hwnd)) return out;
+    RECT rcBar = LastBarRect(hwnd);
+    RECT win;
+    GetWindowRect(hwnd, &win);
+    int ox, oy, cx;
+    if (rcBar.right > rcBar.left) {
+        ox = win.left + rcBar.left;
+        oy = win.top + rcBar.top;
+        cx = rcBar.right - rcBar.left;
+    } else {
+        // Never painted yet: the bar lies right above the client area.
+        POINT p{0, 0};
+        ClientToScreen(hwnd, &p);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        cx = client.right;
+        int h = LayoutBarHeight(hwnd, cx);
+        ox = p.x;
+        oy = p.y - h;
+    }
+    MeasureDc mdc;
+    out = LayoutBar(bar, cx, mdc.get());
+    for (RECT& r : out) OffsetRect(&r, ox, oy);
+    return out;
+}
+
+void RepaintBar(HWND hwnd, int selected) {
+    RECT rc = LastBarRect(hwnd);
+    if (rc.right <= rc.left || !IsWindow(hwnd)) return;
+    HDC hdc = GetWindowDC(hwnd);
+    if (!hdc) return;
+    DrawBar(hwnd, hdc, rc, selected);
+    ReleaseDC(hwnd, hdc);
+}
+
+std::vector<HWND> OpenMenuPopups() {
+    std::vector<HWND> out;
+    if (g_loop)
+        for (const Level& lv : g_loop->levels) out.push_back(lv.wnd);
+    return out;
+}
+
+RECT PopupItemScreenRect(HWND popup, int pos) {
+    if (g_loop)
+        for (const Level& lv : g_loop->levels)
+            if (lv.wnd == popup && pos >= 0 && size_t(pos) < lv.cells.size()) {
+                RECT r = lv.cells[size_t(pos)];
+                OffsetRect(&r, lv.rc.left, lv.rc.top);
+                return r;
+            }
+    return RECT{};
+}
+
+HMENU PopupMenuOf(HWND popup) {
+    if (g_loop)
+        for (const Level& lv : g_loop->levels)
+            if (lv.wnd == popup) return lv.menu;
+    return 0;
+}
+
+int PopupSelection(HWND popup) {
+    if (g_loop)
+        for (const Level& lv : g_loop->levels)
+            if (lv.wnd == popup) return lv.sel;
+    return -1;
+}
+
+int MenuBarSelection(HWND hwnd) { return BarSelFor(hwnd); }
+
+void RegisterMenuClasses() {
+    WNDCLASS wc{};
+    wc.style = CS_SAVEBITS;
+    wc.lpfnWndProc = PopupWndProc;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.lpszClassName = kPopupClass;
+    RegisterClass(&wc);
+}
+
+} // namespace vst::user

@@ -1,0 +1,32 @@
+// The help engine's file model, shared by WinHelp and its tests.
+#pragma once
+#include "windows.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vst::user {
+
+struct HelpTopic {
+    std::string title;
+    long context = -1;                   // the HELP_CONTEXT number, -1 when none
+    std::vector<std::string> paragraphs; // "" marks a paragraph break
+};
+
+struct HelpFile {
+    std::string title;
+    std::vector<HelpTopic> topics; // the first is the index
+};
+
+// Reads the text of a help file; false when it holds no topic.
+bool ParseHelpText(const std::string& text, HelpFile& out);
+// Reads a help file from the host's file system; false when it cannot.
+bool LoadHelpFile(const std::string& path, HelpFile& out);
+// The topic with that title (case-insensitive), -1 when none.
+long FindHelpTopic(const HelpFile& f, const std::string& title);
+
+// The help window WinHelp opened (0 when none) and the topic it shows.
+HWND HelpWindow();
+size_t HelpCurrentTopic();
+
+} // namespace vst::user
