@@ -26,8 +26,8 @@ std::vector<AccelEntry> ParseAccelerators(const uint8_t* data, size_t size) {
     return out;
 }
 
-const AccelEntry* MatchAccelerator(const std::vector<AccelEntry>& table, UINT message,
-                                   WPARAM key, bool shift, bool ctrl, bool alt) {
+const AccelEntry* MatchAccelerator(const std::vector<AccelEntry>& table, UINT message, WPARAM key,
+                                   bool shift, bool ctrl, bool alt) {
     bool keyMsg = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     bool charMsg = message == WM_CHAR || message == WM_SYSCHAR;
     if (!keyMsg && !charMsg) return nullptr;
@@ -117,8 +117,8 @@ bool CommandAllowed(HWND hwnd, UINT cmd, bool& system) {
 
 int TranslateAccelerator(HWND hwnd, HACCEL accel, MSG* msg) {
     if (!msg || !IsWindow(hwnd)) return 0;
-    AccelTable* t = HandleSpace::Get().get<AccelTable>(HandleKind::Accel, accel,
-                                                         "TranslateAccelerator");
+    AccelTable* t =
+        HandleSpace::Get().get<AccelTable>(HandleKind::Accel, accel, "TranslateAccelerator");
     if (!t) return 0;
     if (InMenuLoop()) return 0;
     UINT m = msg->message;

@@ -18,7 +18,7 @@ std::vector<AccelEntry> ParseAccelerators(const uint8_t* data, size_t size);
 // The entry a key message matches with the given modifier state, else nullptr.
 // Virtual-key entries match WM_KEYDOWN/WM_SYSKEYDOWN with exactly their modifiers;
 // character entries match WM_CHAR/WM_SYSCHAR.
-const AccelEntry* MatchAccelerator(const std::vector<AccelEntry>& table, UINT message,
-                                   WPARAM key, bool shift, bool ctrl, bool alt);
+const AccelEntry* MatchAccelerator(const std::vector<AccelEntry>& table, UINT message, WPARAM key,
+                                   bool shift, bool ctrl, bool alt);
 
 } // namespace vst::user

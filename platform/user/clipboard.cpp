@@ -29,7 +29,7 @@ struct ClipState {
     bool changed = false; // changed since the clipboard was opened
     std::vector<ClipFormat> formats;
     HWND viewer = 0;
-    int rendering = 0;    // inside WM_RENDERFORMAT: SetClipboardData is allowed
+    int rendering = 0;              // inside WM_RENDERFORMAT: SetClipboardData is allowed
     std::vector<std::string> names; // registered formats from 0xC000
 };
 
@@ -58,7 +58,8 @@ ClipFormat* Find(UINT format) {
 }
 
 void DropContents() {
-    for (ClipFormat& f : C().formats) FreeData(f.format, f.data);
+    for (ClipFormat& f : C().formats)
+        FreeData(f.format, f.data);
     C().formats.clear();
 }
 
@@ -71,9 +72,11 @@ std::vector<uint16_t> ForeignFormats() {
 std::vector<UINT> AllFormats() {
     std::vector<UINT> out;
     if (C().ours) {
-        for (const ClipFormat& f : C().formats) out.push_back(f.format);
+        for (const ClipFormat& f : C().formats)
+            out.push_back(f.format);
     } else {
-        for (const ClipFormat& f : C().formats) out.push_back(f.format); // fetched copies
+        for (const ClipFormat& f : C().formats)
+            out.push_back(f.format); // fetched copies
         for (uint16_t f : ForeignFormats())
             if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
     }
@@ -88,7 +91,8 @@ void NotifyViewers() {
 void Announce() {
     if (!display::HasBackend()) return;
     std::vector<uint16_t> fmts;
-    for (const ClipFormat& f : C().formats) fmts.push_back(uint16_t(f.format));
+    for (const ClipFormat& f : C().formats)
+        fmts.push_back(uint16_t(f.format));
     if (fmts.empty())
         display::CurrentBackend().clipboardDisown();
     else
@@ -111,7 +115,9 @@ HANDLE Render(UINT format) {
 
 } // namespace
 
-void InitClipboard() { C() = ClipState{}; }
+void InitClipboard() {
+    C() = ClipState{};
+}
 
 void ClipboardWindowDestroyed(HWND hwnd) {
     ClipState& s = C();
@@ -265,7 +271,9 @@ HWND GetClipboardOwner(void) {
     return (o && IsWindow(o)) ? o : HWND(0);
 }
 
-HWND GetOpenClipboardWindow(void) { return C().open ? C().opener : HWND(0); }
+HWND GetOpenClipboardWindow(void) {
+    return C().open ? C().opener : HWND(0);
+}
 
 UINT EnumClipboardFormats(UINT format) {
     if (!C().open) return 0;
@@ -276,7 +284,9 @@ UINT EnumClipboardFormats(UINT format) {
     return *(it + 1);
 }
 
-int CountClipboardFormats(void) { return int(AllFormats().size()); }
+int CountClipboardFormats(void) {
+    return int(AllFormats().size());
+}
 
 UINT RegisterClipboardFormat(LPCSTR name) {
     if (!name || !*name) return 0;

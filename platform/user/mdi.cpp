@@ -20,10 +20,10 @@ struct MdiClient {
     UINT idFirst = 0;
     std::vector<HWND> children; // in the order of the window list
     HWND active = 0;
-    HWND maximized = 0;         // the child shown maximized, 0 when none
-    bool listShown = false;     // the separator and items are in the window menu
+    HWND maximized = 0;     // the child shown maximized, 0 when none
+    bool listShown = false; // the separator and items are in the window menu
     size_t listCount = 0;
-    std::string frameTitle;     // the frame's own title while a child is maximized
+    std::string frameTitle; // the frame's own title while a child is maximized
     bool picturesShown = false;
     HMENU picturesIn = 0;
 };
@@ -51,7 +51,9 @@ bool g_settingFrameTitle = false;
 // activation messages this causes do not activate anything again.
 bool g_activating = false;
 
-bool IsMenu(HMENU h) { return HandleSpace::Get().peek(HandleKind::Menu, h) != nullptr; }
+bool IsMenu(HMENU h) {
+    return HandleSpace::Get().peek(HandleKind::Menu, h) != nullptr;
+}
 
 std::string TextOf(HWND hwnd) {
     int n = GetWindowTextLength(hwnd);
@@ -75,7 +77,8 @@ void RemoveWindowList(MdiClient& c) {
         c.listCount = 0;
         return;
     }
-    for (size_t i = 0; i < c.listCount; ++i) DeleteMenu(c.windowMenu, UINT(c.idFirst + i), MF_BYCOMMAND);
+    for (size_t i = 0; i < c.listCount; ++i)
+        DeleteMenu(c.windowMenu, UINT(c.idFirst + i), MF_BYCOMMAND);
     int n = GetMenuItemCount(c.windowMenu);
     if (n > 0 && (GetMenuState(c.windowMenu, UINT(n - 1), MF_BYPOSITION) & MF_SEPARATOR))
         DeleteMenu(c.windowMenu, UINT(n - 1), MF_BYPOSITION);
@@ -117,9 +120,10 @@ void RemovePictures(MdiClient& c) {
     c.picturesShown = false;
     if (Menu* m = FindMenu(c.picturesIn, "MDI")) {
         auto& items = m->items;
-        items.erase(std::remove_if(items.begin(), items.end(),
-                                   [](const MenuItem& it) { return it.picture != MenuPicture::None; }),
-                    items.end());
+        items.erase(
+            std::remove_if(items.begin(), items.end(),
+                           [](const MenuItem& it) { return it.picture != MenuPicture::None; }),
+            items.end());
     }
     if (IsWindow(c.frame)) DrawMenuBar(c.frame);
 }
@@ -180,7 +184,8 @@ void Activate(HWND client, MdiClient& c, HWND child) {
     if (child && std::find(c.children.begin(), c.children.end(), child) == c.children.end()) return;
     HWND old = c.active;
     if (child == old) {
-        if (child) SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (child)
+            SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         return;
     }
     bool outer = !g_activating;
@@ -637,7 +642,8 @@ BOOL TranslateMDISysAccel(HWND mdiClient, MSG* msg) {
     if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
         if (!ctrl || alt) return FALSE;
         UINT cmd = 0;
-        if (msg->wParam == VK_F4) cmd = SC_CLOSE;
+        if (msg->wParam == VK_F4)
+            cmd = SC_CLOSE;
         else if (msg->wParam == VK_F6 || msg->wParam == VK_TAB)
             cmd = shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
         if (!cmd) return FALSE;

@@ -20,7 +20,9 @@ constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED;
 constexpr UINT kKeptBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR |
                            MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP | MF_BITMAP;
 
-HandleSpace& Handles() { return HandleSpace::Get(); }
+HandleSpace& Handles() {
+    return HandleSpace::Get();
+}
 
 std::map<HWND, HMENU>& SystemMenus() {
     static std::map<HWND, HMENU> menus;
@@ -76,7 +78,8 @@ bool ParseLevel(const uint8_t*& p, const uint8_t* end, HMENU menu, int depth) {
         MenuItem it;
         if (flags & MF_POPUP) {
             const uint8_t* s = p;
-            while (p < end && *p) ++p;
+            while (p < end && *p)
+                ++p;
             if (p >= end) return false;
             it.text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
             ++p;
@@ -92,7 +95,8 @@ bool ParseLevel(const uint8_t*& p, const uint8_t* end, HMENU menu, int depth) {
             it.id = UINT(p[0] | (p[1] << 8));
             p += 2;
             const uint8_t* s = p;
-            while (p < end && *p) ++p;
+            while (p < end && *p)
+                ++p;
             if (p >= end) return false;
             it.text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
             ++p;
@@ -134,12 +138,15 @@ void DestroyMenuTree(HMENU h, int depth) {
         if (found != map.end() && found->second == h) map.erase(found);
     }
     Handles().remove(HandleKind::Menu, h, "DestroyMenu");
-    for (HMENU s : subs) DestroyMenuTree(s, depth + 1);
+    for (HMENU s : subs)
+        DestroyMenuTree(s, depth + 1);
 }
 
 } // namespace
 
-Menu* FindMenu(HMENU h, const char* who) { return Handles().get<Menu>(HandleKind::Menu, h, who); }
+Menu* FindMenu(HMENU h, const char* who) {
+    return Handles().get<Menu>(HandleKind::Menu, h, who);
+}
 
 ItemRef LocateItem(HMENU menu, UINT idOrPos, UINT flags) {
     if (flags & MF_BYPOSITION) {
@@ -246,8 +253,12 @@ HMENU LoadMenuIndirect(const void* menuTemplate) {
     return bar;
 }
 
-HMENU CreateMenu(void) { return NewMenu(false); }
-HMENU CreatePopupMenu(void) { return NewMenu(true); }
+HMENU CreateMenu(void) {
+    return NewMenu(false);
+}
+HMENU CreatePopupMenu(void) {
+    return NewMenu(true);
+}
 
 BOOL DestroyMenu(HMENU menu) {
     if (!FindMenu(menu, "DestroyMenu")) return FALSE;
@@ -426,20 +437,28 @@ int MenuBarHeight(HWND hwnd, int cxWindow) {
     if (!IsWindow(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
     if (!GetMenu(hwnd)) return 0;
     LONG style = GetWindowLong(hwnd, GWL_STYLE);
-    int frame = (style & WS_THICKFRAME)  ? GetSystemMetrics(SM_CXFRAME)
+    int frame = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME)
                 : (style & WS_DLGFRAME) ? GetSystemMetrics(SM_CXDLGFRAME)
                 : (style & WS_BORDER)   ? GetSystemMetrics(SM_CXBORDER)
                                         : 0;
     return LayoutBarHeight(hwnd, cxWindow - 2 * frame);
 }
 
-void PaintMenuBar(HWND hwnd, HDC hdcWindow, const RECT& rcBar) { DrawBar(hwnd, hdcWindow, rcBar, -2); }
+void PaintMenuBar(HWND hwnd, HDC hdcWindow, const RECT& rcBar) {
+    DrawBar(hwnd, hdcWindow, rcBar, -2);
+}
 
-void TrackMenuBarMouse(HWND hwnd, POINT ptScreen) { RunMenuBarMouse(hwnd, ptScreen); }
+void TrackMenuBarMouse(HWND hwnd, POINT ptScreen) {
+    RunMenuBarMouse(hwnd, ptScreen);
+}
 
-void TrackMenuBarKey(HWND hwnd, WPARAM key) { RunMenuBarKey(hwnd, key); }
+void TrackMenuBarKey(HWND hwnd, WPARAM key) {
+    RunMenuBarKey(hwnd, key);
+}
 
-void TrackSystemMenu(HWND hwnd, POINT ptScreen) { RunSystemMenu(hwnd, ptScreen); }
+void TrackSystemMenu(HWND hwnd, POINT ptScreen) {
+    RunSystemMenu(hwnd, ptScreen);
+}
 
 void MenuWindowDestroyed(HWND hwnd) {
     MenuLoopWindowGone(hwnd);

@@ -13,10 +13,10 @@ namespace vst::user {
 enum class MenuPicture : uint8_t { None, ChildSysBox, ChildRestore };
 
 struct MenuItem {
-    UINT flags = 0;     // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HELP ...
-    UINT id = 0;        // the command; for a popup item its menu handle
-    HMENU popup = 0;    // the popup it opens (MF_POPUP)
-    std::string text;   // with '&' before the mnemonic and '\t' before the accelerator text
+    UINT flags = 0;   // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HELP ...
+    UINT id = 0;      // the command; for a popup item its menu handle
+    HMENU popup = 0;  // the popup it opens (MF_POPUP)
+    std::string text; // with '&' before the mnemonic and '\t' before the accelerator text
     MenuPicture picture = MenuPicture::None;
     HWND pictureOf = 0; // the MDI child a picture stands for
 };

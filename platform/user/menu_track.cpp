@@ -3,6 +3,7 @@
 // that runs them from the mouse and the keyboard (it holds the mouse capture and
 // takes every mouse and key message until a command is chosen or the menu closes).
 #include "user/menu_internal.h"
+#include "user/user_hooks.h"
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -14,7 +15,9 @@ namespace {
 
 const char kPopupClass[] = "VstMenuPopup";
 
-Menu* PeekMenu(HMENU h) { return static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, h)); }
+Menu* PeekMenu(HMENU h) {
+    return static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, h));
+}
 
 RECT MkRect(int l, int t, int r, int b) {
     RECT rc;
@@ -32,9 +35,9 @@ bool Inside(const RECT& rc, POINT p) {
 // ---- Text of items ------------------------------------------------------------
 
 struct ItemText {
-    std::string label;   // without the '&' marks
+    std::string label;    // without the '&' marks
     int mnemonicPos = -1; // index in label of the underlined character
-    std::string accel;   // the part after '\t'
+    std::string accel;    // the part after '\t'
 };
 
 ItemText SplitText(const std::string& text) {
@@ -146,8 +149,9 @@ std::vector<RECT> LayoutBar(HMENU bar, int cxBar, HDC hdc) {
     for (size_t i = 0; i < m->items.size(); ++i) {
         const MenuItem& it = m->items[i];
         if ((it.flags & MF_HELP) && helpFrom == m->items.size()) helpFrom = i;
-        int w = it.picture != MenuPicture::None ? PictureWidth()
-                                                : TextWidth(hdc, SplitText(it.text).label) + 2 * gap;
+        int w = it.picture != MenuPicture::None
+                    ? PictureWidth()
+                    : TextWidth(hdc, SplitText(it.text).label) + 2 * gap;
         if (x > 0 && (x + w > cxBar || (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)))) {
             x = 0;
             y += rowH;
@@ -203,16 +207,16 @@ struct Level {
 
 struct Loop {
     HWND owner = 0;
-    HMENU bar = 0;          // the menu bar in the loop, 0 for a popup alone
+    HMENU bar = 0; // the menu bar in the loop, 0 for a popup alone
     int barSel = -1;
-    bool system = false;    // the popup alone is a system menu (commands as WM_SYSCOMMAND)
+    bool system = false; // the popup alone is a system menu (commands as WM_SYSCOMMAND)
     std::vector<Level> levels;
     bool done = false;
     bool haveCmd = false;
     UINT cmd = 0;
     bool cmdSystem = false;
     bool buttonDown = false;
-    bool dragged = false;   // the pointer went over another item while the button was held
+    bool dragged = false; // the pointer went over another item while the button was held
 };
 
 Loop* g_loop = nullptr;
@@ -238,8 +242,12 @@ int BarSelFor(HWND hwnd) {
     return -1;
 }
 
-bool Selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
-bool Enabled(const MenuItem& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
+bool Selectable(const MenuItem& it) {
+    return !(it.flags & MF_SEPARATOR);
+}
+bool Enabled(const MenuItem& it) {
+    return !(it.flags & (MF_GRAYED | MF_DISABLED));
+}
 
 void SendMenuSelect(Loop& L, HMENU menu, int pos) {
     Menu* m = PeekMenu(menu);
@@ -679,9 +687,12 @@ void KeyDown(Loop& L, WPARAM vk) {
 }
 
 bool IsMouseMessage(UINT m) {
-    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK);
+    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+           (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK);
 }
-bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+bool IsKeyMessage(UINT m) {
+    return m >= WM_KEYFIRST && m <= WM_KEYLAST;
+}
 
 POINT MessageScreenPoint(const MSG& msg) {
     if (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK)
@@ -746,8 +757,7 @@ void RunLoop(Loop& L) {
     if (IsWindow(L.owner)) {
         if (L.bar) RepaintBar(L.owner, -1);
         SendMessage(L.owner, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
-        if (L.haveCmd)
-            PostMessage(L.owner, L.cmdSystem ? WM_SYSCOMMAND : WM_COMMAND, L.cmd, 0);
+        if (L.haveCmd) PostMessage(L.owner, L.cmdSystem ? WM_SYSCOMMAND : WM_COMMAND, L.cmd, 0);
     }
 }
 
@@ -755,7 +765,9 @@ void RunLoop(Loop& L) {
 
 // ---- Entry points ------------------------------------------------------------------
 
-bool InMenuLoop() { return g_loop != nullptr; }
+bool InMenuLoop() {
+    return g_loop != nullptr;
+}
 
 void MenuLoopWindowGone(HWND hwnd) {
     if (Loop* L = g_loop) {
@@ -793,8 +805,8 @@ void RunMenuBarKey(HWND hwnd, WPARAM key) {
     if (g_loop || !IsWindow(hwnd)) return;
     LONG style = GetWindowLong(hwnd, GWL_STYLE);
     HMENU bar = (style & WS_CHILD) ? HMENU(0) : GetMenu(hwnd);
-    bool wantsSystem = key == ' ' || (key == '-' && (style & WS_CHILD)) || IsIconic(hwnd) ||
-                       (!bar && key == 0);
+    bool wantsSystem =
+        key == ' ' || (key == '-' && (style & WS_CHILD)) || IsIconic(hwnd) || (!bar && key == 0);
     if (wantsSystem) {
         if (GetSystemMenu(hwnd, FALSE)) {
             RECT a = SystemMenuAnchor(hwnd);
@@ -870,9 +882,10 @@ void DrawBar(HWND hwnd, HDC hdc, const RECT& rcBar, int selected) {
             if (it.picture != MenuPicture::None) {
                 DrawPicture(hdc, c, it);
             } else {
-                COLORREF col = Enabled(it) ? GetSysColor(COLOR_MENUTEXT) : GetSysColor(COLOR_GRAYTEXT);
-                DrawLabel(hdc, c.left + gap, c.top + (c.bottom - c.top - th) / 2, SplitText(it.text),
-                          col);
+                COLORREF col =
+                    Enabled(it) ? GetSysColor(COLOR_MENUTEXT) : GetSysColor(COLOR_GRAYTEXT);
+                DrawLabel(hdc, c.left + gap, c.top + (c.bottom - c.top - th) / 2,
+                          SplitText(it.text), col);
             }
             if (int(i) == selected || (it.flags & MF_HILITE)) InvertRect(hdc, &c);
         }
@@ -910,7 +923,8 @@ std::vector<RECT> BarItemScreenRects(HWND hwnd) {
     }
     MeasureDc mdc;
     out = LayoutBar(bar, cx, mdc.get());
-    for (RECT& r : out) OffsetRect(&r, ox, oy);
+    for (RECT& r : out)
+        OffsetRect(&r, ox, oy);
     return out;
 }
 
@@ -926,7 +940,8 @@ void RepaintBar(HWND hwnd, int selected) {
 std::vector<HWND> OpenMenuPopups() {
     std::vector<HWND> out;
     if (g_loop)
-        for (const Level& lv : g_loop->levels) out.push_back(lv.wnd);
+        for (const Level& lv : g_loop->levels)
+            out.push_back(lv.wnd);
     return out;
 }
 
@@ -955,7 +970,9 @@ int PopupSelection(HWND popup) {
     return -1;
 }
 
-int MenuBarSelection(HWND hwnd) { return BarSelFor(hwnd); }
+int MenuBarSelection(HWND hwnd) {
+    return BarSelFor(hwnd);
+}
 
 void RegisterMenuClasses() {
     WNDCLASS wc{};

@@ -32,7 +32,7 @@ struct HelpView {
     std::string path;
     HelpFile file;
     size_t topic = 0;
-    int scroll = 0;       // pixels scrolled down
+    int scroll = 0; // pixels scrolled down
     int contentHeight = 0;
     struct Link {
         RECT rc;
@@ -48,8 +48,10 @@ std::unique_ptr<HelpView>& View() {
 
 std::string Trim(const std::string& s) {
     size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
     return s.substr(a, b - a);
 }
 
@@ -139,7 +141,8 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
             }
             std::istringstream in(r.text);
             std::string w;
-            while (in >> w) word(w, -1);
+            while (in >> w)
+                word(w, -1);
         }
         newLine();
     };
@@ -394,8 +397,12 @@ long FindHelpTopic(const HelpFile& f, const std::string& title) {
     return -1;
 }
 
-HWND HelpWindow() { return View() ? View()->hwnd : HWND(0); }
-size_t HelpCurrentTopic() { return View() ? View()->topic : 0; }
+HWND HelpWindow() {
+    return View() ? View()->hwnd : HWND(0);
+}
+size_t HelpCurrentTopic() {
+    return View() ? View()->topic : 0;
+}
 
 } // namespace vst::user
 
