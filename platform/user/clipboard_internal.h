@@ -1,5 +1,6 @@
 // What the window manager and the menu room's start-up need of the clipboard.
 #pragma once
+#include "display/backend.h"
 #include "windows.h"
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,10 @@ void HandleClipboardRequest(uint16_t format, uint32_t requestId);
 void HandleClipboardLost();
 // Called on a ClipboardChanged event: the viewers are told (WM_DRAWCLIPBOARD).
 void HandleClipboardChanged();
+
+// The window manager's hook for those three backend events (it calls the
+// handlers above).
+void ClipboardEvent(const display::Event& ev);
 
 // Start-up, and a window going away (an opener or a viewer that dies).
 void InitClipboard();

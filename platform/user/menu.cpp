@@ -473,6 +473,17 @@ void MenuWindowDestroyed(HWND hwnd) {
     ClipboardWindowDestroyed(hwnd);
 }
 
+void ClipboardEvent(const display::Event& ev) {
+    switch (ev.type) {
+    case display::EventType::ClipboardRequest:
+        HandleClipboardRequest(ev.format, ev.requestId);
+        break;
+    case display::EventType::ClipboardLost: HandleClipboardLost(); break;
+    case display::EventType::ClipboardChanged: HandleClipboardChanged(); break;
+    default: break;
+    }
+}
+
 void InitMenus() {
     RegisterMenuClasses();
     RegisterMdiClientClass();

@@ -1,0 +1,603 @@
+// Headless scenarios of the menu room: the menu bar by mouse and keyboard, the
+// system menu of an icon, accelerators, MDI children and the window list, the
+// clipboard's delayed rendering, and WinHelp, all driven through real input.
+#include "harness.h"
+#include "menu_app.h"
+#include "user/clipboard_internal.h"
+#include "user/mdi_internal.h"
+#include "user/menu_internal.h"
+#include "user/winhelp_internal.h"
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace menuapp;
+using vst::test::Scenario;
+
+namespace {
+
+POINT Center(const RECT& r) {
+    return POINT{int16_t((r.left + r.right) / 2), int16_t((r.top + r.bottom) / 2)};
+}
+
+std::string MenuText(HMENU m, UINT pos) {
+    char buf[100] = {};
+    GetMenuString(m, pos, buf, sizeof buf, MF_BYPOSITION);
+    return buf;
+}
+
+class MenuScenario : public ::testing::Test {
+  protected:
+    void Start(int show = SW_SHOWNORMAL) {
+        sc.start(TestWinMain, "", show);
+        ASSERT_TRUE(A().hwndFrame);
+        ClearLog();
+    }
+    RECT Bar(int i) {
+        auto cells = vst::user::BarItemScreenRects(A().hwndFrame);
+        EXPECT_LT(size_t(i), cells.size());
+        return size_t(i) < cells.size() ? cells[size_t(i)] : RECT{};
+    }
+    void ClickBar(int i) {
+        POINT p = Center(Bar(i));
+        sc.click(p.x, p.y);
+    }
+    std::vector<HWND> Popups() { return vst::user::OpenMenuPopups(); }
+    POINT Item(size_t level, int pos) {
+        auto pops = Popups();
+        EXPECT_LT(level, pops.size());
+        if (level >= pops.size()) return POINT{0, 0};
+        return Center(vst::user::PopupItemScreenRect(pops[level], pos));
+    }
+    void ClickItem(size_t level, int pos) {
+        POINT p = Item(level, pos);
+        sc.click(p.x, p.y);
+    }
+    std::vector<UINT> Commands(UINT msg = WM_COMMAND) {
+        std::vector<UINT> ids;
+        for (const Logged& l : Messages(msg))
+            ids.push_back(l.wParam);
+        return ids;
+    }
+    HMENU Sub(int i) { return GetSubMenu(A().hMenu, i); }
+
+    Scenario sc;
+};
+
+// ---- The menu bar ---------------------------------------------------------------
+
+TEST_F(MenuScenario, ClickOpensThePopupAndAClickOnAnItemChoosesIt) {
+    Start();
+    ClickBar(0);
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), Sub(0));
+    EXPECT_TRUE(IsWindowVisible(pops[0]));
+    ASSERT_EQ(Messages(WM_INITMENU).size(), 1u);
+    EXPECT_EQ(Messages(WM_INITMENU)[0].wParam, A().hMenu);
+    auto init = Messages(WM_INITMENUPOPUP);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].wParam, Sub(0));
+    EXPECT_EQ(init[0].lParam, MAKELPARAM(0, 0));
+    // The open bar item is shown inverted (black on the white bar).
+    RECT bar = Bar(0);
+    vst::Rgb px = sc.screenPixel(bar.left + 1, bar.top + 1);
+    EXPECT_EQ(px, (vst::Rgb{0, 0, 0}));
+    // Hovering an item highlights it.
+    POINT open = Item(0, 0);
+    sc.moveTo(open.x, open.y);
+    EXPECT_EQ(vst::user::PopupSelection(pops[0]), 0);
+    RECT r = vst::user::PopupItemScreenRect(pops[0], 0);
+    vst::Rgb hi = sc.screenPixel(r.right - 3, r.top + 2);
+    EXPECT_EQ(hi, (vst::Rgb{0, 0, 128}));
+    ClickItem(0, 0);
+    EXPECT_TRUE(Popups().empty());
+    ASSERT_EQ(Messages(WM_COMMAND).size(), 1u);
+    EXPECT_EQ(Messages(WM_COMMAND)[0].wParam, IDM_OPEN);
+    EXPECT_EQ(Messages(WM_COMMAND)[0].lParam, 0);
+    EXPECT_EQ(vst::user::MenuBarSelection(A().hwndFrame), -1);
+    EXPECT_EQ(vst::user::MdiChildren(A().hwndClient).size(), 1u); // Open made a child
+}
+
+TEST_F(MenuScenario, GrayedItemsAndSeparatorsAreNotChosen) {
+    Start();
+    EnableMenuItem(A().hMenu, IDM_SAVE, MF_BYCOMMAND | MF_GRAYED);
+    ClickBar(0);
+    ClickItem(0, 1); // Save, grayed
+    ClickItem(0, 2); // the separator
+    EXPECT_TRUE(Commands().empty());
+    ASSERT_EQ(Popups().size(), 1u);
+    // Esc closes the popup and leaves the bar item selected; a second Esc ends.
+    sc.key(VK_ESCAPE);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(vst::user::MenuBarSelection(A().hwndFrame), 0);
+    sc.key(VK_ESCAPE);
+    EXPECT_EQ(vst::user::MenuBarSelection(A().hwndFrame), -1);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MenuScenario, DraggingAcrossTheBarSwitchesPopups) {
+    Start();
+    POINT file = Center(Bar(0)), edit = Center(Bar(1));
+    sc.moveTo(file.x, file.y);
+    sc.press();
+    sc.moveTo(edit.x, edit.y);
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), Sub(1));
+    POINT paste = Item(0, 1);
+    sc.moveTo(paste.x, paste.y);
+    sc.release();
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_PASTE});
+    auto init = Messages(WM_INITMENUPOPUP);
+    ASSERT_EQ(init.size(), 2u);
+    EXPECT_EQ(init[1].wParam, Sub(1));
+    EXPECT_EQ(init[1].lParam, MAKELPARAM(1, 0));
+}
+
+TEST_F(MenuScenario, ClickOutsideClosesAndABarCommandIsChosenDirectly) {
+    Start();
+    ClickBar(2);
+    ASSERT_EQ(Popups().size(), 1u);
+    RECT client = sc.clientScreenRect(A().hwndClient);
+    sc.click(client.right - 5, client.bottom - 5);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_TRUE(Commands().empty());
+    ClickBar(3); // "&Quick" has no popup
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_QUICK});
+}
+
+TEST_F(MenuScenario, KeyboardMovesAlongTheBarAndThroughPopups) {
+    Start();
+    HWND f = A().hwndFrame;
+    sc.key(VK_MENU);
+    EXPECT_EQ(vst::user::MenuBarSelection(f), 0);
+    EXPECT_TRUE(Popups().empty());
+    struct Step {
+        uint16_t vk;
+        int bar;   // expected bar selection
+        int popup; // expected popup selection, -2 when no popup is open
+    } steps[] = {
+        {VK_RIGHT, 1, -2},  {VK_LEFT, 0, -2}, {VK_LEFT, 4, -2}, // wraps to the last
+        {VK_RIGHT, 0, -2},  {VK_DOWN, 0, 0},                    // opens File
+        {VK_DOWN, 0, 1},    {VK_DOWN, 0, 3},                    // over the separator
+        {VK_DOWN, 0, 0},    {VK_UP, 0, 3},                      // wraps both ways
+        {VK_RIGHT, 1, 0},                                       // Edit opens in its place
+        {VK_ESCAPE, 1, -2},                                     // one level closes
+    };
+    for (const Step& s : steps) {
+        sc.key(s.vk);
+        EXPECT_EQ(vst::user::MenuBarSelection(f), s.bar) << "key " << s.vk;
+        auto pops = Popups();
+        if (s.popup == -2) {
+            EXPECT_TRUE(pops.empty()) << "key " << s.vk;
+        } else {
+            ASSERT_EQ(pops.size(), 1u) << "key " << s.vk;
+            EXPECT_EQ(vst::user::PopupSelection(pops[0]), s.popup) << "key " << s.vk;
+        }
+    }
+    sc.key(VK_RETURN); // opens Edit again, on its first item
+    sc.key(VK_DOWN);
+    sc.key(VK_RETURN);
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_PASTE});
+    // F10 selects the bar too; Enter on a plain bar command chooses it.
+    ClearLog();
+    sc.key(VK_F10);
+    EXPECT_EQ(vst::user::MenuBarSelection(f), 0);
+    for (int i = 0; i < 3; ++i)
+        sc.key(VK_RIGHT);
+    sc.key(VK_RETURN);
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_QUICK});
+}
+
+TEST_F(MenuScenario, MnemonicsOpenPopupsAndChooseItems) {
+    Start();
+    sc.key('E', vst::display::ModAlt); // Alt+E: the Edit popup
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), Sub(1));
+    sc.type("p");
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_PASTE});
+    ClearLog();
+    sc.key(VK_MENU);
+    sc.type("f");
+    ASSERT_EQ(Popups().size(), 1u);
+    sc.type("s");
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_SAVE});
+    // A grayed item's letter selects nothing that runs.
+    ClearLog();
+    EnableMenuItem(A().hMenu, IDM_COPY, MF_BYCOMMAND | MF_GRAYED);
+    sc.key('E', vst::display::ModAlt);
+    sc.type("c");
+    EXPECT_TRUE(Commands().empty());
+    sc.key(VK_ESCAPE);
+    sc.key(VK_ESCAPE);
+    EXPECT_TRUE(Popups().empty());
+}
+
+// ---- The system menu ------------------------------------------------------------
+
+TEST_F(MenuScenario, TheIconsSystemMenuHoldsTheAdditionsAndSendsSysCommands) {
+    Start(SW_SHOWMINNOACTIVE);
+    HWND f = A().hwndFrame;
+    ASSERT_TRUE(IsIconic(f));
+    RECT icon = sc.iconRect(f);
+    POINT p = Center(icon);
+    sc.click(p.x, p.y);
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    HMENU sys = GetSystemMenu(f, FALSE);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), sys);
+    auto init = Messages(WM_INITMENUPOPUP);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].wParam, sys);
+    EXPECT_EQ(HIWORD(init[0].lParam), 1);
+    // Standard items first, then the program's own: 7 + 5.
+    ASSERT_EQ(GetMenuItemCount(sys), 12);
+    EXPECT_EQ(GetMenuItemID(sys, 0), SC_RESTORE);
+    EXPECT_EQ(MenuText(sys, 6), "&Close\tAlt+F4");
+    EXPECT_EQ(GetMenuItemID(sys, 9), IDM_GRABDESKTOP);
+    // An icon can be restored and maximized, not minimized or sized.
+    EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(sys, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // The menu lies on the screen, at the icon.
+    RECT pr;
+    GetWindowRect(pops[0], &pr);
+    EXPECT_GE(pr.top, 0);
+    EXPECT_LE(pr.bottom, 480);
+    EXPECT_LE(std::abs(pr.left - icon.left), 40);
+    ClickItem(0, 9);
+    EXPECT_EQ(Commands(WM_SYSCOMMAND), std::vector<UINT>{IDM_GRABDESKTOP});
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MenuScenario, SystemMenuOfANormalWindowFromTheKeyboard) {
+    Start();
+    HWND f = A().hwndFrame;
+    sc.key(VK_SPACE, vst::display::ModAlt);
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    HMENU sys = GetSystemMenu(f, FALSE);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), sys);
+    EXPECT_NE(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    sc.type("n"); // Mi&nimize
+    EXPECT_EQ(Commands(WM_SYSCOMMAND), std::vector<UINT>{SC_MINIMIZE});
+    EXPECT_TRUE(IsIconic(f));
+}
+
+// ---- Accelerators ---------------------------------------------------------------
+
+TEST_F(MenuScenario, AcceleratorsSendTheirCommands) {
+    Start();
+    struct Case {
+        uint16_t vk;
+        uint32_t mods;
+        UINT msg; // 0: nothing
+        UINT id;
+    } cases[] = {
+        {VK_INSERT, vst::display::ModCtrl, WM_COMMAND, IDM_COPY},
+        {VK_INSERT, vst::display::ModShift, WM_COMMAND, IDM_PASTE},
+        {VK_F4, vst::display::ModShift, WM_COMMAND, IDM_TILE},
+        {VK_F5, vst::display::ModShift, WM_COMMAND, IDM_CASCADE},
+        {'Q', vst::display::ModCtrl, WM_COMMAND, IDM_QUICK},
+        {'D', vst::display::ModCtrl, WM_SYSCOMMAND, IDM_GRABDESKTOP}, // only in the system menu
+        {VK_INSERT, vst::display::ModCtrl | vst::display::ModShift, 0, 0},
+        {'Q', 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearLog();
+        sc.key(c.vk, c.mods);
+        std::vector<UINT> want;
+        if (c.msg) want.push_back(c.id);
+        EXPECT_EQ(Commands(WM_COMMAND), c.msg == WM_COMMAND ? want : std::vector<UINT>{})
+            << "vk " << c.vk;
+        EXPECT_EQ(Commands(WM_SYSCOMMAND), c.msg == WM_SYSCOMMAND ? want : std::vector<UINT>{})
+            << "vk " << c.vk;
+        if (c.msg == WM_COMMAND) EXPECT_EQ(Messages(WM_COMMAND)[0].lParam, MAKELPARAM(0, 1));
+    }
+}
+
+TEST_F(MenuScenario, AGrayedItemsAcceleratorDoesNothingAfterTheMenuIsAsked) {
+    Start();
+    EnableMenuItem(A().hMenu, IDM_SAVE, MF_BYCOMMAND | MF_GRAYED);
+    sc.key('S', vst::display::ModCtrl);
+    EXPECT_TRUE(Commands().empty());
+    // The window was told its menu is being used, so that it can update it.
+    ASSERT_EQ(Messages(WM_INITMENUPOPUP).size(), 1u);
+    EXPECT_EQ(Messages(WM_INITMENUPOPUP)[0].wParam, Sub(0));
+    EnableMenuItem(A().hMenu, IDM_SAVE, MF_BYCOMMAND | MF_ENABLED);
+    sc.key('S', vst::display::ModCtrl);
+    EXPECT_EQ(Commands(), std::vector<UINT>{IDM_SAVE});
+}
+
+// ---- MDI --------------------------------------------------------------------------
+
+TEST_F(MenuScenario, MdiCreateActivateAndTheWindowList) {
+    Start();
+    HWND a = NewChild("A", 0, 0);
+    HWND b = NewChild("B");
+    ASSERT_TRUE(a && b);
+    LRESULT act = SendMessage(A().hwndClient, WM_MDIGETACTIVE, 0, 0);
+    EXPECT_EQ(LOWORD(act), b);
+    EXPECT_EQ(HIWORD(act), 0);
+    // A lost activation to B: wParam FALSE to A, TRUE to B, lParam (new, old).
+    bool aOff = false, bOn = false;
+    for (const Logged& l : Messages(WM_MDIACTIVATE)) {
+        if (l.hwnd == a && l.wParam == FALSE && l.lParam == MAKELPARAM(b, a)) aOff = true;
+        if (l.hwnd == b && l.wParam == TRUE && l.lParam == MAKELPARAM(b, a)) bOn = true;
+    }
+    EXPECT_TRUE(aOff);
+    EXPECT_TRUE(bOn);
+    // The first child sits where it was asked; the second at a default place.
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    POINT ca{0, 0};
+    ClientToScreen(A().hwndClient, &ca);
+    EXPECT_EQ(ra.left, ca.x);
+    EXPECT_EQ(ra.top, ca.y);
+    EXPECT_GT(rb.left, ra.left);
+    // The window list: a separator, then "&1 A", "&2 B" from 4100, the active checked.
+    HMENU wm = A().hWindowMenu;
+    ASSERT_EQ(GetMenuItemCount(wm), 6);
+    EXPECT_NE(GetMenuState(wm, 3, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_EQ(GetMenuItemID(wm, 4), UINT(IDM_FIRSTCHILD));
+    EXPECT_EQ(MenuText(wm, 4), "&1 A");
+    EXPECT_EQ(MenuText(wm, 5), "&2 B");
+    EXPECT_EQ(GetMenuState(wm, 4100, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_NE(GetMenuState(wm, 4101, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetDlgCtrlID(a), 4100);
+    // Choosing "&1 A" in the Window menu activates A.
+    ClickBar(2);
+    ClickItem(0, 4);
+    EXPECT_EQ(Commands(), std::vector<UINT>{4100});
+    EXPECT_EQ(LOWORD(SendMessage(A().hwndClient, WM_MDIGETACTIVE, 0, 0)), a);
+    EXPECT_NE(GetMenuState(wm, 4100, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    // A new title shows in the list.
+    SetWindowText(b, "Bee");
+    EXPECT_EQ(MenuText(wm, 5), "&2 Bee");
+    // Destroying A renumbers: B becomes "&1 Bee" with id 4100.
+    SendMessage(A().hwndClient, WM_MDIDESTROY, a, 0);
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_EQ(LOWORD(SendMessage(A().hwndClient, WM_MDIGETACTIVE, 0, 0)), b);
+    ASSERT_EQ(GetMenuItemCount(wm), 5);
+    EXPECT_EQ(MenuText(wm, 4), "&1 Bee");
+    EXPECT_EQ(GetMenuItemID(wm, 4), UINT(IDM_FIRSTCHILD));
+    EXPECT_EQ(GetDlgCtrlID(b), 4100);
+    SendMessage(A().hwndClient, WM_MDIDESTROY, b, 0);
+    EXPECT_EQ(GetMenuItemCount(wm), 3);
+    EXPECT_EQ(SendMessage(A().hwndClient, WM_MDIGETACTIVE, 0, 0), 0);
+}
+
+TEST_F(MenuScenario, CtrlF6MovesOnAndCtrlF4Closes) {
+    Start();
+    HWND a = NewChild("A"), b = NewChild("B"), c = NewChild("C");
+    ASSERT_EQ(vst::user::MdiActiveChild(A().hwndClient), c);
+    SetFocus(c);
+    sc.key(VK_F6, vst::display::ModCtrl);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), a);
+    sc.key(VK_F6, vst::display::ModCtrl);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), b);
+    sc.key(VK_F4, vst::display::ModCtrl);
+    EXPECT_FALSE(IsWindow(b));
+    EXPECT_EQ(vst::user::MdiChildren(A().hwndClient).size(), 2u);
+    HWND now = vst::user::MdiActiveChild(A().hwndClient);
+    EXPECT_TRUE(now == a || now == c);
+}
+
+TEST_F(MenuScenario, ClickingAChildActivatesIt) {
+    Start();
+    HWND a = NewChild("A", 0, 0, 150, 100);
+    HWND b = NewChild("B", 250, 150, 150, 100);
+    ASSERT_EQ(vst::user::MdiActiveChild(A().hwndClient), b);
+    RECT ra = sc.clientScreenRect(a);
+    sc.click(ra.left + 10, ra.top + 10);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), a);
+}
+
+TEST_F(MenuScenario, TileAndCascade) {
+    Start();
+    HWND a = NewChild("A"), b = NewChild("B"), c = NewChild("C");
+    RECT client;
+    GetClientRect(A().hwndClient, &client);
+    sc.key(VK_F4, vst::display::ModShift); // Tile
+    long area = 0;
+    HWND kids[] = {a, b, c};
+    for (HWND h : kids) {
+        RECT r;
+        GetWindowRect(h, &r);
+        POINT o{0, 0};
+        ClientToScreen(A().hwndClient, &o);
+        OffsetRect(&r, -o.x, -o.y);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, client.right);
+        EXPECT_LE(r.bottom, client.bottom);
+        area += long(r.right - r.left) * (r.bottom - r.top);
+    }
+    EXPECT_EQ(area, long(client.right) * client.bottom); // the tiles fill the client
+    sc.key(VK_F5, vst::display::ModShift);               // Cascade
+    RECT r0, r1, r2;
+    GetWindowRect(a, &r0);
+    GetWindowRect(b, &r1);
+    GetWindowRect(c, &r2);
+    // The active child (C) ends at the front, offset the most.
+    EXPECT_GT(r2.left, r1.left);
+    EXPECT_GT(r1.left, r0.left);
+    EXPECT_GT(r2.top, r1.top);
+    EXPECT_EQ(GetWindow(A().hwndClient, GW_CHILD), c);
+}
+
+TEST_F(MenuScenario, MinimizedChildrenLineUpAlongTheBottomWithTheirTitles) {
+    Start();
+    HWND a = NewChild("A"), b = NewChild("B");
+    ShowWindow(a, SW_MINIMIZE);
+    ShowWindow(b, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(a) && IsIconic(b));
+    sc.runUntilIdle();
+    ClickBar(2);
+    ClickItem(0, 2); // Arrange Icons
+    RECT client = sc.clientScreenRect(A().hwndClient);
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    int spacing = GetSystemMetrics(SM_CYICONSPACING);
+    for (const RECT& r : {ra, rb}) {
+        EXPECT_LE(r.bottom, client.bottom);
+        EXPECT_GE(r.top, client.bottom - spacing);
+    }
+    EXPECT_EQ(ra.top, rb.top);
+    EXPECT_NE(ra.left, rb.left);
+    // Each icon has its title window, a child of the client owned by the icon.
+    int titles = 0;
+    for (HWND h = GetWindow(A().hwndClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetWindow(h, GW_OWNER) == a || GetWindow(h, GW_OWNER) == b) ++titles;
+    EXPECT_EQ(titles, 2);
+}
+
+TEST_F(MenuScenario, AMaximizedChildFillsTheClientAndShowsInTheFrame) {
+    Start();
+    HWND a = NewChild("A");
+    int items = GetMenuItemCount(A().hMenu);
+    SendMessage(A().hwndClient, WM_MDIMAXIMIZE, a, 0);
+    sc.runUntilIdle();
+    EXPECT_TRUE(IsZoomed(a));
+    EXPECT_EQ(HIWORD(SendMessage(A().hwndClient, WM_MDIGETACTIVE, 0, 0)), 1);
+    EXPECT_EQ(sc.text(A().hwndFrame), "Frame - [A]");
+    EXPECT_EQ(GetMenuItemCount(A().hMenu), items + 2); // system box and restore button
+    RECT cc = sc.clientScreenRect(A().hwndClient), ac = sc.clientScreenRect(a);
+    EXPECT_EQ(ac.left, cc.left);
+    EXPECT_EQ(ac.top, cc.top);
+    // A second child opens maximized in its place.
+    HWND b = NewChild("B");
+    EXPECT_TRUE(IsZoomed(b));
+    EXPECT_FALSE(IsZoomed(a));
+    EXPECT_EQ(sc.text(A().hwndFrame), "Frame - [B]");
+    SendMessage(A().hwndClient, WM_MDIRESTORE, b, 0);
+    sc.runUntilIdle();
+    EXPECT_FALSE(IsZoomed(b));
+    EXPECT_EQ(sc.text(A().hwndFrame), "Frame");
+    EXPECT_EQ(GetMenuItemCount(A().hMenu), items);
+}
+
+// ---- Clipboard --------------------------------------------------------------------
+
+std::string BlockText(HGLOBAL h) {
+    std::string s;
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+        s.assign(p, GlobalSize(h));
+        GlobalUnlock(h);
+    }
+    return s;
+}
+
+TEST_F(MenuScenario, DelayedRenderingOnRequestAndAfterTheOwnerIsGone) {
+    Start();
+    HWND a = NewChild("A"), b = NewChild("B");
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_FALSE(OpenClipboard(b)); // one opener at a time
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_DIB, 0);
+    SetClipboardData(CF_PALETTE, 0);
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetClipboardOwner(), a);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(CountClipboardFormats(), 2);
+    EXPECT_EQ(A().renders, 0); // nothing made yet
+    ASSERT_TRUE(OpenClipboard(b));
+    EXPECT_EQ(EnumClipboardFormats(0), UINT(CF_DIB));
+    EXPECT_EQ(EnumClipboardFormats(CF_DIB), UINT(CF_PALETTE));
+    EXPECT_EQ(EnumClipboardFormats(CF_PALETTE), 0u);
+    HGLOBAL h = GetClipboardData(CF_DIB);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(A().renders, 1);
+    EXPECT_EQ(BlockText(h), "rendered");
+    EXPECT_EQ(GetClipboardData(CF_DIB), h); // made once
+    EXPECT_EQ(A().renders, 1);
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardData(CF_DIB), 0); // not open
+    // The owner goes: what was rendered stays, the rest can no longer be made.
+    SendMessage(A().hwndClient, WM_MDIDESTROY, a, 0);
+    EXPECT_EQ(GetClipboardOwner(), 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_PALETTE));
+    ASSERT_TRUE(OpenClipboard(b));
+    EXPECT_EQ(BlockText(GetClipboardData(CF_DIB)), "rendered");
+    // A new owner empties it; the old contents are dropped.
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(GetClipboardOwner(), b);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    CloseClipboard();
+}
+
+TEST_F(MenuScenario, EmptyingTellsThePreviousOwner) {
+    Start();
+    HWND a = NewChild("A"), b = NewChild("B");
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, 0);
+    CloseClipboard();
+    A().destroyClipboards = 0;
+    ASSERT_TRUE(OpenClipboard(b));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(A().destroyClipboards, 1);
+    EXPECT_EQ(GetClipboardOwner(), b);
+}
+
+TEST_F(MenuScenario, RegisteredFormatNames) {
+    Start();
+    UINT f = RegisterClipboardFormat("Vistrel Private");
+    EXPECT_GE(f, 0xC000u);
+    EXPECT_EQ(RegisterClipboardFormat("vistrel private"), f);
+    EXPECT_NE(RegisterClipboardFormat("Other"), f);
+    char buf[40];
+    EXPECT_EQ(GetClipboardFormatName(f, buf, sizeof buf), 15);
+    EXPECT_STREQ(buf, "Vistrel Private");
+    EXPECT_EQ(GetClipboardFormatName(CF_DIB, buf, sizeof buf), 0);
+}
+
+// ---- WinHelp ----------------------------------------------------------------------
+
+TEST_F(MenuScenario, WinHelpShowsTheFileAndQuitCloses) {
+    std::string path = sc.windowsDir() + "/test.hlp";
+    {
+        std::ofstream f(path);
+        f << ".TITLE Test Help\n.TOPIC Index\nWelcome.\n.TOPIC Second\nMore.\n";
+    }
+    Start();
+    A().helpPath = path;
+    sc.key(VK_F1);
+    EXPECT_EQ(A().helpResult, TRUE);
+    HWND help = vst::user::HelpWindow();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(IsWindowVisible(help));
+    EXPECT_EQ(sc.text(help), "Test Help");
+    EXPECT_EQ(vst::user::HelpCurrentTopic(), 0u);
+    EXPECT_FALSE(sc.messageBox().has_value());
+    A().helpCommand = HELP_QUIT;
+    sc.key(VK_F1);
+    EXPECT_FALSE(IsWindow(help));
+    EXPECT_EQ(vst::user::HelpWindow(), 0);
+}
+
+TEST_F(MenuScenario, WinHelpWithoutTheFileSaysSo) {
+    std::string dir = sc.windowsDir();
+    Start();
+    A().helpPath = dir + "/missing.hlp";
+    sc.key(VK_F1);
+    auto box = sc.messageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_NE(box->text.find("missing.hlp"), std::string::npos) << box->text;
+    sc.answerMessageBox(IDOK);
+    EXPECT_EQ(A().helpResult, FALSE);
+    EXPECT_EQ(vst::user::HelpWindow(), 0);
+}
+
+} // namespace
