@@ -8,6 +8,7 @@
 #pragma once
 #include "core/surface.h"
 #include <array>
+#include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -76,28 +77,36 @@ bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out
 uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c);
 
 // The same reduction for many pixels against one palette: a copy of the palette
-// (first 256 entries) and a direct-mapped cache of recent answers.
+// (first 256 entries) and a two-way cache of recent answers.
 class NearestMatcher {
   public:
     explicit NearestMatcher(const std::vector<Rgb>& palette);
     void Reset(const std::vector<Rgb>& palette);
     const std::vector<Rgb>& palette() const { return palette_; }
     uint8_t operator()(Rgb c) {
+        // An entry is the colour in its low 24 bits and the answer in the high 8;
+        // the newer entry of a set comes first.
         uint32_t key = PackRgb(c);
-        uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-        if (keys_[slot] != key) {
-            keys_[slot] = key;
-            answers_[slot] = Search(c);
+        uint32_t h = key * 0x9E3779B1u;
+        uint32_t* set = &cache_[((h ^ (h >> 16)) & (kSets - 1)) * 2];
+        if ((set[0] & 0xFFFFFF) == key) return uint8_t(set[0] >> 24);
+        if ((set[1] & 0xFFFFFF) == key) {
+            std::swap(set[0], set[1]);
+            return uint8_t(set[0] >> 24);
         }
-        return answers_[slot];
+        set[1] = set[0];
+        set[0] = key | (uint32_t(Search(c)) << 24);
+        return uint8_t(set[0] >> 24);
     }
 
   private:
-    static constexpr int kCacheBits = 12;
+    static constexpr uint32_t kSets = 4096;
+    static constexpr size_t kBlock = 16;
+    void Load(const std::vector<Rgb>& palette);
     uint8_t Search(Rgb c) const;
     std::vector<Rgb> palette_;
-    std::array<uint32_t, 1 << kCacheBits> keys_; // 0xFFFFFFFF: empty (no colour has it)
-    std::array<uint8_t, 1 << kCacheBits> answers_;
+    std::vector<int32_t> r_, g_, b_; // channels, padded to whole blocks
+    std::array<uint32_t, kSets * 2> cache_;
 };
 
 // Encodes a top-down image of 0x00RRGGBB pixels as DIB bits of `bitCount`
@@ -107,7 +116,8 @@ class NearestMatcher {
 // does not go with the bit count.
 bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector<Rgb>& palette,
             int bitCount, uint32_t compression, std::vector<uint8_t>& out);
-// The same from palette indices already chosen (indexTopDown[i] < 2^bitCount).
+// The same from palette indices already chosen (indexTopDown[i] < 2^bitCount;
+// higher bits are ignored).
 bool EncodeIndices(const uint8_t* indexTopDown, int width, int height, int bitCount,
                    uint32_t compression, std::vector<uint8_t>& out);
 

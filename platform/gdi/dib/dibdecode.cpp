@@ -74,6 +74,31 @@ void DecodeRows(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowByt
     }
 }
 
+// memset for the short spans of RLE streams: overlapping word stores below 32
+// bytes, where a string instruction would cost more than the work.
+inline void Fill(uint8_t* d, uint8_t v, size_t n) {
+    if (n >= 32) {
+        std::memset(d, v, n);
+        return;
+    }
+    if (n >= 8) {
+        uint64_t pat = 0x0101010101010101ull * v;
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            std::memcpy(d + i, &pat, 8);
+        std::memcpy(d + n - 8, &pat, 8);
+        return;
+    }
+    if (n >= 4) {
+        uint32_t pat = 0x01010101u * v;
+        std::memcpy(d, &pat, 4);
+        std::memcpy(d + n - 4, &pat, 4);
+        return;
+    }
+    if (n > 0) d[0] = v;
+    if (n > 1) d[1] = v;
+    if (n > 2) d[2] = v;
+}
+
 // Writes `count` pixels of a run at (x, row) clipped to the row; RLE4 runs
 // alternate the two nibbles of `v` starting with the high one.
 template <bool kFour>
@@ -82,11 +107,11 @@ inline void PutRun(uint8_t* row, uint8_t* def, int64_t x, int w, int count, uint
     int n = int(std::min<int64_t>(count, w - x));
     uint8_t* d = row + x;
     if (!kFour) {
-        std::memset(d, v, size_t(n));
+        Fill(d, v, size_t(n));
     } else {
         uint8_t hi = v >> 4, lo = v & 15;
         if (hi == lo) {
-            std::memset(d, hi, size_t(n));
+            Fill(d, hi, size_t(n));
         } else {
             for (int k = 0; k + 1 < n; k += 2) {
                 d[k] = hi;
@@ -95,7 +120,7 @@ inline void PutRun(uint8_t* row, uint8_t* def, int64_t x, int w, int count, uint
             if (n & 1) d[n - 1] = hi;
         }
     }
-    std::memset(def + x, 1, size_t(n));
+    Fill(def + x, 1, size_t(n));
 }
 
 // Writes up to `count` literal pixels from `src` (`have` bytes readable).
@@ -116,7 +141,7 @@ inline void PutAbsolute(uint8_t* row, uint8_t* def, int64_t x, int w, int count,
         }
         if (n & 1) d[n - 1] = src[(n - 1) >> 1] >> 4;
     }
-    std::memset(def + x, 1, size_t(n));
+    Fill(def + x, 1, size_t(n));
 }
 
 // A BI_RLE8 or BI_RLE4 stream. Rows only move upwards (end of line and delta

@@ -5,39 +5,70 @@
 #include "gdi/dib/dibcodec.h"
 #include "gdi/dib/dibio.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace vst::dib {
 
 static_assert(sizeof(Rgb) == 3, "palettes are compared as bytes");
 
-uint8_t NearestMatcher::Search(Rgb c) const {
-    int best = 0;
-    int bestDist = 1 << 30;
-    const int n = int(palette_.size());
-    for (int i = 0; i < n; ++i) {
-        const Rgb& p = palette_[size_t(i)];
-        int dr = int(p.r) - c.r, dg = int(p.g) - c.g, db = int(p.b) - c.b;
-        int d = dr * dr + dg * dg + db * db;
-        if (d < bestDist) {
-            bestDist = d;
-            best = i;
-            if (d == 0) break;
-        }
+// The palette as separate channel arrays, padded to whole blocks with entries
+// no colour is near, so the distance loop has a fixed shape the compiler
+// turns into vector code.
+void NearestMatcher::Load(const std::vector<Rgb>& palette) {
+    size_t n = std::min<size_t>(palette.size(), 256);
+    palette_.assign(palette.begin(), palette.begin() + long(n));
+    size_t padded = (n + kBlock - 1) / kBlock * kBlock;
+    r_.assign(padded, 1 << 12);
+    g_.assign(padded, 1 << 12);
+    b_.assign(padded, 1 << 12);
+    for (size_t i = 0; i < n; ++i) {
+        r_[i] = palette_[i].r;
+        g_[i] = palette_[i].g;
+        b_[i] = palette_[i].b;
     }
-    return uint8_t(best);
+    // Every entry starts as a true answer: black's.
+    cache_.fill(uint32_t(Search(Rgb{})) << 24);
 }
 
-NearestMatcher::NearestMatcher(const std::vector<Rgb>& palette)
-    : palette_(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 256)) {
-    keys_.fill(0xFFFFFFFFu);
-    answers_.fill(0);
+uint8_t NearestMatcher::Search(Rgb c) const {
+    const size_t padded = r_.size();
+    if (padded == 0) return 0;
+    const int32_t* __restrict r = r_.data();
+    const int32_t* __restrict g = g_.data();
+    const int32_t* __restrict b = b_.data();
+    const int32_t cr = c.r, cg = c.g, cb = c.b;
+    auto dist = [&](size_t i) {
+        int32_t dr = r[i] - cr, dg = g[i] - cg, db = b[i] - cb;
+        return dr * dr + dg * dg + db * db;
+    };
+    // First the smallest distance and the first block that has it (a plain
+    // reduction per block), then its lowest index inside that block.
+    int32_t best = INT32_MAX;
+    size_t bestBlock = 0;
+    for (size_t i = 0; i < padded; i += kBlock) {
+        int32_t blockBest = INT32_MAX;
+        for (size_t k = 0; k < kBlock; ++k) {
+            int32_t d = dist(i + k);
+            blockBest = d < blockBest ? d : blockBest;
+        }
+        if (blockBest < best) {
+            best = blockBest;
+            bestBlock = i;
+        }
+    }
+    size_t i = bestBlock;
+    while (dist(i) != best)
+        ++i;
+    return uint8_t(i);
+}
+
+NearestMatcher::NearestMatcher(const std::vector<Rgb>& palette) {
+    Load(palette);
 }
 
 void NearestMatcher::Reset(const std::vector<Rgb>& palette) {
-    palette_.assign(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 256));
-    keys_.fill(0xFFFFFFFFu);
-    answers_.fill(0);
+    Load(palette);
 }
 
 uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c) {
@@ -223,8 +254,17 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
         palette.begin(), palette.begin() + std::min<size_t>(palette.size(), size_t(1) << bitCount));
     NearestMatcher match(usable);
     std::vector<uint8_t> index(size_t(width) * size_t(height));
-    for (size_t i = 0; i < index.size(); ++i)
-        index[i] = match(UnpackRgb(rgbTopDown[i]));
+    // Neighbours are often alike: a pixel equal to the one before takes its answer.
+    uint32_t prev = rgbTopDown[0];
+    uint8_t prevIndex = match(UnpackRgb(prev));
+    for (size_t i = 0; i < index.size(); ++i) {
+        uint32_t px = rgbTopDown[i];
+        if (px != prev) {
+            prev = px;
+            prevIndex = match(UnpackRgb(px));
+        }
+        index[i] = prevIndex;
+    }
     return EncodeIndices(index.data(), width, height, bitCount, compression, out);
 }
 
