@@ -24,6 +24,7 @@ struct FontSystem {
         byHandle.clear();
         byKey.clear();
         if (lib) FT_Done_FreeType(lib);
+        FcFini(); // fontconfig's caches, so leak checkers see a clean exit
     }
 };
 FontSystem& Fonts() {

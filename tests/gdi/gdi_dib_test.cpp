@@ -1,0 +1,338 @@
+// DIBs through GDI: round trips CreateDIBitmap -> GetDIBits at every depth and
+// form, sizes reported without bits, refusals, never writing past a block, colour
+// matching through a realized palette, SetDIBitsToDevice and StretchDIBits.
+#include "fake_backend.h"
+#include "windows.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+using namespace vst;
+
+namespace {
+
+// A packed DIB: header, table, bits in one buffer.
+struct Dib {
+    std::vector<uint8_t> data;
+    BITMAPINFO* info() { return reinterpret_cast<BITMAPINFO*>(data.data()); }
+    BITMAPINFOHEADER* header() { return &info()->bmiHeader; }
+    size_t tableBytes = 0;
+    uint8_t* bits() { return data.data() + 40 + tableBytes; }
+};
+
+int Entries(int bits) {
+    return bits <= 8 ? 1 << bits : 0;
+}
+
+Rgb TableColour(int bits, int i) {
+    if (bits == 1) return i ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    if (bits == 4) return kVga16[i];
+    return Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)}; // 256 distinct colours
+}
+
+Dib MakeDib(int w, int h, int bits) {
+    Dib d;
+    int n = Entries(bits);
+    d.tableBytes = size_t(n) * 4;
+    size_t row = ((size_t(w) * bits + 31) / 32) * 4;
+    d.data.assign(40 + d.tableBytes + row * size_t(h), 0);
+    BITMAPINFOHEADER* bh = d.header();
+    bh->biSize = 40;
+    bh->biWidth = w;
+    bh->biHeight = h;
+    bh->biPlanes = 1;
+    bh->biBitCount = WORD(bits);
+    bh->biSizeImage = DWORD(row * size_t(h));
+    for (int i = 0; i < n; ++i) {
+        Rgb c = TableColour(bits, i);
+        d.info()->bmiColors[i] = RGBQUAD{c.b, c.g, c.r, 0};
+    }
+    // Pixels: valid indices (or colours) in a pattern, padding left 0.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* r = d.bits() + row * size_t(y);
+            unsigned v = unsigned(x * 5 + y * 3 + x * y);
+            switch (bits) {
+            case 1:
+                if (v & 1) r[x / 8] |= uint8_t(0x80 >> (x % 8));
+                break;
+            case 4: r[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
+            case 8: r[x] = uint8_t(v); break;
+            default:
+                r[x * 3] = uint8_t(v);
+                r[x * 3 + 1] = uint8_t(v * 3);
+                r[x * 3 + 2] = uint8_t(v * 7);
+            }
+        }
+    return d;
+}
+
+HPALETTE PaletteOf(int bits) {
+    int n = Entries(bits);
+    std::vector<uint8_t> buf(4 + size_t(n) * 4);
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = WORD(n);
+    for (int i = 0; i < n; ++i) {
+        Rgb c = TableColour(bits, i);
+        lp->palPalEntry[i] = PALETTEENTRY{c.r, c.g, c.b, 0};
+    }
+    return CreatePalette(lp);
+}
+
+struct DibCase {
+    int screenBpp, bits;
+    DWORD compression;
+};
+
+class DibRoundTrip : public ::testing::TestWithParam<DibCase> {};
+
+TEST_P(DibRoundTrip, BitsComeBackUnchanged) {
+    DibCase c = GetParam();
+    test::StartGdi(c.screenBpp);
+    HDC scr = gdi::CreateScreenDc();
+    HDC mem = CreateCompatibleDC(scr);
+    HPALETTE pal = c.bits == 8 ? PaletteOf(8) : 0;
+    HPALETTE oldPal = 0;
+    if (pal) {
+        oldPal = SelectPalette(scr, pal, FALSE);
+        RealizePalette(scr);
+        SelectPalette(mem, pal, FALSE);
+    }
+    Dib src = MakeDib(23, 9, c.bits);
+    HBITMAP bmp =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    ASSERT_NE(bmp, 0);
+    // First the size, then the bits, in the asked compression.
+    std::vector<uint8_t> out(40 + 256 * 4 + 8192, 0xEE);
+    auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+    info->bmiHeader = BITMAPINFOHEADER{40, 0, 0, 1, WORD(c.bits), c.compression, 0, 0, 0, 0, 0};
+    ASSERT_EQ(GetDIBits(mem, bmp, 0, 9, nullptr, info, DIB_RGB_COLORS), 9);
+    DWORD size = info->bmiHeader.biSizeImage;
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(info->bmiHeader.biWidth, 23);
+    uint8_t* bits = out.data() + 40 + Entries(c.bits) * 4;
+    ASSERT_EQ(GetDIBits(mem, bmp, 0, 9, bits, info, DIB_RGB_COLORS), 9);
+    EXPECT_EQ(info->bmiHeader.biSizeImage, size);
+    EXPECT_EQ(bits[size], 0xEE); // nothing past what it said
+    // (A palette device keeps 236 of the 256 colours, so only the rest is exact.)
+    if (c.compression == BI_RGB && c.screenBpp != 8) {
+        EXPECT_EQ(0, std::memcmp(bits, src.bits(), size));
+    }
+    // Decoding what we wrote gives the same pixels.
+    HBITMAP again = CreateDIBitmap(scr, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+    ASSERT_NE(again, 0);
+    EXPECT_EQ(gdi::BitmapSurface(again)->pixels, gdi::BitmapSurface(bmp)->pixels);
+    if (c.bits <= 8) {
+        for (int i = 0; i < Entries(c.bits); ++i) {
+            Rgb want = TableColour(c.bits, i);
+            const RGBQUAD& q = info->bmiColors[i];
+            EXPECT_EQ((Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue}), want) << i;
+        }
+    }
+    DeleteObject(again);
+    DeleteObject(bmp);
+    if (pal) {
+        SelectPalette(mem, oldPal, FALSE);
+        SelectPalette(scr, oldPal, FALSE);
+        DeleteObject(pal);
+    }
+    DeleteDC(mem);
+    DeleteDC(scr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DibRoundTrip,
+                         ::testing::Values(DibCase{24, 1, BI_RGB}, DibCase{24, 4, BI_RGB},
+                                           DibCase{24, 8, BI_RGB}, DibCase{24, 24, BI_RGB},
+                                           DibCase{24, 8, BI_RLE8}, DibCase{24, 4, BI_RLE4},
+                                           DibCase{8, 8, BI_RGB}, DibCase{8, 8, BI_RLE8},
+                                           DibCase{4, 4, BI_RGB}, DibCase{1, 1, BI_RGB},
+                                           DibCase{32, 24, BI_RGB}));
+
+class Dibs : public ::testing::Test {
+  protected:
+    HDC scr = 0;
+    void SetUp() override {
+        test::StartGdi(24);
+        scr = gdi::CreateScreenDc();
+    }
+    void TearDown() override { DeleteDC(scr); }
+};
+
+TEST_F(Dibs, CoreHeaderOutputUsesTriples) {
+    Dib src = MakeDib(8, 4, 4);
+    HBITMAP bmp =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    std::vector<uint8_t> out(12 + 16 * 3 + 64, 0);
+    auto* ch = reinterpret_cast<BITMAPCOREHEADER*>(out.data());
+    *ch = BITMAPCOREHEADER{12, 0, 0, 1, 4};
+    HDC mem = CreateCompatibleDC(scr);
+    ASSERT_EQ(GetDIBits(mem, bmp, 0, 4, out.data() + 12 + 48,
+                        reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS),
+              4);
+    EXPECT_EQ(ch->bcWidth, 8);
+    EXPECT_EQ(out[12 + 9 * 3 + 2], 255); // entry 9: red
+    EXPECT_EQ(0, std::memcmp(out.data() + 60, src.bits(), 16));
+    HBITMAP again =
+        CreateDIBitmap(scr, reinterpret_cast<BITMAPINFOHEADER*>(out.data()), CBM_INIT,
+                       out.data() + 60, reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
+    ASSERT_NE(again, 0);
+    EXPECT_EQ(gdi::BitmapSurface(again)->pixels, gdi::BitmapSurface(bmp)->pixels);
+    DeleteObject(again);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
+TEST_F(Dibs, RefusalsAndBlockBounds) {
+    Dib src = MakeDib(8, 4, 8);
+    // Headers the platform does not decode.
+    Dib bad = src;
+    bad.header()->biBitCount = 7;
+    EXPECT_EQ(CreateDIBitmap(scr, bad.header(), CBM_INIT, bad.bits(), bad.info(), DIB_RGB_COLORS),
+              0);
+    bad = src;
+    bad.header()->biCompression = 3;
+    EXPECT_EQ(CreateDIBitmap(scr, bad.header(), CBM_INIT, bad.bits(), bad.info(), DIB_RGB_COLORS),
+              0);
+    bad = src;
+    bad.header()->biWidth = -8;
+    EXPECT_EQ(CreateDIBitmap(scr, bad.header(), CBM_INIT, bad.bits(), bad.info(), DIB_RGB_COLORS),
+              0);
+    // A block too short for its colour table.
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 100);
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    std::memcpy(p, src.data.data(), 140);
+    EXPECT_EQ(CreateDIBitmap(scr, reinterpret_cast<BITMAPINFOHEADER*>(p), CBM_INIT, p + 140 - 4,
+                             reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS),
+              0);
+    GlobalUnlock(h);
+    GlobalFree(h);
+
+    HBITMAP bmp =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    ASSERT_NE(bmp, 0);
+    HDC mem = CreateCompatibleDC(scr);
+    std::vector<uint8_t> out(40 + 1024 + 256, 0);
+    auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+    for (auto [bits, comp] : std::vector<std::pair<WORD, DWORD>>{
+             {4, BI_RLE8}, {8, BI_RLE4}, {24, BI_RLE8}, {16, BI_RGB}}) {
+        info->bmiHeader = BITMAPINFOHEADER{40, 8, 4, 1, bits, comp, 0, 0, 0, 0, 0};
+        EXPECT_EQ(GetDIBits(mem, bmp, 0, 4, out.data() + 1064, info, DIB_RGB_COLORS), 0) << bits;
+    }
+    // Bits in a block one byte too small: nothing is written, the call fails.
+    info->bmiHeader = BITMAPINFOHEADER{40, 8, 4, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    HGLOBAL hb = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 31);
+    auto* pb = static_cast<uint8_t*>(GlobalLock(hb));
+    EXPECT_EQ(GetDIBits(mem, bmp, 0, 4, pb, info, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(pb[0], 0);
+    GlobalUnlock(hb);
+    GlobalFree(hb);
+    // A band: lines from the bottom, reduced to the image's own palette.
+    HPALETTE pal = PaletteOf(8);
+    SelectPalette(mem, pal, FALSE);
+    EXPECT_EQ(GetDIBits(mem, bmp, 1, 10, out.data() + 1064, info, DIB_RGB_COLORS), 3);
+    EXPECT_EQ(0, std::memcmp(out.data() + 1064, src.bits() + 8, 24));
+    EXPECT_EQ(GetDIBits(mem, bmp, 4, 1, out.data() + 1064, info, DIB_RGB_COLORS), 0);
+    SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(pal);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
+TEST_F(Dibs, PalColorsAndDrawingToDevices) {
+    Dib src = MakeDib(4, 2, 8);
+    // DIB_PAL_COLORS: the table holds indices into the DC's palette.
+    std::vector<uint8_t> pc(40 + 512 + 8, 0);
+    std::memcpy(pc.data(), src.data.data(), 40);
+    for (int i = 0; i < 256; ++i) {
+        uint16_t idx = uint16_t(i % 2);
+        std::memcpy(pc.data() + 40 + i * 2, &idx, 2);
+    }
+    std::memcpy(pc.data() + 552, src.bits(), 8);
+    HDC mem = CreateCompatibleDC(scr);
+    LOGPALETTE lp{0x300, 2, {{10, 20, 30, 0}}};
+    std::vector<uint8_t> lpb(sizeof(LOGPALETTE) + 4);
+    std::memcpy(lpb.data(), &lp, sizeof lp);
+    auto* lpp = reinterpret_cast<LOGPALETTE*>(lpb.data());
+    lpp->palPalEntry[1] = PALETTEENTRY{200, 100, 50, 0};
+    HPALETTE pal = CreatePalette(lpp);
+    SelectPalette(mem, pal, FALSE);
+    HBITMAP bmp =
+        CreateDIBitmap(mem, reinterpret_cast<BITMAPINFOHEADER*>(pc.data()), CBM_INIT,
+                       pc.data() + 552, reinterpret_cast<BITMAPINFO*>(pc.data()), DIB_PAL_COLORS);
+    ASSERT_NE(bmp, 0);
+    // A memory DC with its stock bitmap makes monochrome bitmaps, as Windows does.
+    EXPECT_EQ(gdi::BitmapSurface(bmp)->bpp, 1);
+    DeleteObject(bmp);
+    HBITMAP target = CreateCompatibleBitmap(scr, 8, 8);
+    HGDIOBJ old = SelectObject(mem, target);
+    PatBlt(mem, 0, 0, 8, 8, WHITENESS);
+    EXPECT_EQ(SetDIBitsToDevice(mem, 1, 1, 4, 2, 0, 0, 0, 2, pc.data() + 552,
+                                reinterpret_cast<BITMAPINFO*>(pc.data()), DIB_PAL_COLORS),
+              2);
+    Surface& s = *gdi::BitmapSurface(target);
+    // Row 0 of the DIB is the bottom one: pixel (0, 0) of the DIB holds index 0.
+    EXPECT_EQ(s.at(1, 2), 0x0A141Eu);
+    EXPECT_EQ(s.at(2, 2), src.bits()[1] % 2 ? 0xC86432u : 0x0A141Eu);
+    EXPECT_EQ(s.at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(
+        StretchDIBits(mem, 0, 0, 8, 4, 0, 0, 4, 2, src.bits(), src.info(), DIB_RGB_COLORS, SRCCOPY),
+        2);
+    Rgb top = TableColour(8, src.bits()[4]); // DIB row 1 is the top row
+    EXPECT_EQ(s.at(0, 0), PackRgb(top));
+    EXPECT_EQ(s.at(1, 1), PackRgb(top));
+    SelectObject(mem, old);
+    SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(target);
+    DeleteObject(pal);
+    DeleteDC(mem);
+}
+
+TEST(DibsOnPalette, ColoursMatchThroughTheRealizedPalette) {
+    test::StartGdi(8);
+    HDC scr = gdi::CreateScreenDc();
+    HPALETTE pal = PaletteOf(8);
+    SelectPalette(scr, pal, FALSE);
+    EXPECT_GT(RealizePalette(scr), 200u);
+    Dib src = MakeDib(16, 16, 8);
+    HBITMAP bmp =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    ASSERT_NE(bmp, 0);
+    const Surface& s = *gdi::BitmapSurface(bmp);
+    EXPECT_EQ(s.bpp, 8);
+    int exact = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            Rgb want = TableColour(8, src.bits()[(15 - y) * 16 + x]);
+            exact += gdi::PixelToRgb(s.at(x, y), 8) == want;
+        }
+    EXPECT_GT(exact, 200); // all but the few colours that lost their slot
+    // With an explicit palette selected, 8-bit output lists what the display shows.
+    std::vector<uint8_t> lpb(4 + 256 * 4);
+    auto* lp = reinterpret_cast<LOGPALETTE*>(lpb.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 256;
+    for (int i = 0; i < 256; ++i)
+        lp->palPalEntry[i] = PALETTEENTRY{BYTE(i), 0, 0, PC_EXPLICIT};
+    HPALETTE sys = CreatePalette(lp);
+    HDC mem = CreateCompatibleDC(scr);
+    SelectPalette(mem, sys, FALSE);
+    std::vector<uint8_t> out(40 + 1024 + 256);
+    auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+    info->bmiHeader = BITMAPINFOHEADER{40, 16, 16, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    ASSERT_EQ(GetDIBits(mem, bmp, 0, 16, out.data() + 1064, info, DIB_RGB_COLORS), 16);
+    PALETTEENTRY e[256];
+    GetSystemPaletteEntries(scr, 0, 256, e);
+    for (int i = 0; i < 256; i += 17) {
+        EXPECT_EQ(info->bmiColors[i].rgbRed, e[i].peRed);
+        EXPECT_EQ(info->bmiColors[i].rgbBlue, e[i].peBlue);
+    }
+    SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    SelectPalette(scr, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteDC(mem);
+    DeleteObject(sys);
+    DeleteObject(pal);
+    DeleteObject(bmp);
+    DeleteDC(scr);
+}
+
+} // namespace
