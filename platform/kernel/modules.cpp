@@ -262,6 +262,7 @@ FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
 }
 
 void FreeProcInstance(FARPROC proc) {
+    if (!proc) return;
     vst::HandleSpace& hs = vst::HandleSpace::Get();
     for (uint16_t h : hs.live(vst::HandleKind::ProcInstance)) {
         auto* pi = static_cast<ProcInstance*>(hs.peek(vst::HandleKind::ProcInstance, h));
