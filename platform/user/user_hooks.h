@@ -3,6 +3,7 @@
 // defaults for the menu hooks (no menu bar, no tracking); the menu room's strong
 // definitions live in the same file as LoadMenu, so they are always linked in.
 #pragma once
+#include "display/backend.h"
 #include "windows.h"
 
 namespace vst::user {
@@ -23,6 +24,10 @@ void TrackMenuBarKey(HWND hwnd, WPARAM key);
 void TrackSystemMenu(HWND hwnd, POINT ptScreen);
 // A window is going away: drop its system menu and any menu state.
 void MenuWindowDestroyed(HWND hwnd);
+// The clipboard of other programs spoke (ClipboardRequest, ClipboardLost,
+// ClipboardChanged): the window manager hands such backend events to the
+// clipboard when it pumps the backend.
+void ClipboardEvent(const display::Event& ev);
 
 // ---- Implemented by USER core -----------------------------------------------
 // Sets the owner of a window (GW_OWNER): icon titles are owned by their icon.

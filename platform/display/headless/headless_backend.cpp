@@ -1,0 +1,373 @@
+// The headless display: virtual screen, pretend foreign windows, scripted input,
+// virtual clock and the foreign clipboard (see headless_backend.h).
+#include "display/headless/headless_backend.h"
+#include <algorithm>
+
+namespace vst::display {
+
+// The 20 static colours a palette device starts with (0-9 and 246-255).
+static const Rgb kStaticColours[20] = {
+    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+    {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+    {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+    {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+};
+
+HeadlessBackend::HeadlessBackend(HeadlessConfig cfg) : cfg_(cfg) {
+    if (cfg_.width <= 0) cfg_.width = 640;
+    if (cfg_.height <= 0) cfg_.height = 480;
+    if (cfg_.bpp != 1 && cfg_.bpp != 4 && cfg_.bpp != 8 && cfg_.bpp != 24 && cfg_.bpp != 32)
+        cfg_.bpp = 24;
+    info_.width = cfg_.width;
+    info_.height = cfg_.height;
+    info_.bpp = cfg_.bpp;
+    info_.planes = 1;
+    if (cfg_.planar && cfg_.bpp == 4) {
+        info_.bpp = 1;
+        info_.planes = 4;
+    }
+    info_.paletteSettable = cfg_.bpp == 8;
+    palette_.assign(256, Rgb{});
+    for (int i = 0; i < 10; ++i) {
+        palette_[size_t(i)] = kStaticColours[i];
+        palette_[size_t(246 + i)] = kStaticColours[10 + i];
+    }
+    desktop_ = Surface(1, 1, 24, PackRgb(Rgb{192, 192, 192}));
+}
+
+void HeadlessBackend::setSystemPalette(const std::vector<Rgb>& entries) {
+    if (cfg_.bpp != 8) return;
+    for (size_t i = 0; i < entries.size() && i < 256; ++i) palette_[i] = entries[i];
+}
+
+// ---- Colour ------------------------------------------------------------------
+
+static int Dist(Rgb a, Rgb b) {
+    int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+Rgb HeadlessBackend::pixelToRgb(uint32_t pixel) const {
+    switch (cfg_.bpp) {
+    case 1: return (pixel & 1) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    case 4: return kVga16[pixel & 15];
+    case 8: return palette_[pixel & 255];
+    default: return UnpackRgb(pixel);
+    }
+}
+
+uint32_t HeadlessBackend::rgbToPixel(Rgb c) const {
+    switch (cfg_.bpp) {
+    case 1: return (c.r * 30 + c.g * 59 + c.b * 11) >= 128 * 100 ? 1u : 0u;
+    case 4:
+    case 8: {
+        const Rgb* table = cfg_.bpp == 4 ? kVga16 : palette_.data();
+        int n = cfg_.bpp == 4 ? 16 : 256;
+        int best = 0, bestD = 1 << 30;
+        for (int i = 0; i < n; ++i) {
+            int d = Dist(table[i], c);
+            if (d < bestD) bestD = d, best = i;
+        }
+        return uint32_t(best);
+    }
+    default: return PackRgb(c);
+    }
+}
+
+// ---- Surfaces ------------------------------------------------------------------
+
+void HeadlessBackend::raiseLayer(bool ours, uint64_t id) {
+    dropLayer(ours, id);
+    layers_.push_back(Layer{ours, id});
+}
+
+void HeadlessBackend::dropLayer(bool ours, uint64_t id) {
+    layers_.erase(std::remove_if(layers_.begin(), layers_.end(),
+                                 [&](const Layer& l) { return l.ours == ours && l.id == id; }),
+                  layers_.end());
+}
+
+SurfaceId HeadlessBackend::createSurface(const SurfaceDesc& desc) {
+    SurfaceId id = nextSurface_++;
+    SurfaceState& s = surfaces_[id];
+    s.desc = desc;
+    s.pixels = Surface(std::max(0, desc.rect.width()), std::max(0, desc.rect.height()), cfg_.bpp);
+    raiseLayer(true, id);
+    return id;
+}
+
+void HeadlessBackend::destroySurface(SurfaceId id) {
+    surfaces_.erase(id);
+    dropLayer(true, id);
+    if (activated_ == id) activated_ = 0;
+}
+
+void HeadlessBackend::setSurfaceRect(SurfaceId id, const Rect& rect) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return;
+    SurfaceState& s = it->second;
+    if (rect.width() != s.desc.rect.width() || rect.height() != s.desc.rect.height())
+        s.pixels = Surface(std::max(0, rect.width()), std::max(0, rect.height()), cfg_.bpp);
+    s.desc.rect = rect;
+}
+
+void HeadlessBackend::setSurfaceTitle(SurfaceId id, const std::string& title) {
+    auto it = surfaces_.find(id);
+    if (it != surfaces_.end()) it->second.desc.title = title;
+}
+
+void HeadlessBackend::showSurface(SurfaceId id, bool visible) {
+    auto it = surfaces_.find(id);
+    if (it != surfaces_.end()) it->second.visible = visible;
+}
+
+void HeadlessBackend::raiseSurface(SurfaceId id, bool activate) {
+    if (!surfaces_.count(id)) return;
+    raiseLayer(true, id);
+    if (activate) activated_ = id;
+}
+
+void HeadlessBackend::present(SurfaceId id, const Surface& pixels, const Rect& damage) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return;
+    SurfaceState& s = it->second;
+    if (s.pixels.width != pixels.width || s.pixels.height != pixels.height)
+        s.pixels = Surface(pixels.width, pixels.height, cfg_.bpp);
+    Rect d = damage.intersect(pixels.bounds());
+    for (int y = d.top; y < d.bottom; ++y)
+        std::copy(pixels.pixels.begin() + (size_t(y) * size_t(pixels.width) + size_t(d.left)),
+                  pixels.pixels.begin() + (size_t(y) * size_t(pixels.width) + size_t(d.right)),
+                  s.pixels.pixels.begin() + (size_t(y) * size_t(pixels.width) + size_t(d.left)));
+    ++s.presents;
+}
+
+const HeadlessBackend::SurfaceState* HeadlessBackend::surfaceState(SurfaceId id) const {
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+std::vector<SurfaceId> HeadlessBackend::stackingOrder() const {
+    std::vector<SurfaceId> out;
+    for (const Layer& l : layers_)
+        if (l.ours) out.push_back(SurfaceId(l.id));
+    return out;
+}
+
+// ---- The screen ------------------------------------------------------------------
+
+Surface HeadlessBackend::composeNative() const {
+    Surface scr(info_.width, info_.height, cfg_.bpp);
+    // Desktop: tiled, converted once per distinct colour run.
+    for (int y = 0; y < scr.height; ++y)
+        for (int x = 0; x < scr.width; ++x)
+            scr.at(x, y) = rgbToPixel(UnpackRgb(
+                desktop_.at(x % std::max(1, desktop_.width), y % std::max(1, desktop_.height))));
+    for (const Layer& l : layers_) {
+        if (l.ours) {
+            auto it = surfaces_.find(SurfaceId(l.id));
+            if (it == surfaces_.end() || !it->second.visible) continue;
+            const SurfaceState& s = it->second;
+            Rect r = s.desc.rect.intersect(scr.bounds());
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    int sx = x - s.desc.rect.left, sy = y - s.desc.rect.top;
+                    if (s.pixels.inside(sx, sy)) scr.at(x, y) = s.pixels.at(sx, sy);
+                }
+        } else {
+            auto it = foreign_.find(l.id);
+            if (it == foreign_.end()) continue;
+            const Foreign& f = it->second;
+            Rect r = f.outer.intersect(scr.bounds());
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    int sx = x - f.outer.left, sy = y - f.outer.top;
+                    Rgb c = f.rgb.inside(sx, sy) ? UnpackRgb(f.rgb.at(sx, sy)) : Rgb{128, 128, 128};
+                    scr.at(x, y) = rgbToPixel(c);
+                }
+        }
+    }
+    return scr;
+}
+
+void HeadlessBackend::readScreen(const Rect& rect, Surface& out) {
+    int w = std::max(0, rect.width()), h = std::max(0, rect.height());
+    out = Surface(w, h, cfg_.bpp, 0);
+    Surface scr = composeNative();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (scr.inside(rect.left + x, rect.top + y))
+                out.at(x, y) = scr.at(rect.left + x, rect.top + y);
+}
+
+Surface HeadlessBackend::screenRgb() const {
+    Surface scr = composeNative();
+    // The overlay band: each pixel inside an odd number of rectangles is inverted.
+    if (!overlay_.empty()) {
+        uint32_t mask = cfg_.bpp == 1 ? 1u : cfg_.bpp == 4 ? 15u : cfg_.bpp == 8 ? 255u : 0xFFFFFFu;
+        for (int y = 0; y < scr.height; ++y)
+            for (int x = 0; x < scr.width; ++x) {
+                int n = 0;
+                for (const Rect& r : overlay_) n += r.contains(x, y) ? 1 : 0;
+                if (n & 1) scr.at(x, y) ^= mask;
+            }
+    }
+    Surface out(scr.width, scr.height, 24);
+    for (size_t i = 0; i < scr.pixels.size(); ++i) out.pixels[i] = PackRgb(pixelToRgb(scr.pixels[i]));
+    return out;
+}
+
+void HeadlessBackend::setOverlay(const std::vector<Rect>& inverted) { overlay_ = inverted; }
+
+void HeadlessBackend::setDesktop(const Surface& rgb) {
+    if (rgb.width > 0 && rgb.height > 0) desktop_ = rgb;
+}
+
+ForeignId HeadlessBackend::addForeign(const Rect& outer, const Rect& client, const Surface& rgb,
+                                      const std::string& title) {
+    ForeignId id = nextForeign_++;
+    foreign_[id] = Foreign{outer, client, rgb, title};
+    raiseLayer(false, id);
+    return id;
+}
+
+void HeadlessBackend::removeForeign(ForeignId id) {
+    foreign_.erase(id);
+    dropLayer(false, id);
+}
+
+// ---- Cursors ------------------------------------------------------------------
+
+CursorId HeadlessBackend::standardCursor(StdCursor shape) { return CursorId(shape); }
+
+CursorId HeadlessBackend::defineCursor(const CursorImage& image) {
+    cursors_.push_back(image);
+    return CursorId(100 + cursors_.size());
+}
+
+// ---- Windows of other programs ------------------------------------------------
+
+void HeadlessBackend::hitTest(Point p, SurfaceId& ours, ForeignId& foreign) {
+    ours = 0;
+    foreign = 0;
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+        if (it->ours) {
+            auto s = surfaces_.find(SurfaceId(it->id));
+            if (s != surfaces_.end() && s->second.visible && s->second.desc.rect.contains(p.x, p.y)) {
+                ours = SurfaceId(it->id);
+                return;
+            }
+        } else {
+            auto f = foreign_.find(it->id);
+            if (f != foreign_.end() && f->second.outer.contains(p.x, p.y)) {
+                foreign = it->id;
+                return;
+            }
+        }
+    }
+}
+
+bool HeadlessBackend::foreignInfo(ForeignId id, ForeignInfo& info) {
+    auto it = foreign_.find(id);
+    if (it == foreign_.end()) return false;
+    info.outer = it->second.outer;
+    info.client = it->second.client;
+    info.title = it->second.title;
+    return true;
+}
+
+bool HeadlessBackend::raiseForeign(ForeignId id) {
+    if (!foreign_.count(id)) return false;
+    raiseLayer(false, id);
+    return true;
+}
+
+// ---- The clipboard of other programs ------------------------------------------
+
+void HeadlessBackend::clipboardOwn(const std::vector<uint16_t>& formats) {
+    offered_ = formats;
+    owned_ = true;
+    foreignClip_.clear();
+}
+
+void HeadlessBackend::clipboardDisown() {
+    owned_ = false;
+    offered_.clear();
+}
+
+void HeadlessBackend::clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) {
+    answers_[requestId] = data;
+}
+
+std::vector<uint16_t> HeadlessBackend::clipboardForeignFormats() {
+    std::vector<uint16_t> out;
+    if (owned_) return out;
+    for (auto& [f, d] : foreignClip_) out.push_back(f);
+    return out;
+}
+
+bool HeadlessBackend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
+    if (owned_) return false;
+    auto it = foreignClip_.find(format);
+    if (it == foreignClip_.end()) return false;
+    data = it->second;
+    return true;
+}
+
+void HeadlessBackend::setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data) {
+    bool wasOwned = owned_;
+    foreignClip_ = data;
+    owned_ = false;
+    offered_.clear();
+    if (wasOwned) queueEvent(Event{EventType::ClipboardLost});
+    queueEvent(Event{EventType::ClipboardChanged});
+}
+
+uint32_t HeadlessBackend::requestClipboard(uint16_t format) {
+    uint32_t id = nextRequest_++;
+    Event ev{EventType::ClipboardRequest};
+    ev.format = format;
+    ev.requestId = id;
+    queueEvent(ev);
+    return id;
+}
+
+bool HeadlessBackend::answerFor(uint32_t requestId, std::vector<uint8_t>& data) const {
+    auto it = answers_.find(requestId);
+    if (it == answers_.end()) return false;
+    data = it->second;
+    return true;
+}
+
+void HeadlessBackend::takeClipboard() { setForeignClipboard({}); }
+
+// ---- Events ------------------------------------------------------------------
+
+void HeadlessBackend::queueEvent(Event ev) {
+    if (ev.time == 0) ev.time = clock_;
+    events_.push_back(ev);
+}
+
+bool HeadlessBackend::pollEvent(Event& ev) {
+    if (events_.empty()) return false;
+    ev = events_.front();
+    events_.pop_front();
+    switch (ev.type) {
+    case EventType::MouseMove:
+    case EventType::ButtonDown:
+    case EventType::ButtonUp: pointer_ = ev.pos; break;
+    default: ev.pos = pointer_; break;
+    }
+    if (ev.surface == 0 && (ev.type == EventType::MouseMove || ev.type == EventType::ButtonDown ||
+                            ev.type == EventType::ButtonUp)) {
+        ForeignId f = 0;
+        hitTest(ev.pos, ev.surface, f);
+    }
+    return true;
+}
+
+void HeadlessBackend::waitEvent() {
+    if (!events_.empty()) return;
+    if (idle_) idle_();
+}
+
+} // namespace vst::display

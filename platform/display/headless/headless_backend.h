@@ -1,0 +1,141 @@
+// The headless display: a virtual screen for tests. It composes, on demand, a
+// desktop background, windows of pretend other programs and our own top-level
+// surfaces in z-order; input is scripted by the test; time is a virtual clock.
+// Nothing here looks at the wall clock, so every run is the same.
+//
+// The baton: when the program waits for input and nothing is queued, waitEvent
+// calls the idle hook (the harness hands control to the test there and blocks
+// the program until the test has queued more input).
+#pragma once
+#include "display/backend.h"
+#include <deque>
+#include <functional>
+#include <map>
+
+namespace vst::display {
+
+struct HeadlessConfig {
+    int width = 640;
+    int height = 480;
+    int bpp = 24;        // 1, 4, 8 or 24
+    bool planar = false; // with bpp 4: 4 planes of 1 bit
+};
+
+class HeadlessBackend : public Backend {
+  public:
+    explicit HeadlessBackend(HeadlessConfig cfg = {});
+
+    // ---- Backend -------------------------------------------------------------
+    ScreenInfo screen() const override { return info_; }
+    void setSystemPalette(const std::vector<Rgb>& entries) override;
+    SurfaceId createSurface(const SurfaceDesc& desc) override;
+    void destroySurface(SurfaceId id) override;
+    void setSurfaceRect(SurfaceId id, const Rect& rect) override;
+    void setSurfaceTitle(SurfaceId id, const std::string& title) override;
+    void showSurface(SurfaceId id, bool visible) override;
+    void raiseSurface(SurfaceId id, bool activate) override;
+    void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    void readScreen(const Rect& rect, Surface& out) override;
+    void setOverlay(const std::vector<Rect>& inverted) override;
+    CursorId standardCursor(StdCursor shape) override;
+    CursorId defineCursor(const CursorImage& image) override;
+    void setCursor(CursorId cursor) override { cursor_ = cursor; }
+    void grabPointer(bool grab) override { grabbed_ = grab; }
+    Point pointerPos() override { return pointer_; }
+    void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) override;
+    bool foreignInfo(ForeignId id, ForeignInfo& info) override;
+    bool raiseForeign(ForeignId id) override;
+    void clipboardOwn(const std::vector<uint16_t>& formats) override;
+    void clipboardDisown() override;
+    void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
+    std::vector<uint16_t> clipboardForeignFormats() override;
+    bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
+    bool pollEvent(Event& ev) override;
+    void waitEvent() override;
+
+    // ---- Test hooks ------------------------------------------------------------
+    // Queues an input event; pointer events move the pointer when taken, and
+    // every event gets the virtual time unless it carries one.
+    void queueEvent(Event ev);
+    bool hasEvents() const { return !events_.empty(); }
+    void setIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
+    uint32_t clock() const { return clock_; }
+    void advanceClock(uint32_t ms) { clock_ += ms; }
+    void setPointer(Point p) { pointer_ = p; }
+
+    void setDesktop(const Surface& rgb); // any size; tiled from (0, 0)
+    ForeignId addForeign(const Rect& outer, const Rect& client, const Surface& rgb,
+                         const std::string& title);
+    void removeForeign(ForeignId id);
+
+    // What the screen shows, as RGB (bpp 24), the overlay band included.
+    Surface screenRgb() const;
+    // The screen in the device's own format, without the overlay band.
+    Surface composeNative() const;
+    Rgb pixelToRgb(uint32_t pixel) const;
+    uint32_t rgbToPixel(Rgb c) const;
+    const std::vector<Rgb>& systemPalette() const { return palette_; }
+
+    // Our surfaces, for tests: title, rect, kind, visibility, stacking.
+    struct SurfaceState {
+        SurfaceDesc desc;
+        bool visible = false;
+        Surface pixels;
+        int presents = 0;
+    };
+    const SurfaceState* surfaceState(SurfaceId id) const;
+    std::vector<SurfaceId> stackingOrder() const; // bottom first, ours only
+    CursorId currentCursor() const { return cursor_; }
+    bool pointerGrabbed() const { return grabbed_; }
+    const std::vector<Rect>& overlay() const { return overlay_; }
+    SurfaceId lastActivated() const { return activated_; }
+
+    // The clipboard of pretend other programs.
+    void setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data);
+    const std::vector<uint16_t>& offeredFormats() const { return offered_; }
+    bool weOwnClipboard() const { return owned_; }
+    // Another program asks for a format we offer: queues a ClipboardRequest and
+    // returns its id; the answer arrives through clipboardAnswer.
+    uint32_t requestClipboard(uint16_t format);
+    bool answerFor(uint32_t requestId, std::vector<uint8_t>& data) const;
+    void takeClipboard(); // another program becomes the owner
+
+  private:
+    struct Foreign {
+        Rect outer, client;
+        Surface rgb;
+        std::string title;
+    };
+    struct Layer { // one entry of the stacking order
+        bool ours;
+        uint64_t id;
+    };
+    void raiseLayer(bool ours, uint64_t id);
+    void dropLayer(bool ours, uint64_t id);
+
+    HeadlessConfig cfg_;
+    ScreenInfo info_;
+    std::vector<Rgb> palette_;
+    Surface desktop_; // RGB
+    std::map<SurfaceId, SurfaceState> surfaces_;
+    std::map<ForeignId, Foreign> foreign_;
+    std::vector<Layer> layers_; // bottom first
+    SurfaceId nextSurface_ = 1;
+    ForeignId nextForeign_ = 0x1000;
+    std::vector<Rect> overlay_;
+    std::vector<CursorImage> cursors_;
+    CursorId cursor_ = 0;
+    bool grabbed_ = false;
+    Point pointer_;
+    SurfaceId activated_ = 0;
+    std::deque<Event> events_;
+    std::function<void()> idle_;
+    uint32_t clock_ = 1000;
+    std::map<uint16_t, std::vector<uint8_t>> foreignClip_;
+    std::vector<uint16_t> offered_;
+    bool owned_ = false;
+    uint32_t nextRequest_ = 1;
+    std::map<uint32_t, std::vector<uint8_t>> answers_;
+};
+
+} // namespace vst::display

@@ -1,0 +1,414 @@
+// DefWindowProc: the default answer to every message, with the platform's own
+// non-client behaviour: hit-testing, moving by the caption, sizing by the frame,
+// the minimize and maximize buttons, the system-menu box and the menu bar
+// (through the menu room's hooks), the keyboard's Alt and F10, desktop and
+// MDI icons (a click opens the system menu, a double click restores).
+#include "gdi/gdi_internal.h"
+#include "user/user_hooks.h"
+#include "user/user_internal.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vst::user {
+
+namespace {
+
+// Waits for the next mouse message while the window holds the capture; false
+// when the window died or WM_QUIT arrived.
+bool NextMouse(HWND hwnd, MSG& m) {
+    for (;;) {
+        if (!IsWindow(hwnd)) return false;
+        if (PeekMessage(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) return true;
+        if (PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return false;
+        WaitMessage();
+    }
+}
+
+Window* Parent(Window* w) { return PeekWnd(w->parent); }
+
+// The screen rectangle of a window in its parent's client coordinates.
+Rect ToParent(Window* w, const Rect& screen) {
+    if (!w->parent) return screen;
+    Point o = ClientOrigin(Parent(w));
+    return screen.offset(-o.x, -o.y);
+}
+
+void MoveSizeLoop(HWND hwnd, int ht, Point start) {
+    Window* w = PeekWnd(hwnd);
+    if (!w) return;
+    if ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) return;
+    Rect orig = ScreenRect(w);
+    int minW = GetSystemMetrics(SM_CXMINTRACK), minH = GetSystemMetrics(SM_CYMINTRACK);
+    HWND oldCapture = SetCapture(hwnd);
+    MSG m;
+    bool cancel = false;
+    while (NextMouse(hwnd, m)) {
+        Point p{m.pt.x, m.pt.y};
+        int dx = p.x - start.x, dy = p.y - start.y;
+        Rect r = orig;
+        switch (ht) {
+        case HTCAPTION: r = orig.offset(dx, dy); break;
+        case HTLEFT: r.left = std::min(orig.left + dx, orig.right - minW); break;
+        case HTRIGHT: r.right = std::max(orig.right + dx, orig.left + minW); break;
+        case HTTOP: r.top = std::min(orig.top + dy, orig.bottom - minH); break;
+        case HTBOTTOM: r.bottom = std::max(orig.bottom + dy, orig.top + minH); break;
+        case HTTOPLEFT:
+            r.left = std::min(orig.left + dx, orig.right - minW);
+            r.top = std::min(orig.top + dy, orig.bottom - minH);
+            break;
+        case HTTOPRIGHT:
+            r.right = std::max(orig.right + dx, orig.left + minW);
+            r.top = std::min(orig.top + dy, orig.bottom - minH);
+            break;
+        case HTBOTTOMLEFT:
+            r.left = std::min(orig.left + dx, orig.right - minW);
+            r.bottom = std::max(orig.bottom + dy, orig.top + minH);
+            break;
+        case HTBOTTOMRIGHT:
+            r.right = std::max(orig.right + dx, orig.left + minW);
+            r.bottom = std::max(orig.bottom + dy, orig.top + minH);
+            break;
+        default: break;
+        }
+        if (m.message == WM_RBUTTONDOWN) {
+            cancel = true;
+            r = orig;
+        }
+        if (!(w = PeekWnd(hwnd))) break;
+        Rect cur = ScreenRect(w);
+        if (!(r == cur)) {
+            Rect pr = ToParent(w, r);
+            SetWindowPos(hwnd, 0, pr.left, pr.top, pr.width(), pr.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (m.message == WM_LBUTTONUP || cancel) break;
+    }
+    if (S().capture == hwnd) ReleaseCapture();
+    if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
+}
+
+// A press on a minimized window: a drag moves the icon, a click opens its
+// system menu, unless the press is the first of a double click (then the
+// queued second press restores it through WM_NCLBUTTONDBLCLK).
+void IconPress(HWND hwnd, Point start) {
+    Window* w = PeekWnd(hwnd);
+    if (!w) return;
+    Rect orig = ScreenRect(w);
+    bool dragging = false;
+    HWND oldCapture = SetCapture(hwnd);
+    MSG m;
+    while (NextMouse(hwnd, m)) {
+        Point p{m.pt.x, m.pt.y};
+        int dx = p.x - start.x, dy = p.y - start.y;
+        if (std::abs(dx) > GetSystemMetrics(SM_CXDOUBLECLK) || std::abs(dy) > GetSystemMetrics(SM_CYDOUBLECLK))
+            dragging = true;
+        if (dragging && (w = PeekWnd(hwnd))) {
+            Rect pr = ToParent(w, orig.offset(dx, dy));
+            SetWindowPos(hwnd, 0, pr.left, pr.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+            if (w->iconTitle) {
+                if (Window* t = PeekWnd(w->iconTitle)) {
+                    int tx = pr.left + 16 - t->rc.width() / 2, ty = pr.bottom + 2;
+                    SetWindowPos(w->iconTitle, 0, tx, ty, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+                }
+            }
+        }
+        if (m.message == WM_LBUTTONUP) break;
+    }
+    if (S().capture == hwnd) ReleaseCapture();
+    if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
+    if (dragging || !IsWindow(hwnd)) return;
+    // A second press already waiting makes a double click.
+    for (const display::Event& ev : S().input) {
+        if (ev.type == display::EventType::ButtonDown && ev.button == 1 &&
+            ev.time - S().lastClickTime <= 500 &&
+            std::abs(ev.pos.x - S().lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+            std::abs(ev.pos.y - S().lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK))
+            return;
+        if (ev.type == display::EventType::ButtonDown) break;
+    }
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, MAKELPARAM(start.x, start.y));
+}
+
+// The minimize and maximize buttons act on release inside them.
+bool ButtonPress(HWND hwnd, int ht) {
+    HWND oldCapture = SetCapture(hwnd);
+    MSG m;
+    bool inside = false;
+    while (NextMouse(hwnd, m)) {
+        if (m.message != WM_LBUTTONUP) continue;
+        Window* w = PeekWnd(hwnd);
+        inside = w && NcHitTest(w, Point{m.pt.x, m.pt.y}) == ht;
+        break;
+    }
+    if (S().capture == hwnd) ReleaseCapture();
+    if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
+    return inside;
+}
+
+HWND RootOf(HWND hwnd) {
+    Window* w = PeekWnd(hwnd);
+    Window* t = TopOf(w);
+    return t ? t->hwnd : hwnd;
+}
+
+void OpenSystemMenu(HWND hwnd) {
+    RECT a = SystemMenuAnchor(hwnd);
+    Window* w = PeekWnd(hwnd);
+    POINT pt{a.left, (w && (w->style & WS_MINIMIZE)) ? a.top : a.bottom};
+    TrackSystemMenu(hwnd, pt);
+}
+
+LRESULT SysCommand(HWND hwnd, Window* w, WPARAM wp, LPARAM lp) {
+    Point pt{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))};
+    switch (wp & 0xFFF0) {
+    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+    case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
+    case SC_RESTORE:
+        if ((w->style & WS_MINIMIZE) && !SendMessage(hwnd, WM_QUERYOPEN, 0, 0)) return 0;
+        ShowWindow(hwnd, SW_RESTORE);
+        return 0;
+    case SC_CLOSE:
+        if (w->cls->wc.style & CS_NOCLOSE) return 0;
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case SC_MOVE:
+        if ((wp & 0x0F) == HTCAPTION) MoveSizeLoop(hwnd, HTCAPTION, pt);
+        return 0;
+    case SC_SIZE:
+        if ((wp & 0x0F) >= 1 && (wp & 0x0F) <= 8) MoveSizeLoop(hwnd, int(HTLEFT + (wp & 0x0F) - 1), pt);
+        return 0;
+    case SC_KEYMENU:
+        if (lp == ' ') OpenSystemMenu(hwnd);
+        else TrackMenuBarKey(hwnd, WPARAM(lp));
+        return 0;
+    case SC_MOUSEMENU:
+        if ((wp & 0x0F) == HTSYSMENU) OpenSystemMenu(hwnd);
+        else TrackMenuBarMouse(hwnd, POINT{int16_t(pt.x), int16_t(pt.y)});
+        return 0;
+    case SC_VSCROLL: ScrollBarTrack(w, SB_VERT, pt); return 0;
+    case SC_HSCROLL: ScrollBarTrack(w, SB_HORZ, pt); return 0;
+    default: return 0;
+    }
+}
+
+LRESULT NcButtonDown(HWND hwnd, Window* w, WPARAM ht, LPARAM lp) {
+    Point pt{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))};
+    switch (ht) {
+    case HTCAPTION:
+        if (w->style & WS_MINIMIZE) IconPress(hwnd, pt);
+        else SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+        return 0;
+    case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lp); return 0;
+    case HTMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp); return 0;
+    case HTMINBUTTON:
+        if (ButtonPress(hwnd, HTMINBUTTON)) SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lp);
+        return 0;
+    case HTMAXBUTTON:
+        if (ButtonPress(hwnd, HTMAXBUTTON))
+            SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lp);
+        return 0;
+    case HTVSCROLL: SendMessage(hwnd, WM_SYSCOMMAND, SC_VSCROLL | HTVSCROLL, lp); return 0;
+    case HTHSCROLL: SendMessage(hwnd, WM_SYSCOMMAND, SC_HSCROLL | HTHSCROLL, lp); return 0;
+    default:
+        if (ht >= HTLEFT && ht <= HTBOTTOMRIGHT)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + (ht - HTLEFT + 1), lp);
+        return 0;
+    }
+}
+
+HCURSOR SizeCursor(int ht) {
+    switch (ht) {
+    case HTLEFT:
+    case HTRIGHT: return LoadCursor(0, IDC_SIZEWE);
+    case HTTOP:
+    case HTBOTTOM: return LoadCursor(0, IDC_SIZENS);
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return LoadCursor(0, IDC_SIZENWSE);
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return LoadCursor(0, IDC_SIZENESW);
+    default: return LoadCursor(0, IDC_ARROW);
+    }
+}
+
+void PaintIconic(HWND hwnd, Window* w) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (hdc && w->cls->wc.hIcon) DrawIcon(hdc, 0, 0, w->cls->wc.hIcon);
+    EndPaint(hwnd, &ps);
+}
+
+} // namespace
+} // namespace vst::user
+
+using namespace vst;
+using namespace vst::user;
+
+RECT vst::user::SystemMenuAnchor(HWND hwnd) {
+    Window* w = PeekWnd(hwnd);
+    if (!w) return RECT{};
+    if (w->style & WS_MINIMIZE) return ToRECT(ScreenRect(w));
+    Rect box = SysBoxRect(w);
+    if (box.empty()) box = Rect{0, 0, 0, 0};
+    Point o = WindowOrigin(w);
+    return ToRECT(box.offset(o.x, o.y));
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Wnd(hwnd, "DefWindowProc");
+    if (!w) return 0;
+    switch (msg) {
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+        if (w->style & WS_HSCROLL) w->hbar = ScrollInfo{0, 100, 0, true};
+        if (w->style & WS_VSCROLL) w->vbar = ScrollInfo{0, 100, 0, true};
+        return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (r) *r = ToRECT(CalcClientRect(w, FromRECT(*r)));
+        return 0;
+    }
+    case WM_NCHITTEST: return NcHitTest(w, Point{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))});
+    case WM_NCPAINT: PaintNonClient(w); return 0;
+    case WM_NCACTIVATE:
+        w->ncActive = wParam != 0;
+        if (IsReallyVisible(w)) PaintNonClient(w);
+        return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+        return 0;
+    case WM_SETTEXT: {
+        auto* t = reinterpret_cast<const char*>(lParam);
+        w->text = t ? t : "";
+        if (IsTop(w) && w->surface) display::CurrentBackend().setSurfaceTitle(w->surface, w->text);
+        if (IsTop(w) && (w->style & WS_MINIMIZE)) {
+            Rect rs = DesktopIconSurfaceRect(w, Point{w->rc.left, w->rc.top});
+            if (!(rs == w->rcSurface)) {
+                w->rcSurface = rs;
+                ResizeSurface(w);
+            }
+        }
+        w->ncDirty = true;
+        if (w->iconTitle) SetWindowText(w->iconTitle, w->text.c_str());
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        auto* buf = reinterpret_cast<char*>(lParam);
+        if (!buf || wParam == 0) return 0;
+        size_t n = std::min(w->text.size(), size_t(wParam - 1));
+        std::memcpy(buf, w->text.data(), n);
+        buf[n] = 0;
+        return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH: return LRESULT(w->text.size());
+    case WM_PAINT:
+    case WM_PAINTICON: {
+        if (w->style & WS_MINIMIZE) {
+            PaintIconic(hwnd, w);
+            return 0;
+        }
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH b = w->cls->wc.hbrBackground;
+        if (!b || !wParam) return 0;
+        EraseBrush eb(b);
+        if (!eb.brush) return 0;
+        RECT rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
+        FillRect(HDC(wParam), &rc, eb.brush);
+        return 1;
+    }
+    case WM_ICONERASEBKGND: {
+        Window* p = PeekWnd(w->parent);
+        HBRUSH b = p ? p->cls->wc.hbrBackground : HBRUSH(COLOR_BACKGROUND + 1);
+        if (!b) b = HBRUSH(COLOR_APPWORKSPACE + 1);
+        EraseBrush eb(b);
+        if (!eb.brush || !wParam) return 0;
+        RECT rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
+        FillRect(HDC(wParam), &rc, eb.brush);
+        return 1;
+    }
+    case WM_SETCURSOR: {
+        if ((w->style & WS_CHILD) && w->parent)
+            if (SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        int ht = int16_t(LOWORD(lParam));
+        UINT mouse = HIWORD(lParam);
+        if (ht == HTERROR) {
+            if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN ||
+                mouse == WM_NCLBUTTONDOWN || mouse == WM_NCRBUTTONDOWN)
+                MessageBeep(0);
+            return FALSE;
+        }
+        if (ht == HTCLIENT) {
+            if (HWND(wParam) != hwnd) return FALSE;
+            if (w->cls->wc.hCursor) {
+                SetCursor(w->cls->wc.hCursor);
+                return TRUE;
+            }
+            return FALSE;
+        }
+        if (HWND(wParam) != hwnd) return FALSE;
+        SetCursor(SizeCursor(ht));
+        return TRUE;
+    }
+    case WM_MOUSEACTIVATE:
+        if ((w->style & WS_CHILD) && w->parent) {
+            LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (r) return r;
+        }
+        return MA_ACTIVATE;
+    case WM_CTLCOLOR: {
+        HDC hdc = HDC(wParam);
+        int type = HIWORD(lParam);
+        if (type == CTLCOLOR_SCROLLBAR) {
+            SetBkColor(hdc, GetSysColor(COLOR_SCROLLBAR));
+            return GetStockObject(LTGRAY_BRUSH);
+        }
+        SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+        return GetStockObject(WHITE_BRUSH);
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_QUERYOPEN:
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_SYSCOMMAND: return SysCommand(hwnd, w, wParam, lParam);
+    case WM_NCLBUTTONDOWN: return NcButtonDown(hwnd, w, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCAPTION) {
+            if (w->style & WS_MINIMIZE) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+            else if (w->style & WS_MAXIMIZEBOX)
+                SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            return 0;
+        }
+        if (wParam == HTSYSMENU) {
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            return 0;
+        }
+        return NcButtonDown(hwnd, w, wParam, lParam);
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
+            SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == VK_F10) S().altAlone = true;
+        return 0;
+    case WM_SYSKEYUP:
+        if ((wParam == VK_MENU || wParam == VK_F10) && S().altAlone) {
+            S().altAlone = false;
+            SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        if (!(lParam & (LPARAM(1) << 29))) return 0; // no Alt: nothing to do
+        if (wParam == VK_TAB || wParam == VK_ESCAPE || wParam == VK_RETURN) return 0;
+        S().altAlone = false;
+        SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
+        return 0;
+    case WM_CANCELMODE:
+        if (S().capture == hwnd) ReleaseCapture();
+        return 0;
+    default: return 0;
+    }
+}

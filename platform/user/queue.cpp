@@ -1,0 +1,538 @@
+// The message queue: SendMessage, posted messages, input turned into messages
+// when taken (so the capture and focus of that moment route it), WM_PAINT when
+// nothing else is queued, WaitMessage, TranslateMessage, DispatchMessage, the
+// keyboard state and double clicks.
+#include "user/user_hooks.h"
+#include "user/user_internal.h"
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <strings.h>
+
+namespace vst::user {
+
+namespace {
+
+bool IsMouse(display::EventType t) {
+    return t == display::EventType::MouseMove || t == display::EventType::ButtonDown ||
+           t == display::EventType::ButtonUp;
+}
+bool IsKey(display::EventType t) {
+    return t == display::EventType::KeyDown || t == display::EventType::KeyUp ||
+           t == display::EventType::Char;
+}
+
+Window* WindowOfSurface(display::SurfaceId id) {
+    for (HWND h : S().topLevels) {
+        Window* w = PeekWnd(h);
+        if (w && w->surface == id) return w;
+    }
+    return nullptr;
+}
+
+void SetKey(int vk, bool down) {
+    uint8_t& k = S().keyState[vk & 255];
+    if (down && !(k & 0x80)) k ^= 1; // toggle on each press
+    k = uint8_t(down ? (k | 0x80) : (k & ~0x80));
+}
+
+struct Converted {
+    MSG msg{};
+    bool valid = false; // false: the event goes nowhere and is dropped
+    int hit = HTCLIENT;
+    bool error = false; // a press on a disabled window
+};
+
+WPARAM MouseKeys(int changedButton, bool down) {
+    WPARAM k = 0;
+    auto held = [&](int vk, int button) {
+        bool d = (S().keyState[vk] & 0x80) != 0;
+        if (button == changedButton) d = down;
+        return d;
+    };
+    if (held(VK_LBUTTON, 1)) k |= MK_LBUTTON;
+    if (held(VK_RBUTTON, 3)) k |= MK_RBUTTON;
+    if (held(VK_MBUTTON, 2)) k |= MK_MBUTTON;
+    if (S().keyState[VK_SHIFT] & 0x80) k |= MK_SHIFT;
+    if (S().keyState[VK_CONTROL] & 0x80) k |= MK_CONTROL;
+    return k;
+}
+
+bool IsDouble(HWND target, bool client, int button, const display::Event& ev) {
+    Window* w = PeekWnd(target);
+    if (!w) return false;
+    if (client && !(w->cls->wc.style & CS_DBLCLKS)) return false;
+    const UserState& s = S();
+    return !s.lastWasDouble && s.lastClickHwnd == target && s.lastClickButton == button &&
+           ev.time - s.lastClickTime <= 500 &&
+           std::abs(ev.pos.x - s.lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+           std::abs(ev.pos.y - s.lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+}
+
+Converted Convert(const display::Event& ev) {
+    Converted c;
+    c.msg.time = ev.time;
+    c.msg.pt = POINT{int16_t(ev.pos.x), int16_t(ev.pos.y)};
+    if (IsMouse(ev.type)) {
+        HWND target = S().capture;
+        bool client = true;
+        if (target && !IsWindow(target)) target = 0;
+        if (!target) {
+            target = OurWindowAt(ev.pos, true);
+            if (!target) return c;
+            Window* w = PeekWnd(target);
+            Window* top = TopOf(w);
+            if ((top->style & WS_DISABLED) || (w->style & WS_DISABLED)) {
+                c.error = true;
+                c.hit = HTERROR;
+                client = false;
+            } else {
+                c.hit = int(int16_t(SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pos.x, ev.pos.y))));
+                if (!IsWindow(target)) return c;
+                client = c.hit == HTCLIENT;
+            }
+        }
+        Window* w = PeekWnd(target);
+        int b = ev.button;
+        bool down = ev.type == display::EventType::ButtonDown;
+        UINT m = 0;
+        if (ev.type == display::EventType::MouseMove) m = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
+        else if (b == 1 || b == 3) {
+            bool dbl = down && IsDouble(target, client, b, ev);
+            if (client) {
+                UINT base = b == 1 ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+                m = down ? (dbl ? base + 2 : base) : base + 1;
+            } else {
+                UINT base = b == 1 ? WM_NCLBUTTONDOWN : WM_NCRBUTTONDOWN;
+                m = down ? (dbl ? base + 2 : base) : base + 1;
+            }
+        } else if (b == 2 && client) {
+            bool dbl = down && IsDouble(target, client, b, ev);
+            m = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
+        } else
+            return c;
+        c.msg.hwnd = target;
+        c.msg.message = m;
+        if (client) {
+            Point o = ClientOrigin(w);
+            c.msg.wParam = MouseKeys(ev.type == display::EventType::MouseMove ? 0 : b, down);
+            c.msg.lParam = MAKELPARAM(int16_t(ev.pos.x - o.x), int16_t(ev.pos.y - o.y));
+        } else {
+            c.msg.wParam = WPARAM(c.hit);
+            c.msg.lParam = MAKELPARAM(int16_t(ev.pos.x), int16_t(ev.pos.y));
+        }
+        c.valid = true;
+        return c;
+    }
+    if (IsKey(ev.type)) {
+        HWND target = S().focus;
+        bool sys = false;
+        if (target && !IsWindow(target)) target = 0;
+        if (!target) {
+            target = S().active;
+            sys = true;
+        }
+        if (!target || !IsWindow(target)) return c;
+        bool alt = (ev.mods & display::ModAlt) != 0;
+        if (ev.type == display::EventType::Char) {
+            c.msg.message = (sys || alt) ? WM_SYSCHAR : WM_CHAR;
+            c.msg.wParam = WPARAM(ev.ch & 0xFF);
+            c.msg.lParam = 1;
+        } else {
+            bool down = ev.type == display::EventType::KeyDown;
+            if (alt || ev.vk == VK_MENU || ev.vk == VK_F10) sys = true;
+            c.msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+            c.msg.wParam = ev.vk;
+            LPARAM lp = 1 | (LPARAM(ev.scan & 0xFF) << 16);
+            if (ev.scan & 0x100) lp |= LPARAM(1) << 24;
+            if (alt) lp |= LPARAM(1) << 29;
+            if (!down) lp |= LPARAM(3) << 30;
+            else if (S().keyState[ev.vk & 255] & 0x80) lp |= LPARAM(1) << 30;
+            c.msg.lParam = LPARAM(DWORD(lp));
+        }
+        c.msg.hwnd = target;
+        Point cp = S().cursorPos;
+        c.msg.pt = POINT{int16_t(cp.x), int16_t(cp.y)};
+        c.valid = true;
+        return c;
+    }
+    return c;
+}
+
+void UpdateModifiers(const display::Event& ev) {
+    bool isMod = IsKey(ev.type) && (ev.vk == VK_SHIFT || ev.vk == VK_CONTROL || ev.vk == VK_MENU);
+    if (isMod || ev.type == display::EventType::Char) return;
+    SetKey(VK_SHIFT, (ev.mods & display::ModShift) != 0);
+    SetKey(VK_CONTROL, (ev.mods & display::ModCtrl) != 0);
+    SetKey(VK_MENU, (ev.mods & display::ModAlt) != 0);
+}
+
+// The side effects of taking an input event out of the queue. Returns false when
+// the message is eaten (a press on a disabled window, MA_ACTIVATEANDEAT).
+bool TakeInput(const display::Event& ev, Converted& c) {
+    UserState& s = S();
+    s.msgTime = LONG(ev.time);
+    s.msgPos = DWORD(MAKELONG(c.msg.pt.x, c.msg.pt.y));
+    UpdateModifiers(ev);
+    if (IsMouse(ev.type)) {
+        s.cursorPos = ev.pos;
+        int vk = ev.button == 1 ? VK_LBUTTON : ev.button == 3 ? VK_RBUTTON : VK_MBUTTON;
+        bool down = ev.type == display::EventType::ButtonDown;
+        if (ev.type != display::EventType::MouseMove) SetKey(vk, down);
+        if (down) {
+            s.altAlone = false;
+            bool dbl = c.msg.message == WM_LBUTTONDBLCLK || c.msg.message == WM_RBUTTONDBLCLK ||
+                       c.msg.message == WM_MBUTTONDBLCLK || c.msg.message == WM_NCLBUTTONDBLCLK ||
+                       c.msg.message == WM_NCRBUTTONDBLCLK;
+            s.lastWasDouble = dbl;
+            s.lastClickHwnd = c.msg.hwnd;
+            s.lastClickButton = ev.button;
+            s.lastClickTime = ev.time;
+            s.lastClickPos = ev.pos;
+        }
+        if (S().capture) return true;
+        HWND target = c.msg.hwnd;
+        SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(c.hit, c.msg.message));
+        if (c.error || !IsWindow(target)) return false;
+        if (down) {
+            Window* w = PeekWnd(target);
+            Window* top = TopOf(w);
+            HWND topH = top->hwnd;
+            LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, topH, MAKELPARAM(c.hit, c.msg.message));
+            if (!IsWindow(target)) return false;
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && S().active != topH && IsWindow(topH))
+                ActivateWindow(topH, WA_CLICKACTIVE);
+            // A press on an overlapping child (an MDI child) brings it forward.
+            std::vector<HWND> chain;
+            for (Window* x = PeekWnd(target); x && (x->style & WS_CHILD); x = PeekWnd(x->parent))
+                if (HasCaption(x->style)) chain.push_back(x->hwnd);
+            for (HWND h : chain)
+                if (IsWindow(h) && GetWindow(h, GW_HWNDFIRST) != h)
+                    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            if (r == MA_ACTIVATEANDEAT || r == 4 /* MA_NOACTIVATEANDEAT */) return false;
+            if (!IsWindow(target)) return false;
+        }
+        return true;
+    }
+    if (ev.type == display::EventType::KeyDown || ev.type == display::EventType::KeyUp) {
+        bool down = ev.type == display::EventType::KeyDown;
+        if (down) s.altAlone = ev.vk == VK_MENU;
+        SetKey(ev.vk, down);
+    }
+    return true;
+}
+
+std::map<std::string, UINT>& RegisteredMessages() {
+    static std::map<std::string, UINT> m;
+    return m;
+}
+
+} // namespace
+
+void PumpBackend() {
+    if (!display::HasBackend()) return;
+    display::Backend& be = display::CurrentBackend();
+    display::Event ev;
+    while (be.pollEvent(ev)) {
+        switch (ev.type) {
+        case display::EventType::MouseMove:
+        case display::EventType::ButtonDown:
+        case display::EventType::ButtonUp:
+        case display::EventType::KeyDown:
+        case display::EventType::KeyUp:
+        case display::EventType::Char:
+            if (ev.type == display::EventType::ButtonDown || ev.type == display::EventType::ButtonUp) {
+                int vk = ev.button == 1 ? VK_LBUTTON : ev.button == 3 ? VK_RBUTTON : VK_MBUTTON;
+                S().asyncState[vk] = ev.type == display::EventType::ButtonDown ? 0x80 : 0;
+            } else if (ev.type == display::EventType::KeyDown || ev.type == display::EventType::KeyUp)
+                S().asyncState[ev.vk & 255] = ev.type == display::EventType::KeyDown ? 0x80 : 0;
+            S().input.push_back(ev);
+            ++S().wakeSeq;
+            break;
+        case display::EventType::CloseRequest:
+            if (Window* w = WindowOfSurface(ev.surface)) PostInternal(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case display::EventType::FocusIn:
+            if (Window* w = WindowOfSurface(ev.surface))
+                if (S().active != w->hwnd && !(w->style & WS_DISABLED)) ActivateWindow(w->hwnd, WA_ACTIVE);
+            break;
+        case display::EventType::FocusOut: break;
+        case display::EventType::Expose:
+            if (Window* w = WindowOfSurface(ev.surface)) AddDamage(w, ev.rect.empty() ? w->backing.bounds() : ev.rect);
+            break;
+        case display::EventType::SurfaceMoved:
+            if (Window* w = WindowOfSurface(ev.surface)) {
+                if (!(w->style & WS_MINIMIZE)) MoveResize(w, ev.rect, true, true);
+            }
+            break;
+        case display::EventType::ClipboardRequest:
+        case display::EventType::ClipboardLost:
+        case display::EventType::ClipboardChanged:
+            ClipboardEvent(ev);
+            ++S().wakeSeq;
+            break;
+        case display::EventType::None: break;
+        }
+    }
+}
+
+void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wp;
+    m.lParam = lp;
+    m.time = DWORD(S().msgTime);
+    m.pt = MakePointFromLong(S().msgPos);
+    S().posted.push_back(m);
+    ++S().wakeSeq;
+}
+
+static bool InRange(UINT msg, UINT first, UINT last) {
+    if (first == 0 && last == 0) return true;
+    return msg >= first && msg <= last;
+}
+
+static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+    PumpBackend();
+    PresentAll();
+    UserState& s = S();
+    s.seenSeq = s.wakeSeq;
+    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+        if (!InRange(it->message, first, last)) continue;
+        if (filter && it->hwnd != filter) continue;
+        MSG m = *it;
+        if (remove) {
+            s.posted.erase(it);
+            s.msgTime = LONG(m.time);
+            s.msgPos = DWORD(MAKELONG(m.pt.x, m.pt.y));
+        }
+        if (out) *out = m;
+        return true;
+    }
+    if (s.quitPosted && InRange(WM_QUIT, first, last) && !filter) {
+        MSG m{};
+        m.message = WM_QUIT;
+        m.wParam = WPARAM(s.quitCode);
+        if (remove) s.quitPosted = false;
+        if (out) *out = m;
+        return true;
+    }
+    for (size_t i = 0; i < s.input.size();) {
+        display::Event ev = s.input[i];
+        Converted c = Convert(ev);
+        if (!c.valid) {
+            // Nobody to receive it (outside our windows, no capture): dropped.
+            s.input.erase(s.input.begin() + long(i));
+            if (IsMouse(ev.type)) s.cursorPos = ev.pos;
+            continue;
+        }
+        if (!InRange(c.msg.message, first, last) || (filter && c.msg.hwnd != filter)) {
+            ++i;
+            continue;
+        }
+        if (!remove) {
+            if (out) *out = c.msg;
+            return true;
+        }
+        s.input.erase(s.input.begin() + long(i));
+        // A character that came with its key is kept for TranslateMessage.
+        if (ev.type == display::EventType::KeyDown && i < s.input.size() &&
+            s.input[i].type == display::EventType::Char) {
+            s.pendingChar = s.input[i].ch;
+            s.pendingCharVk = ev.vk;
+            s.pendingCharTime = ev.time;
+            s.pendingCharMsg = c.msg.message;
+            s.input.erase(s.input.begin() + long(i));
+        }
+        if (!TakeInput(ev, c)) continue;
+        if (out) *out = c.msg;
+        return true;
+    }
+    if (InRange(WM_PAINT, first, last)) {
+        HWND h = FindPaintWindow(filter);
+        if (h) {
+            MSG m{};
+            m.hwnd = h;
+            m.message = PaintMessageFor(h);
+            m.wParam = m.message == WM_PAINTICON ? 1 : 0;
+            if (out) *out = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+static void WaitForEvents() {
+    PresentAll();
+    ApplyCursor();
+    if (display::HasBackend()) display::CurrentBackend().waitEvent();
+    PumpBackend();
+}
+
+static uint32_t VkToChar(WPARAM vk) {
+    bool shift = (S().keyState[VK_SHIFT] & 0x80) != 0;
+    bool ctrl = (S().keyState[VK_CONTROL] & 0x80) != 0;
+    bool caps = (S().keyState[VK_CAPITAL] & 1) != 0;
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl) return uint32_t(vk - 'A' + 1);
+        bool upper = shift != caps;
+        return upper ? uint32_t(vk) : uint32_t(vk - 'A' + 'a');
+    }
+    if (ctrl) return 0;
+    if (vk >= '0' && vk <= '9') {
+        static const char shifted[] = ")!@#$%^&*(";
+        return shift ? uint32_t(shifted[vk - '0']) : uint32_t(vk);
+    }
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return uint32_t('0' + (vk - VK_NUMPAD0));
+    switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DECIMAL: return '.';
+    case VK_DIVIDE: return '/';
+    case 0xBA: return shift ? ':' : ';';
+    case 0xBB: return shift ? '+' : '=';
+    case 0xBC: return shift ? '<' : ',';
+    case 0xBD: return shift ? '_' : '-';
+    case 0xBE: return shift ? '>' : '.';
+    case 0xBF: return shift ? '?' : '/';
+    case 0xC0: return shift ? '~' : '`';
+    case 0xDB: return shift ? '{' : '[';
+    case 0xDC: return shift ? '|' : '\\';
+    case 0xDD: return shift ? '}' : ']';
+    case 0xDE: return shift ? '"' : '\'';
+    default: return 0;
+    }
+}
+
+} // namespace vst::user
+
+using namespace vst;
+using namespace vst::user;
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == 0xFFFF) {
+        std::vector<HWND> tops = S().topLevels;
+        for (HWND h : tops)
+            if (IsWindow(h)) SendMessage(h, msg, wParam, lParam);
+        return 0;
+    }
+    Window* w = Wnd(hwnd, "SendMessage");
+    if (!w) return 0;
+    if (!w->proc) return 0;
+    ++S().sendDepth;
+    LRESULT r = w->proc(hwnd, msg, wParam, lParam);
+    --S().sendDepth;
+    return r;
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == 0xFFFF) {
+        for (HWND h : S().topLevels) PostInternal(h, msg, wParam, lParam);
+        return TRUE;
+    }
+    if (hwnd && !Wnd(hwnd, "PostMessage")) return FALSE;
+    PostInternal(hwnd, msg, wParam, lParam);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    S().quitPosted = true;
+    S().quitCode = exitCode;
+    ++S().wakeSeq;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+    MSG m{};
+    for (;;) {
+        if (PeekCore(&m, hwnd, first, last, true)) break;
+        WaitForEvents();
+    }
+    if (msg) *msg = m;
+    return m.message != WM_QUIT;
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
+    return PeekCore(msg, hwnd, first, last, (flags & PM_REMOVE) != 0);
+}
+
+void WaitMessage(void) {
+    PumpBackend();
+    while (S().wakeSeq == S().seenSeq) WaitForEvents();
+    S().seenSeq = S().wakeSeq;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg) return FALSE;
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) {
+        return msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
+    }
+    UserState& s = S();
+    uint32_t ch;
+    if (s.pendingCharMsg == msg->message && s.pendingCharVk == msg->wParam && s.pendingCharTime == msg->time) {
+        ch = s.pendingChar;
+        s.pendingCharMsg = 0;
+    } else {
+        ch = VkToChar(msg->wParam);
+        if (msg->message == WM_SYSKEYDOWN && msg->wParam >= 'A' && msg->wParam <= 'Z')
+            ch = uint32_t(msg->wParam - 'A' + 'a');
+    }
+    if (ch == 0) return TRUE;
+    MSG c = *msg;
+    c.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    c.wParam = WPARAM(ch & 0xFF);
+    s.posted.push_front(c);
+    ++s.wakeSeq;
+    return TRUE;
+}
+
+LONG DispatchMessage(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    Window* w = Wnd(msg->hwnd, "DispatchMessage");
+    if (!w) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<void (*)(HWND, UINT, UINT, DWORD)>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!proc) return 0;
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+BOOL InSendMessage(void) { return FALSE; }
+DWORD GetMessagePos(void) { return S().msgPos; }
+LONG GetMessageTime(void) { return S().msgTime; }
+
+int GetKeyState(int vk) {
+    uint8_t k = S().keyState[vk & 255];
+    return ((k & 0x80) ? int(int16_t(0xFF80)) : 0) | (k & 1);
+}
+
+int GetAsyncKeyState(int vk) {
+    return (S().asyncState[vk & 255] & 0x80) ? int(int16_t(0x8000)) : 0;
+}
+
+UINT RegisterWindowMessage(LPCSTR name) {
+    if (!name || !*name) return 0;
+    std::string key(name);
+    for (char& c : key) c = char(std::tolower((unsigned char)c));
+    auto& m = RegisteredMessages();
+    auto it = m.find(key);
+    if (it != m.end()) return it->second;
+    UINT id = UINT(0xC000 + m.size());
+    m[key] = id;
+    return id;
+}
+
+UINT SetTimer(HWND, UINT, UINT, FARPROC) { return 0; } // no timers on this platform
+BOOL KillTimer(HWND, UINT) { return FALSE; }
