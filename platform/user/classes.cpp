@@ -17,8 +17,10 @@ std::shared_ptr<WndClass> FindClass(LPCSTR name, HINSTANCE inst) {
     for (auto& c : S().classes) {
         if (!SameName(c->name, name)) continue;
         if (c->wc.hInstance == inst && !c->system) return c;
-        if (c->system || (c->wc.style & CS_GLOBALCLASS)) global = c;
-        else if (!global && inst == 0) global = c;
+        if (c->system || (c->wc.style & CS_GLOBALCLASS))
+            global = c;
+        else if (!global && inst == 0)
+            global = c;
     }
     if (global) return global;
     // A class registered by the program is found from its own instance; calls that
@@ -45,7 +47,8 @@ static bool Register(const WNDCLASS* wc, bool system) {
     c->name = wc->lpszClassName;
     c->wc.lpszClassName = nullptr;
     if (wc->lpszMenuName) {
-        if (IS_INTRESOURCE(wc->lpszMenuName)) c->wc.lpszMenuName = wc->lpszMenuName;
+        if (IS_INTRESOURCE(wc->lpszMenuName))
+            c->wc.lpszMenuName = wc->lpszMenuName;
         else {
             c->menuName = wc->lpszMenuName;
             c->wc.lpszMenuName = nullptr;
@@ -73,7 +76,9 @@ bool RegisterSystemClass(const char* name, WNDPROC proc, UINT style, HBRUSH brus
 using namespace vst;
 using namespace vst::user;
 
-BOOL RegisterClass(const WNDCLASS* wc) { return Register(wc, false); }
+BOOL RegisterClass(const WNDCLASS* wc) {
+    return Register(wc, false);
+}
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE inst) {
     auto& cl = S().classes;
@@ -120,7 +125,8 @@ WORD GetClassWord(HWND hwnd, int index) {
     case GCW_STYLE: return wc.style;
     default:
         if (index >= 0 && size_t(index) + 2 <= w->cls->clsExtra.size())
-            return WORD(w->cls->clsExtra[size_t(index)] | (w->cls->clsExtra[size_t(index) + 1] << 8));
+            return WORD(w->cls->clsExtra[size_t(index)] |
+                        (w->cls->clsExtra[size_t(index) + 1] << 8));
         return 0;
     }
 }

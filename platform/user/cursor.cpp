@@ -32,13 +32,17 @@ std::map<std::string, HANDLE>& Loaded() {
 std::string Key(const char* kind, HINSTANCE inst, LPCSTR name) {
     std::string k = kind;
     k += ':' + std::to_string(inst) + ':';
-    if (IS_INTRESOURCE(name)) k += "#" + std::to_string(uintptr_t(name));
+    if (IS_INTRESOURCE(name))
+        k += "#" + std::to_string(uintptr_t(name));
     else
-        for (const char* p = name; *p; ++p) k += char(std::toupper((unsigned char)*p));
+        for (const char* p = name; *p; ++p)
+            k += char(std::toupper((unsigned char)*p));
     return k;
 }
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 // ---- Stock icons, drawn by the platform ------------------------------------------
 
@@ -71,23 +75,27 @@ void DrawStock(IconObj& ic, int which) {
             int d = dx * dx + dy * dy;
             if (d <= 30 * 30) set(x, y, d >= 27 * 27 ? black : disc);
         }
-    static const Glyph hand = {{"X........X", ".X......X.", "..X....X..", "...X..X...", "....XX....",
-                                "....XX....", "...X..X...", "..X....X..", ".X......X.", "X........X",
-                                "..........", ".........."}};
-    static const Glyph question = {{"..XXXXXX..", ".XX....XX.", ".......XX.", "......XX..", "....XX....",
-                                    "....XX....", "....XX....", "..........", "....XX....", "....XX....",
-                                    "..........", ".........."}};
-    static const Glyph bang = {{"....XX....", "....XX....", "....XX....", "....XX....", "....XX....",
-                                "....XX....", "....XX....", "..........", "....XX....", "....XX....",
-                                "..........", ".........."}};
-    static const Glyph info = {{"....XX....", "....XX....", "..........", "...XXX....", "....XX....",
-                                "....XX....", "....XX....", "....XX....", "...XXXX...", "..........",
-                                "..........", ".........."}};
-    const Glyph& g = which == 32513 ? hand : which == 32514 ? question : which == 32515 ? bang : info;
+    static const Glyph hand = {{"X........X", ".X......X.", "..X....X..", "...X..X...",
+                                "....XX....", "....XX....", "...X..X...", "..X....X..",
+                                ".X......X.", "X........X", "..........", ".........."}};
+    static const Glyph question = {{"..XXXXXX..", ".XX....XX.", ".......XX.", "......XX..",
+                                    "....XX....", "....XX....", "....XX....", "..........",
+                                    "....XX....", "....XX....", "..........", ".........."}};
+    static const Glyph bang = {{"....XX....", "....XX....", "....XX....", "....XX....",
+                                "....XX....", "....XX....", "....XX....", "..........",
+                                "....XX....", "....XX....", "..........", ".........."}};
+    static const Glyph info = {{"....XX....", "....XX....", "..........", "...XXX....",
+                                "....XX....", "....XX....", "....XX....", "....XX....",
+                                "...XXXX...", "..........", "..........", ".........."}};
+    const Glyph& g = which == 32513   ? hand
+                     : which == 32514 ? question
+                     : which == 32515 ? bang
+                                      : info;
     for (int r = 0; r < 12; ++r)
         for (int c = 0; c < 10; ++c)
             if (g.rows[r][c] == 'X')
-                for (int k = 0; k < 4; ++k) set(6 + c * 2 + (k & 1), 5 + r * 2 + (k >> 1), ink);
+                for (int k = 0; k < 4; ++k)
+                    set(6 + c * 2 + (k & 1), 5 + r * 2 + (k >> 1), ink);
 }
 
 display::StdCursor StdFor(uintptr_t id) {
@@ -165,7 +173,8 @@ HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
         img.hotX = Le16(r->data + 4);
         img.hotY = Le16(r->data + 6);
         size_t row = size_t(img.width + 7) / 8, mask = row * size_t(img.height);
-        if (img.width <= 0 || img.height <= 0 || img.width > 256 || img.height > 256 || r->size < 8 + 2 * mask)
+        if (img.width <= 0 || img.height <= 0 || img.width > 256 || img.height > 256 ||
+            r->size < 8 + 2 * mask)
             return 0;
         img.andMask.assign(r->data + 8, r->data + 8 + mask);
         img.xorMask.assign(r->data + 8 + mask, r->data + 8 + 2 * mask);
@@ -184,7 +193,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 
-HCURSOR GetCursor(void) { return S().cursor; }
+HCURSOR GetCursor(void) {
+    return S().cursor;
+}
 
 int ShowCursor(BOOL show) {
     S().cursorCount += show ? 1 : -1;
@@ -238,7 +249,8 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
                 uint8_t b = pix[size_t(y) * pixRow + size_t(x / 2)];
                 int idx = (x & 1) ? (b & 15) : (b >> 4);
                 obj->rgb.at(x, y) = PackRgb(kVga16[idx]);
-                if (!transparent) obj->andMask[size_t(y * 4 + x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+                if (!transparent)
+                    obj->andMask[size_t(y * 4 + x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
             }
     }
     HICON h = HandleSpace::Get().add(HandleKind::Icon, std::move(obj));
@@ -247,7 +259,8 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
-    const IconObj* ic = static_cast<const IconObj*>(HandleSpace::Get().find(HandleKind::Icon, icon, "DrawIcon"));
+    const IconObj* ic =
+        static_cast<const IconObj*>(HandleSpace::Get().find(HandleKind::Icon, icon, "DrawIcon"));
     if (!ic || !hdc) return FALSE;
     gdi::DrawMaskedImage(hdc, x, y, ic->rgb, &ic->andMask);
     return TRUE;

@@ -25,7 +25,9 @@ bool NextMouse(HWND hwnd, MSG& m) {
     }
 }
 
-Window* Parent(Window* w) { return PeekWnd(w->parent); }
+Window* Parent(Window* w) {
+    return PeekWnd(w->parent);
+}
 
 // The screen rectangle of a window in its parent's client coordinates.
 Rect ToParent(Window* w, const Rect& screen) {
@@ -79,7 +81,8 @@ void MoveSizeLoop(HWND hwnd, int ht, Point start) {
         Rect cur = ScreenRect(w);
         if (!(r == cur)) {
             Rect pr = ToParent(w, r);
-            SetWindowPos(hwnd, 0, pr.left, pr.top, pr.width(), pr.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, 0, pr.left, pr.top, pr.width(), pr.height(),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
         }
         if (m.message == WM_LBUTTONUP || cancel) break;
     }
@@ -100,15 +103,18 @@ void IconPress(HWND hwnd, Point start) {
     while (NextMouse(hwnd, m)) {
         Point p{m.pt.x, m.pt.y};
         int dx = p.x - start.x, dy = p.y - start.y;
-        if (std::abs(dx) > GetSystemMetrics(SM_CXDOUBLECLK) || std::abs(dy) > GetSystemMetrics(SM_CYDOUBLECLK))
+        if (std::abs(dx) > GetSystemMetrics(SM_CXDOUBLECLK) ||
+            std::abs(dy) > GetSystemMetrics(SM_CYDOUBLECLK))
             dragging = true;
         if (dragging && (w = PeekWnd(hwnd))) {
             Rect pr = ToParent(w, orig.offset(dx, dy));
-            SetWindowPos(hwnd, 0, pr.left, pr.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+            SetWindowPos(hwnd, 0, pr.left, pr.top, 0, 0,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
             if (w->iconTitle) {
                 if (Window* t = PeekWnd(w->iconTitle)) {
                     int tx = pr.left + 16 - t->rc.width() / 2, ty = pr.bottom + 2;
-                    SetWindowPos(w->iconTitle, 0, tx, ty, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+                    SetWindowPos(w->iconTitle, 0, tx, ty, 0, 0,
+                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
                 }
             }
         }
@@ -175,15 +181,20 @@ LRESULT SysCommand(HWND hwnd, Window* w, WPARAM wp, LPARAM lp) {
         if ((wp & 0x0F) == HTCAPTION) MoveSizeLoop(hwnd, HTCAPTION, pt);
         return 0;
     case SC_SIZE:
-        if ((wp & 0x0F) >= 1 && (wp & 0x0F) <= 8) MoveSizeLoop(hwnd, int(HTLEFT + (wp & 0x0F) - 1), pt);
+        if ((wp & 0x0F) >= 1 && (wp & 0x0F) <= 8)
+            MoveSizeLoop(hwnd, int(HTLEFT + (wp & 0x0F) - 1), pt);
         return 0;
     case SC_KEYMENU:
-        if (lp == ' ') OpenSystemMenu(hwnd);
-        else TrackMenuBarKey(hwnd, WPARAM(lp));
+        if (lp == ' ')
+            OpenSystemMenu(hwnd);
+        else
+            TrackMenuBarKey(hwnd, WPARAM(lp));
         return 0;
     case SC_MOUSEMENU:
-        if ((wp & 0x0F) == HTSYSMENU) OpenSystemMenu(hwnd);
-        else TrackMenuBarMouse(hwnd, POINT{int16_t(pt.x), int16_t(pt.y)});
+        if ((wp & 0x0F) == HTSYSMENU)
+            OpenSystemMenu(hwnd);
+        else
+            TrackMenuBarMouse(hwnd, POINT{int16_t(pt.x), int16_t(pt.y)});
         return 0;
     case SC_VSCROLL: ScrollBarTrack(w, SB_VERT, pt); return 0;
     case SC_HSCROLL: ScrollBarTrack(w, SB_HORZ, pt); return 0;
@@ -195,8 +206,10 @@ LRESULT NcButtonDown(HWND hwnd, Window* w, WPARAM ht, LPARAM lp) {
     Point pt{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))};
     switch (ht) {
     case HTCAPTION:
-        if (w->style & WS_MINIMIZE) IconPress(hwnd, pt);
-        else SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+        if (w->style & WS_MINIMIZE)
+            IconPress(hwnd, pt);
+        else
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
         return 0;
     case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lp); return 0;
     case HTMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp); return 0;
@@ -337,12 +350,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
         int ht = int16_t(LOWORD(lParam));
         UINT mouse = HIWORD(lParam);
-        if (ht == HTERROR) {
-            if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN ||
-                mouse == WM_NCLBUTTONDOWN || mouse == WM_NCRBUTTONDOWN)
-                MessageBeep(0);
-            return FALSE;
-        }
+        (void)mouse;
+        if (ht == HTERROR) return FALSE; // a press on a disabled window: nothing happens
         if (ht == HTCLIENT) {
             if (HWND(wParam) != hwnd) return FALSE;
             if (w->cls->wc.hCursor) {
@@ -379,7 +388,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN: return NcButtonDown(hwnd, w, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTCAPTION) {
-            if (w->style & WS_MINIMIZE) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+            if (w->style & WS_MINIMIZE)
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
             else if (w->style & WS_MAXIMIZEBOX)
                 SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
             return 0;

@@ -67,8 +67,8 @@ LRESULT IconTitleProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!w || !w->owner) return 0;
         POINT pt = MakePointFromLong(DWORD(lp));
         ClientToScreen(hwnd, &pt);
-        SendMessage(w->owner, msg == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK, HTCAPTION,
-                    MAKELPARAM(pt.x, pt.y));
+        SendMessage(w->owner, msg == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK,
+                    HTCAPTION, MAKELPARAM(pt.x, pt.y));
         return 0;
     }
     default: return DefWindowProc(hwnd, msg, wp, lp);
@@ -132,7 +132,8 @@ Point NextDesktopIconPos(Window* w) {
         bool used = false;
         for (HWND h : S().topLevels) {
             Window* o = PeekWnd(h);
-            if (o && o != w && (o->style & WS_MINIMIZE) && o->rc.left == pos.x && o->rc.top == pos.y)
+            if (o && o != w && (o->style & WS_MINIMIZE) && o->rc.left == pos.x &&
+                o->rc.top == pos.y)
                 used = true;
         }
         if (!used) return pos;
@@ -177,8 +178,9 @@ void CreateIconTitle(Window* icon) {
     int cx = std::max(8, t.x + 4), cy = t.y + 2;
     int x = icon->rc.left + 16 - cx / 2, y = icon->rc.bottom + 2;
     DWORD vis = (icon->style & WS_VISIBLE) ? WS_VISIBLE : 0;
-    HWND title = CreateWindowEx(WS_EX_NOPARENTNOTIFY, kIconTitleClass, icon->text.c_str(),
-                                WS_CHILD | WS_CLIPSIBLINGS | vis, x, y, cx, cy, icon->parent, 0, 0, nullptr);
+    HWND title =
+        CreateWindowEx(WS_EX_NOPARENTNOTIFY, kIconTitleClass, icon->text.c_str(),
+                       WS_CHILD | WS_CLIPSIBLINGS | vis, x, y, cx, cy, icon->parent, 0, 0, nullptr);
     if (!title) return;
     SetWindowOwner(title, ih);
     if (Window* w = PeekWnd(ih)) w->iconTitle = title;
@@ -208,6 +210,8 @@ void InitUserState() {
     });
 }
 
-void InitUser() { InitUserState(); }
+void InitUser() {
+    InitUserState();
+}
 
 } // namespace vst::user

@@ -48,7 +48,8 @@ void ActivateOther(Window* going) {
             next = h;
             break;
         }
-    if (next) ActivateWindow(next, WA_ACTIVE);
+    if (next)
+        ActivateWindow(next, WA_ACTIVE);
     else if (S().active == going->hwnd) {
         ActivateWindow(0, WA_INACTIVE);
         S().active = 0;
@@ -61,10 +62,11 @@ void WindowGoing(Window* w) {
     if (S().focus == hwnd || IsChild(hwnd, S().focus)) {
         HWND f = S().focus;
         S().focus = 0;
-        if (IsWindow(f) && PeekWnd(f) && !PeekWnd(f)->destroying) SendMessage(f, WM_KILLFOCUS, 0, 0);
+        if (IsWindow(f) && PeekWnd(f) && !PeekWnd(f)->destroying)
+            SendMessage(f, WM_KILLFOCUS, 0, 0);
         // Focus goes to the parent when a child with the focus goes away.
-        if (Window* ww = PeekWnd(hwnd); ww && ww->parent && !PeekWnd(ww->parent)->destroying &&
-                                        IsWindowVisible(ww->parent))
+        if (Window* ww = PeekWnd(hwnd);
+            ww && ww->parent && !PeekWnd(ww->parent)->destroying && IsWindowVisible(ww->parent))
             SetFocus(ww->parent);
     }
     if (S().active == hwnd) {
@@ -99,8 +101,12 @@ HWND SetFocus(HWND hwnd) {
     return IsWindow(old) ? old : 0;
 }
 
-HWND GetFocus(void) { return S().focus; }
-HWND GetActiveWindow(void) { return S().active; }
+HWND GetFocus(void) {
+    return S().focus;
+}
+HWND GetActiveWindow(void) {
+    return S().active;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
     HWND old = S().active;
@@ -126,4 +132,6 @@ void ReleaseCapture(void) {
     display::CurrentBackend().grabPointer(false);
 }
 
-HWND GetCapture(void) { return S().capture; }
+HWND GetCapture(void) {
+    return S().capture;
+}

@@ -9,7 +9,9 @@
 
 namespace vst::user {
 
-bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+bool HasCaption(DWORD style) {
+    return (style & WS_CAPTION) == WS_CAPTION;
+}
 
 int FrameWidth(DWORD style, DWORD exStyle) {
     if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
@@ -19,7 +21,9 @@ int FrameWidth(DWORD style, DWORD exStyle) {
     return 0;
 }
 
-static int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER); }
+static int CaptionHeight() {
+    return GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+}
 
 static int MenuHeight(Window* w, int cx) {
     if ((w->style & WS_CHILD) || !w->menu || (w->style & WS_MINIMIZE)) return 0;
@@ -57,7 +61,9 @@ Rect CaptionRect(Window* w) {
     return Rect{f, f, w->rc.width() - f, f + CaptionHeight() - 1};
 }
 
-static int BoxSize() { return GetSystemMetrics(SM_CXSIZE); }
+static int BoxSize() {
+    return GetSystemMetrics(SM_CXSIZE);
+}
 
 Rect SysBoxRect(Window* w) {
     Rect c = CaptionRect(w);
@@ -213,8 +219,9 @@ void PaintNonClient(Window* w) {
     if (f > 0) {
         p.frame(all, COLOR_WINDOWFRAME);
         if (f > 1) {
-            int band = (w->style & WS_THICKFRAME) ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
-                                                  : (active ? COLOR_ACTIVECAPTION : COLOR_INACTIVEBORDER);
+            int band = (w->style & WS_THICKFRAME)
+                           ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
+                           : (active ? COLOR_ACTIVECAPTION : COLOR_INACTIVEBORDER);
             Rect in{1, 1, W - 1, H - 1};
             for (int i = 1; i < f - 1; ++i) {
                 p.frame(in, band);
@@ -258,8 +265,10 @@ void PaintNonClient(Window* w) {
         if (!mx.empty()) {
             p.button(mx, false);
             if (w->style & WS_MAXIMIZE) {
-                p.triangle(Rect{mx.left, mx.top, mx.right, mx.top + mx.height() / 2}, 0, 4, COLOR_BTNTEXT);
-                p.triangle(Rect{mx.left, mx.top + mx.height() / 2, mx.right, mx.bottom}, 1, 4, COLOR_BTNTEXT);
+                p.triangle(Rect{mx.left, mx.top, mx.right, mx.top + mx.height() / 2}, 0, 4,
+                           COLOR_BTNTEXT);
+                p.triangle(Rect{mx.left, mx.top + mx.height() / 2, mx.right, mx.bottom}, 1, 4,
+                           COLOR_BTNTEXT);
             } else
                 p.triangle(mx, 0, 5, COLOR_BTNTEXT);
             title.right = mx.left;
@@ -270,7 +279,8 @@ void PaintNonClient(Window* w) {
             title.right = mn.left;
         }
         if (!mx.empty() || !mn.empty())
-            p.fillColor(Rect{title.right - 1, cap.top, title.right, cap.bottom}, COLOR_WINDOWFRAME), --title.right;
+            p.fillColor(Rect{title.right - 1, cap.top, title.right, cap.bottom}, COLOR_WINDOWFRAME),
+                --title.right;
         PaintCaptionText(w, title, active);
     }
     int mh = MenuHeight(w, W);
@@ -324,8 +334,11 @@ static BarGeom Geometry(Window* w, int bar) {
     int span = si.max - si.min;
     int off = int((long long)(si.pos - si.min) * (g.trackLen - g.thumbLen) / span);
     int start = g.trackStart + off;
-    if (g.vertical) g.thumb = Rect{g.bar.left, g.bar.top + start, g.bar.right, g.bar.top + start + g.thumbLen};
-    else g.thumb = Rect{g.bar.left + start, g.bar.top, g.bar.left + start + g.thumbLen, g.bar.bottom};
+    if (g.vertical)
+        g.thumb = Rect{g.bar.left, g.bar.top + start, g.bar.right, g.bar.top + start + g.thumbLen};
+    else
+        g.thumb =
+            Rect{g.bar.left + start, g.bar.top, g.bar.left + start + g.thumbLen, g.bar.bottom};
     return g;
 }
 
@@ -337,14 +350,17 @@ void PaintScrollBar(Window* w, int bar) {
     p.fillColor(g.bar, COLOR_SCROLLBAR);
     // The bar's own frame lines, as 3.1 draws them.
     p.frame(g.bar, COLOR_WINDOWFRAME);
-    p.button(Rect{g.arrow1.left + 1, g.arrow1.top + 1, g.arrow1.right - 1, g.arrow1.bottom - 1}, false);
-    p.button(Rect{g.arrow2.left + 1, g.arrow2.top + 1, g.arrow2.right - 1, g.arrow2.bottom - 1}, false);
+    p.button(Rect{g.arrow1.left + 1, g.arrow1.top + 1, g.arrow1.right - 1, g.arrow1.bottom - 1},
+             false);
+    p.button(Rect{g.arrow2.left + 1, g.arrow2.top + 1, g.arrow2.right - 1, g.arrow2.bottom - 1},
+             false);
     p.frame(g.arrow1, COLOR_WINDOWFRAME);
     p.frame(g.arrow2, COLOR_WINDOWFRAME);
     p.triangle(g.arrow1, g.vertical ? 0 : 2, 4, COLOR_BTNTEXT);
     p.triangle(g.arrow2, g.vertical ? 1 : 3, 4, COLOR_BTNTEXT);
     if (!g.thumb.empty()) {
-        p.button(Rect{g.thumb.left + 1, g.thumb.top + 1, g.thumb.right - 1, g.thumb.bottom - 1}, false);
+        p.button(Rect{g.thumb.left + 1, g.thumb.top + 1, g.thumb.right - 1, g.thumb.bottom - 1},
+                 false);
         p.frame(g.thumb, COLOR_WINDOWFRAME);
     }
 }
@@ -362,9 +378,12 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
     const ScrollInfo si = bar == SB_VERT ? w->vbar : w->hbar;
     int code = -1;
     bool thumb = false;
-    if (g.arrow1.contains(x, y)) code = SB_LINEUP;
-    else if (g.arrow2.contains(x, y)) code = SB_LINEDOWN;
-    else if (!g.thumb.empty() && g.thumb.contains(x, y)) thumb = true;
+    if (g.arrow1.contains(x, y))
+        code = SB_LINEUP;
+    else if (g.arrow2.contains(x, y))
+        code = SB_LINEDOWN;
+    else if (!g.thumb.empty() && g.thumb.contains(x, y))
+        thumb = true;
     else if (!g.thumb.empty()) {
         int at = g.vertical ? y : x, t0 = g.vertical ? g.thumb.top : g.thumb.left;
         code = at < t0 ? SB_PAGEUP : SB_PAGEDOWN;
@@ -389,7 +408,8 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
             Window* ww = PeekWnd(hwnd);
             if (!ww) break;
             Point oo = WindowOrigin(ww);
-            int at = (g.vertical ? pt.y - oo.y : pt.x - oo.x) - grab - (g.vertical ? g.bar.top : g.bar.left);
+            int at = (g.vertical ? pt.y - oo.y : pt.x - oo.x) - grab -
+                     (g.vertical ? g.bar.top : g.bar.left);
             int range = g.trackLen - g.thumbLen;
             int rel = std::clamp(at - g.trackStart, 0, std::max(0, range));
             int pos = range > 0 ? si.min + int((long long)rel * (si.max - si.min) / range) : si.min;
@@ -397,7 +417,8 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
                 lastPos = pos;
                 SendMessage(hwnd, msg, SB_THUMBTRACK, MAKELPARAM(pos, 0));
             }
-            if (m.message == WM_LBUTTONUP) SendMessage(hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(pos, 0));
+            if (m.message == WM_LBUTTONUP)
+                SendMessage(hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(pos, 0));
         }
         if (m.message == WM_LBUTTONUP) break;
     }
@@ -423,4 +444,6 @@ void AdjustWindowRectEx(RECT* rc, DWORD style, BOOL menu, DWORD exStyle) {
     if (menu) rc->top = int16_t(rc->top - GetSystemMetrics(SM_CYMENU));
 }
 
-void AdjustWindowRect(RECT* rc, DWORD style, BOOL menu) { AdjustWindowRectEx(rc, style, menu, 0); }
+void AdjustWindowRect(RECT* rc, DWORD style, BOOL menu) {
+    AdjustWindowRectEx(rc, style, menu, 0);
+}

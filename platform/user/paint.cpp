@@ -37,14 +37,18 @@ Rect ClientScreenRect(const Window* w) {
     return Rect{o.x, o.y, o.x + w->rcClient.width(), o.y + w->rcClient.height()};
 }
 
-static Rect ClientInWindow(const Window* w) { return w->rcClient.offset(-w->rc.left, -w->rc.top); }
+static Rect ClientInWindow(const Window* w) {
+    return w->rcClient.offset(-w->rc.left, -w->rc.top);
+}
 
 static int DeviceBpp() {
     const display::ScreenInfo& s = S().screen;
     return s.bpp * (s.planes > 1 ? s.planes : 1);
 }
 
-uint32_t SysPixel(int colorIndex) { return gdi::ColorToPixel(0, GetSysColor(colorIndex), DeviceBpp()); }
+uint32_t SysPixel(int colorIndex) {
+    return gdi::ColorToPixel(0, GetSysColor(colorIndex), DeviceBpp());
+}
 
 // ---- Surfaces ---------------------------------------------------------------------
 
@@ -73,7 +77,8 @@ void ResizeSurface(Window* top) {
     if (w != top->backing.width || h != top->backing.height) {
         Surface n(w, h, DeviceBpp(), SysPixel(COLOR_WINDOW));
         for (int y = 0; y < std::min(h, top->backing.height); ++y)
-            for (int x = 0; x < std::min(w, top->backing.width); ++x) n.at(x, y) = top->backing.at(x, y);
+            for (int x = 0; x < std::min(w, top->backing.width); ++x)
+                n.at(x, y) = top->backing.at(x, y);
         top->backing = std::move(n);
         top->damage = top->backing.bounds();
     }
@@ -92,10 +97,12 @@ void AddDamage(Window* top, const Rect& r) {
     if (!top) return;
     Rect d = r.intersect(top->backing.bounds());
     if (d.empty()) return;
-    if (top->damage.empty()) top->damage = d;
+    if (top->damage.empty())
+        top->damage = d;
     else
-        top->damage = Rect{std::min(top->damage.left, d.left), std::min(top->damage.top, d.top),
-                           std::max(top->damage.right, d.right), std::max(top->damage.bottom, d.bottom)};
+        top->damage =
+            Rect{std::min(top->damage.left, d.left), std::min(top->damage.top, d.top),
+                 std::max(top->damage.right, d.right), std::max(top->damage.bottom, d.bottom)};
 }
 
 void PresentAll() {
@@ -114,7 +121,8 @@ void FillSurface(Window* top, const Rect& r, uint32_t pixel, const Region* clip)
     if (clip) rgn.intersect(*clip);
     for (const Rect& x : rgn.rects()) {
         for (int y = x.top; y < x.bottom; ++y)
-            std::fill_n(top->backing.pixels.begin() + long(size_t(y) * size_t(top->backing.width) + size_t(x.left)),
+            std::fill_n(top->backing.pixels.begin() +
+                            long(size_t(y) * size_t(top->backing.width) + size_t(x.left)),
                         x.width(), pixel);
         AddDamage(top, x);
     }
@@ -214,7 +222,8 @@ HDC MakeWindowDc(Window* w, bool client, bool clipChildren, const Region* extraC
     }
     Geometry(w, rec, origin, clip);
     HWND topHwnd = top->hwnd;
-    gdi::DrawTarget target{&top->backing, [topHwnd](const Rect& r) { AddDamage(PeekWnd(topHwnd), r); }};
+    gdi::DrawTarget target{&top->backing,
+                           [topHwnd](const Rect& r) { AddDamage(PeekWnd(topHwnd), r); }};
     rec.hdc = gdi::CreateWindowDc(w->hwnd, target, origin, clip);
     if (!rec.hdc) return 0;
     Dcs().push_back(std::move(rec));
@@ -246,7 +255,8 @@ static bool ReleaseTracked(HDC hdc) {
 // ---- Erase brushes ----------------------------------------------------------------------
 
 EraseBrush::EraseBrush(HBRUSH b) {
-    if (b && HandleSpace::Get().kindOf(b) == HandleKind::Brush) brush = b;
+    if (b && HandleSpace::Get().kindOf(b) == HandleKind::Brush)
+        brush = b;
     else if (b >= 1 && b <= COLOR_BTNHIGHLIGHT + 1) {
         brush = CreateSolidBrush(GetSysColor(b - 1));
         temp = brush != 0;
@@ -285,7 +295,8 @@ void InvalidateWindowArea(Window* w, const Region& clientRgn, bool erase, bool c
 
 void InvalidateAll(Window* w, bool erase) {
     w->ncDirty = true;
-    InvalidateWindowArea(w, Region(Rect{0, 0, w->rcClient.width(), w->rcClient.height()}), erase, true);
+    InvalidateWindowArea(w, Region(Rect{0, 0, w->rcClient.width(), w->rcClient.height()}), erase,
+                         true);
     if (w->style & WS_MINIMIZE) {
         for (HWND ch : w->children)
             if (Window* c = PeekWnd(ch)) c->ncDirty = true;
@@ -453,16 +464,21 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
     if (flags & RDW_INVALIDATE) {
         RECT box{};
         Rect r = Rect{0, 0, w->rcClient.width(), w->rcClient.height()};
-        if (rc) r = FromRECT(*rc);
-        else if (rgn && GetRgnBox(rgn, &box)) r = FromRECT(box);
-        InvalidateWindowArea(w, Region(r), (flags & RDW_ERASE) != 0, (flags & RDW_ALLCHILDREN) != 0);
+        if (rc)
+            r = FromRECT(*rc);
+        else if (rgn && GetRgnBox(rgn, &box))
+            r = FromRECT(box);
+        InvalidateWindowArea(w, Region(r), (flags & RDW_ERASE) != 0,
+                             (flags & RDW_ALLCHILDREN) != 0);
         if (flags & RDW_FRAME) w->ncDirty = true;
     }
     if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
     return TRUE;
 }
 
-BOOL LockWindowUpdate(HWND) { return TRUE; }
+BOOL LockWindowUpdate(HWND) {
+    return TRUE;
+}
 
 HDC GetDC(HWND hwnd) {
     if (hwnd == 0 || hwnd == S().desktop) return gdi::CreateScreenDc();

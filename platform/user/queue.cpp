@@ -87,7 +87,8 @@ Converted Convert(const display::Event& ev) {
                 c.hit = HTERROR;
                 client = false;
             } else {
-                c.hit = int(int16_t(SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pos.x, ev.pos.y))));
+                c.hit = int(
+                    int16_t(SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pos.x, ev.pos.y))));
                 if (!IsWindow(target)) return c;
                 client = c.hit == HTCLIENT;
             }
@@ -96,7 +97,8 @@ Converted Convert(const display::Event& ev) {
         int b = ev.button;
         bool down = ev.type == display::EventType::ButtonDown;
         UINT m = 0;
-        if (ev.type == display::EventType::MouseMove) m = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
+        if (ev.type == display::EventType::MouseMove)
+            m = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
         else if (b == 1 || b == 3) {
             bool dbl = down && IsDouble(target, client, b, ev);
             if (client) {
@@ -141,13 +143,16 @@ Converted Convert(const display::Event& ev) {
         } else {
             bool down = ev.type == display::EventType::KeyDown;
             if (alt || ev.vk == VK_MENU || ev.vk == VK_F10) sys = true;
-            c.msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+            c.msg.message =
+                down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
             c.msg.wParam = ev.vk;
             LPARAM lp = 1 | (LPARAM(ev.scan & 0xFF) << 16);
             if (ev.scan & 0x100) lp |= LPARAM(1) << 24;
             if (alt) lp |= LPARAM(1) << 29;
-            if (!down) lp |= LPARAM(3) << 30;
-            else if (S().keyState[ev.vk & 255] & 0x80) lp |= LPARAM(1) << 30;
+            if (!down)
+                lp |= LPARAM(3) << 30;
+            else if (S().keyState[ev.vk & 255] & 0x80)
+                lp |= LPARAM(1) << 30;
             c.msg.lParam = LPARAM(DWORD(lp));
         }
         c.msg.hwnd = target;
@@ -198,9 +203,11 @@ bool TakeInput(const display::Event& ev, Converted& c) {
             Window* w = PeekWnd(target);
             Window* top = TopOf(w);
             HWND topH = top->hwnd;
-            LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, topH, MAKELPARAM(c.hit, c.msg.message));
+            LRESULT r =
+                SendMessage(target, WM_MOUSEACTIVATE, topH, MAKELPARAM(c.hit, c.msg.message));
             if (!IsWindow(target)) return false;
-            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && S().active != topH && IsWindow(topH))
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && S().active != topH &&
+                IsWindow(topH))
                 ActivateWindow(topH, WA_CLICKACTIVE);
             // A press on an overlapping child (an MDI child) brings it forward.
             std::vector<HWND> chain;
@@ -241,24 +248,29 @@ void PumpBackend() {
         case display::EventType::KeyDown:
         case display::EventType::KeyUp:
         case display::EventType::Char:
-            if (ev.type == display::EventType::ButtonDown || ev.type == display::EventType::ButtonUp) {
+            if (ev.type == display::EventType::ButtonDown ||
+                ev.type == display::EventType::ButtonUp) {
                 int vk = ev.button == 1 ? VK_LBUTTON : ev.button == 3 ? VK_RBUTTON : VK_MBUTTON;
                 S().asyncState[vk] = ev.type == display::EventType::ButtonDown ? 0x80 : 0;
-            } else if (ev.type == display::EventType::KeyDown || ev.type == display::EventType::KeyUp)
+            } else if (ev.type == display::EventType::KeyDown ||
+                       ev.type == display::EventType::KeyUp)
                 S().asyncState[ev.vk & 255] = ev.type == display::EventType::KeyDown ? 0x80 : 0;
             S().input.push_back(ev);
             ++S().wakeSeq;
             break;
         case display::EventType::CloseRequest:
-            if (Window* w = WindowOfSurface(ev.surface)) PostInternal(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (Window* w = WindowOfSurface(ev.surface))
+                PostInternal(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case display::EventType::FocusIn:
             if (Window* w = WindowOfSurface(ev.surface))
-                if (S().active != w->hwnd && !(w->style & WS_DISABLED)) ActivateWindow(w->hwnd, WA_ACTIVE);
+                if (S().active != w->hwnd && !(w->style & WS_DISABLED))
+                    ActivateWindow(w->hwnd, WA_ACTIVE);
             break;
         case display::EventType::FocusOut: break;
         case display::EventType::Expose:
-            if (Window* w = WindowOfSurface(ev.surface)) AddDamage(w, ev.rect.empty() ? w->backing.bounds() : ev.rect);
+            if (Window* w = WindowOfSurface(ev.surface))
+                AddDamage(w, ev.rect.empty() ? w->backing.bounds() : ev.rect);
             break;
         case display::EventType::SurfaceMoved:
             if (Window* w = WindowOfSurface(ev.surface)) {
@@ -434,7 +446,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == 0xFFFF) {
-        for (HWND h : S().topLevels) PostInternal(h, msg, wParam, lParam);
+        for (HWND h : S().topLevels)
+            PostInternal(h, msg, wParam, lParam);
         return TRUE;
     }
     if (hwnd && !Wnd(hwnd, "PostMessage")) return FALSE;
@@ -464,7 +477,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
 
 void WaitMessage(void) {
     PumpBackend();
-    while (S().wakeSeq == S().seenSeq) WaitForEvents();
+    while (S().wakeSeq == S().seenSeq)
+        WaitForEvents();
     S().seenSeq = S().wakeSeq;
 }
 
@@ -475,7 +489,8 @@ BOOL TranslateMessage(const MSG* msg) {
     }
     UserState& s = S();
     uint32_t ch;
-    if (s.pendingCharMsg == msg->message && s.pendingCharVk == msg->wParam && s.pendingCharTime == msg->time) {
+    if (s.pendingCharMsg == msg->message && s.pendingCharVk == msg->wParam &&
+        s.pendingCharTime == msg->time) {
         ch = s.pendingChar;
         s.pendingCharMsg = 0;
     } else {
@@ -509,9 +524,15 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     return proc(hwnd, msg, wParam, lParam);
 }
 
-BOOL InSendMessage(void) { return FALSE; }
-DWORD GetMessagePos(void) { return S().msgPos; }
-LONG GetMessageTime(void) { return S().msgTime; }
+BOOL InSendMessage(void) {
+    return FALSE;
+}
+DWORD GetMessagePos(void) {
+    return S().msgPos;
+}
+LONG GetMessageTime(void) {
+    return S().msgTime;
+}
 
 int GetKeyState(int vk) {
     uint8_t k = S().keyState[vk & 255];
@@ -525,7 +546,8 @@ int GetAsyncKeyState(int vk) {
 UINT RegisterWindowMessage(LPCSTR name) {
     if (!name || !*name) return 0;
     std::string key(name);
-    for (char& c : key) c = char(std::tolower((unsigned char)c));
+    for (char& c : key)
+        c = char(std::tolower((unsigned char)c));
     auto& m = RegisteredMessages();
     auto it = m.find(key);
     if (it != m.end()) return it->second;
@@ -534,5 +556,9 @@ UINT RegisterWindowMessage(LPCSTR name) {
     return id;
 }
 
-UINT SetTimer(HWND, UINT, UINT, FARPROC) { return 0; } // no timers on this platform
-BOOL KillTimer(HWND, UINT) { return FALSE; }
+UINT SetTimer(HWND, UINT, UINT, FARPROC) {
+    return 0;
+} // no timers on this platform
+BOOL KillTimer(HWND, UINT) {
+    return FALSE;
+}

@@ -10,7 +10,7 @@
 
 namespace {
 // The scroll-bar control's messages (the control class answers them).
-constexpr UINT kSbmSetPos = 0x00E0;   // wParam pos, lParam redraw; the previous position
+constexpr UINT kSbmSetPos = 0x00E0; // wParam pos, lParam redraw; the previous position
 constexpr UINT kSbmGetPos = 0x00E1;
 constexpr UINT kSbmSetRange = 0x00E2; // wParam min, lParam MAKELONG(max, redraw)
 constexpr UINT kSbmGetRange = 0x00E3; // MAKELONG(min, max)
@@ -29,12 +29,15 @@ static void SetShown(Window* w, int bar, bool show) {
     if (!si || si->shown == show) return;
     si->shown = show;
     DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-    if (show) w->style |= bit;
-    else w->style &= ~bit;
+    if (show)
+        w->style |= bit;
+    else
+        w->style &= ~bit;
     Rect oldClient = w->rcClient;
     RecalcClient(w);
     w->ncDirty = true;
-    if (!IsTop(w) && IsReallyVisible(w)) InvalidateAll(w, true);
+    if (!IsTop(w) && IsReallyVisible(w))
+        InvalidateAll(w, true);
     else if (IsReallyVisible(w)) {
         // The strip the bar left is client area now.
         Region grown(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
@@ -43,8 +46,11 @@ static void SetShown(Window* w, int bar, bool show) {
     }
     RefreshDcs();
     if (w->rcClient.width() != oldClient.width() || w->rcClient.height() != oldClient.height()) {
-        UINT type = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        SendMessage(w->hwnd, WM_SIZE, WPARAM(type), MAKELPARAM(w->rcClient.width(), w->rcClient.height()));
+        UINT type = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                    : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                               : SIZE_RESTORED;
+        SendMessage(w->hwnd, WM_SIZE, WPARAM(type),
+                    MAKELPARAM(w->rcClient.width(), w->rcClient.height()));
     }
 }
 
@@ -61,7 +67,8 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     Window* w = Wnd(hwnd, "SetScrollRange");
     if (!w) return;
     if (bar == SB_CTL) {
-        SendMessage(hwnd, kSbmSetRange, WPARAM(int16_t(minPos)), MAKELPARAM(int16_t(maxPos), redraw ? 1 : 0));
+        SendMessage(hwnd, kSbmSetRange, WPARAM(int16_t(minPos)),
+                    MAKELPARAM(int16_t(maxPos), redraw ? 1 : 0));
         return;
     }
     ScrollInfo* si = Bar(w, bar);
@@ -98,7 +105,8 @@ void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
     Window* w = Wnd(hwnd, "SetScrollPos");
     if (!w) return 0;
-    if (bar == SB_CTL) return int(int16_t(SendMessage(hwnd, kSbmSetPos, WPARAM(int16_t(pos)), redraw ? 1 : 0)));
+    if (bar == SB_CTL)
+        return int(int16_t(SendMessage(hwnd, kSbmSetPos, WPARAM(int16_t(pos)), redraw ? 1 : 0)));
     ScrollInfo* si = Bar(w, bar);
     if (!si) return 0;
     int old = si->pos;

@@ -7,7 +7,9 @@
 
 namespace vst::user {
 
-__attribute__((weak)) int MenuBarHeight(HWND, int) { return 0; }
+__attribute__((weak)) int MenuBarHeight(HWND, int) {
+    return 0;
+}
 __attribute__((weak)) void PaintMenuBar(HWND, HDC, const RECT&) {}
 __attribute__((weak)) void TrackMenuBarMouse(HWND, POINT) {}
 __attribute__((weak)) void TrackMenuBarKey(HWND, WPARAM) {}
@@ -16,6 +18,8 @@ __attribute__((weak)) void MenuWindowDestroyed(HWND) {}
 __attribute__((weak)) void ClipboardEvent(const display::Event&) {}
 __attribute__((weak)) void InitMenus() {}
 __attribute__((weak)) void InitDialogs() {}
-__attribute__((weak)) const MsgBoxInfo* GetMsgBoxInfo(HWND) { return nullptr; }
+__attribute__((weak)) const MsgBoxInfo* GetMsgBoxInfo(HWND) {
+    return nullptr;
+}
 
 } // namespace vst::user

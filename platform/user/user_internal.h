@@ -18,7 +18,7 @@ struct WndClass {
     std::string name;     // as registered
     std::string menuName; // copied lpszMenuName (string form)
     std::vector<uint8_t> clsExtra;
-    bool system = false;  // the platform's own classes: found from any instance
+    bool system = false; // the platform's own classes: found from any instance
 };
 
 struct ScrollInfo {
@@ -43,27 +43,27 @@ struct Window : HandleObject {
     std::vector<uint8_t> extra;
     ScrollInfo hbar, vbar;
 
-    Region update;       // client coordinates
-    bool erase = false;  // WM_ERASEBKGND owed at BeginPaint
+    Region update;      // client coordinates
+    bool erase = false; // WM_ERASEBKGND owed at BeginPaint
     bool ncDirty = false;
     bool inPaint = false;
     bool destroying = false;
-    bool created = false; // WM_CREATE returned
+    bool created = false;      // WM_CREATE returned
     bool sizeMoveSent = false; // WM_SIZE and WM_MOVE sent (first show or a change)
     bool ncActive = false;     // the caption is drawn active (WM_NCACTIVATE)
 
     // Minimize and maximize.
-    Rect rcNormal;       // the restored rectangle while minimized or maximized
+    Rect rcNormal; // the restored rectangle while minimized or maximized
     Point iconPos{-1, -1};
     bool wasMaximized = false;
-    HWND iconTitle = 0;  // a minimized child's icon-title window
+    HWND iconTitle = 0; // a minimized child's icon-title window
 
     // Top-level windows: the backend surface and its backing pixels.
     display::SurfaceId surface = 0;
     display::SurfaceKind kind = display::SurfaceKind::Normal;
-    Rect rcSurface;      // where the surface lies on the screen
+    Rect rcSurface; // where the surface lies on the screen
     Surface backing;
-    Rect damage;         // surface coordinates, not yet presented
+    Rect damage; // surface coordinates, not yet presented
     bool surfaceShown = false;
 
     // A window of another program seen through WindowFromPoint.
@@ -87,7 +87,7 @@ struct UserState {
     DWORD msgPos = 0;
     LONG msgTime = 0;
     int sendDepth = 0;
-    int cascade = 0;   // CW_USEDEFAULT positions
+    int cascade = 0; // CW_USEDEFAULT positions
     display::ScreenInfo screen;
     // Double clicks.
     HWND lastClickHwnd = 0;
@@ -108,10 +108,10 @@ struct UserState {
 };
 UserState& S();
 
-Window* Wnd(HWND hwnd, const char* who);   // records bad handles
-Window* PeekWnd(HWND hwnd);                 // records nothing
-bool IsTop(const Window* w);                // a top-level window (or the desktop's child)
-Window* TopOf(Window* w);                   // its top-level ancestor (itself if top-level)
+Window* Wnd(HWND hwnd, const char* who); // records bad handles
+Window* PeekWnd(HWND hwnd);              // records nothing
+bool IsTop(const Window* w);             // a top-level window (or the desktop's child)
+Window* TopOf(Window* w);                // its top-level ancestor (itself if top-level)
 
 // Coordinates.
 Point ClientOrigin(const Window* w);  // client (0,0) in screen coordinates
@@ -127,8 +127,8 @@ int NcHitTest(Window* w, Point screen);
 void PaintNonClient(Window* w);
 int FrameWidth(DWORD style, DWORD exStyle);
 bool HasCaption(DWORD style);
-Rect CaptionRect(Window* w);            // window coordinates
-Rect SysBoxRect(Window* w), MinBoxRect(Window* w), MaxBoxRect(Window* w);
+Rect CaptionRect(Window* w); // window coordinates
+Rect SysBoxRect(Window*w), MinBoxRect(Window*w), MaxBoxRect(Window*w);
 Rect ScrollBarRect(Window* w, int bar); // window coordinates; empty when hidden
 void PaintScrollBar(Window* w, int bar);
 void ScrollBarTrack(Window* w, int bar, Point screen);
@@ -204,6 +204,8 @@ inline RECT ToRECT(const Rect& r) {
     o.bottom = int16_t(r.bottom);
     return o;
 }
-inline Rect FromRECT(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
+inline Rect FromRECT(const RECT& r) {
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
 
 } // namespace vst::user

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <strings.h>
 
+// The menu room's LoadMenu, referenced weakly: the window manager links and
+// runs without the menu room (windows then get no class menu).
+HMENU LoadMenu(HINSTANCE inst, LPCSTR name) __attribute__((weak));
+
 namespace vst::user {
 
 UserState& S() {
@@ -23,10 +27,13 @@ Window* PeekWnd(HWND hwnd) {
     return static_cast<Window*>(HandleSpace::Get().peek(HandleKind::Window, hwnd));
 }
 
-bool IsTop(const Window* w) { return w && w->parent == 0 && w->hwnd != S().desktop; }
+bool IsTop(const Window* w) {
+    return w && w->parent == 0 && w->hwnd != S().desktop;
+}
 
 Window* TopOf(Window* w) {
-    while (w && w->parent) w = PeekWnd(w->parent);
+    while (w && w->parent)
+        w = PeekWnd(w->parent);
     return w;
 }
 
@@ -108,7 +115,7 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
         w->menu = menu;
         if (!menu) {
             LPCSTR menuName = cls->menuName.empty() ? cls->wc.lpszMenuName : cls->menuName.c_str();
-            if (menuName) w->menu = LoadMenu(inst, menuName);
+            if (menuName && &LoadMenu) w->menu = LoadMenu(inst, menuName);
         }
         S().topLevels.insert(S().topLevels.begin(), hwnd);
     }
@@ -172,9 +179,12 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
         if (!IsWindow(hwnd)) return 0;
     }
     if (style & WS_VISIBLE) {
-        if (style & WS_MINIMIZE) ShowWindow(hwnd, SW_SHOWMINIMIZED);
-        else if (style & WS_MAXIMIZE) ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-        else ShowWindow(hwnd, SW_SHOW);
+        if (style & WS_MINIMIZE)
+            ShowWindow(hwnd, SW_SHOWMINIMIZED);
+        else if (style & WS_MAXIMIZE)
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        else
+            ShowWindow(hwnd, SW_SHOW);
     } else if (style & WS_MAXIMIZE) {
         w->style |= WS_MAXIMIZE;
     }
@@ -190,14 +200,16 @@ static void SendDestroy(HWND hwnd) {
     w = PeekWnd(hwnd);
     if (!w) return;
     std::vector<HWND> kids = w->children;
-    for (HWND c : kids) SendDestroy(c);
+    for (HWND c : kids)
+        SendDestroy(c);
 }
 
 static void FreeWindow(HWND hwnd) {
     Window* w = PeekWnd(hwnd);
     if (!w) return;
     std::vector<HWND> kids = w->children;
-    for (HWND c : kids) FreeWindow(c);
+    for (HWND c : kids)
+        FreeWindow(c);
     w = PeekWnd(hwnd);
     if (!w) return;
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
@@ -275,9 +287,13 @@ BOOL DestroyWindow(HWND hwnd) {
 
 // ---- The tree ----------------------------------------------------------------------
 
-BOOL IsWindow(HWND hwnd) { return PeekWnd(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+    return PeekWnd(hwnd) != nullptr;
+}
 
-HWND GetDesktopWindow(void) { return S().desktop; }
+HWND GetDesktopWindow(void) {
+    return S().desktop;
+}
 
 HWND GetParent(HWND hwnd) {
     Window* w = Wnd(hwnd, "GetParent");
@@ -347,8 +363,12 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     }
 }
 
-HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : S().desktop, GW_CHILD); }
-HWND GetNextWindow(HWND hwnd, UINT cmd) { return GetWindow(hwnd, cmd); }
+HWND GetTopWindow(HWND hwnd) {
+    return GetWindow(hwnd ? hwnd : S().desktop, GW_CHILD);
+}
+HWND GetNextWindow(HWND hwnd, UINT cmd) {
+    return GetWindow(hwnd, cmd);
+}
 
 static bool Matches(Window* w, LPCSTR cls, LPCSTR title) {
     if (cls && !IS_INTRESOURCE(cls) && strcasecmp(w->cls->name.c_str(), cls) != 0) return false;
@@ -436,8 +456,10 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     switch (index) {
     case GWW_HINSTANCE: w->inst = value; break;
     case GWW_HWNDPARENT:
-        if (w->style & WS_CHILD) SetParent(hwnd, value);
-        else w->owner = value;
+        if (w->style & WS_CHILD)
+            SetParent(hwnd, value);
+        else
+            w->owner = value;
         break;
     case GWW_ID:
         if (w->style & WS_CHILD) w->menu = value;
@@ -480,7 +502,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case GWL_WNDPROC: return 0;
     default:
         if (!ExtraRange(w, index, 4)) return 0;
-        for (int i = 0; i < 4; ++i) w->extra[size_t(index + i)] = uint8_t(DWORD(value) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            w->extra[size_t(index + i)] = uint8_t(DWORD(value) >> (8 * i));
     }
     return old;
 }

@@ -37,10 +37,13 @@ void MoveResize(Window* w, const Rect& rcIn, bool sendMsgs, bool redraw) {
     RecalcClient(w);
     bool clientMoved = (w->rcClient.left - rc.left) != (oldClient.left - old.left) ||
                        (w->rcClient.top - rc.top) != (oldClient.top - old.top);
-    bool clientSized = w->rcClient.width() != oldClient.width() || w->rcClient.height() != oldClient.height();
+    bool clientSized =
+        w->rcClient.width() != oldClient.width() || w->rcClient.height() != oldClient.height();
     if (IsTop(w)) {
-        if (w->style & WS_MINIMIZE) w->rcSurface = DesktopIconSurfaceRect(w, Point{rc.left, rc.top});
-        else w->rcSurface = rc;
+        if (w->style & WS_MINIMIZE)
+            w->rcSurface = DesktopIconSurfaceRect(w, Point{rc.left, rc.top});
+        else
+            w->rcSurface = rc;
         ResizeSurface(w);
         if (sized) w->ncDirty = true;
     } else if (visible && redraw) {
@@ -52,7 +55,8 @@ void MoveResize(Window* w, const Rect& rcIn, bool sendMsgs, bool redraw) {
                    ((cs & CS_HREDRAW) && w->rcClient.width() != oldClient.width()) ||
                    ((cs & CS_VREDRAW) && w->rcClient.height() != oldClient.height());
         w->ncDirty = true;
-        if (all) InvalidateAll(w, true);
+        if (all)
+            InvalidateAll(w, true);
         else if (clientSized) {
             Region strips(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
             strips.subtract(Rect{0, 0, oldClient.width(), oldClient.height()});
@@ -128,7 +132,8 @@ static Point ChildIconPos(Window* w) {
         if (p)
             for (HWND s : p->children) {
                 Window* o = PeekWnd(s);
-                if (o && o != w && (o->style & WS_MINIMIZE) && o->rc.left == pos.x && o->rc.top == pos.y)
+                if (o && o != w && (o->style & WS_MINIMIZE) && o->rc.left == pos.x &&
+                    o->rc.top == pos.y)
                     used = true;
             }
         if (!used) return pos;
@@ -181,7 +186,8 @@ static Rect MaximizedRect(Window* w) {
     }
     mmi.ptMaxPosition = POINT{int16_t(r.left), int16_t(r.top)};
     mmi.ptMaxSize = POINT{int16_t(r.width()), int16_t(r.height())};
-    mmi.ptMinTrackSize = POINT{int16_t(GetSystemMetrics(SM_CXMINTRACK)), int16_t(GetSystemMetrics(SM_CYMINTRACK))};
+    mmi.ptMinTrackSize =
+        POINT{int16_t(GetSystemMetrics(SM_CXMINTRACK)), int16_t(GetSystemMetrics(SM_CYMINTRACK))};
     mmi.ptMaxTrackSize = mmi.ptMaxSize;
     SendMessage(w->hwnd, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
     return Rect{mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
@@ -198,8 +204,10 @@ static void LeaveIconic(Window* w) {
         w->iconTitle = 0;
         DestroyWindow(t);
     }
-    if (IsTop(w)) DropSurface(w);
-    else if (IsReallyVisible(w)) ExposeInParent(w, icon);
+    if (IsTop(w))
+        DropSurface(w);
+    else if (IsReallyVisible(w))
+        ExposeInParent(w, icon);
 }
 
 void MaximizeWindow(Window* w) {
@@ -217,8 +225,10 @@ void MaximizeWindow(Window* w) {
     RecalcClient(w);
     if (IsTop(w)) {
         w->rcSurface = r;
-        if (!w->surface) EnsureSurface(w);
-        else ResizeSurface(w);
+        if (!w->surface)
+            EnsureSurface(w);
+        else
+            ResizeSurface(w);
     } else if (!wasIcon && IsReallyVisible(w))
         ExposeInParent(w, old);
     InvalidateAll(w, true);
@@ -246,8 +256,10 @@ void RestoreWindow(Window* w) {
     RecalcClient(w);
     if (IsTop(w)) {
         w->rcSurface = w->rc;
-        if (!w->surface) EnsureSurface(w);
-        else ResizeSurface(w);
+        if (!w->surface)
+            EnsureSurface(w);
+        else
+            ResizeSurface(w);
     }
     InvalidateAll(w, true);
     RefreshDcs();
@@ -280,14 +292,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         MinimizeWindow(w, true);
         activate = true;
         break;
-    case SW_SHOWMAXIMIZED: MaximizeWindow(w); activate = true; break;
+    case SW_SHOWMAXIMIZED:
+        MaximizeWindow(w);
+        activate = true;
+        break;
     case SW_SHOWNOACTIVATE:
         if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) RestoreWindow(w);
         break;
     case SW_SHOW: activate = true; break;
-    case SW_MINIMIZE:
-        MinimizeWindow(w, false);
-        break;
+    case SW_MINIMIZE: MinimizeWindow(w, false); break;
     case SW_SHOWMINNOACTIVE: MinimizeWindow(w, false); break;
     case SW_SHOWNA: break;
     default: return prev;
@@ -346,7 +359,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
         if (!(w = PeekWnd(hwnd))) return TRUE;
     }
     if (!(flags & SWP_NOZORDER)) {
-        if (after == HWND_TOP || after == HWND_TOPMOST) RaiseWindow(w);
+        if (after == HWND_TOP || after == HWND_TOPMOST)
+            RaiseWindow(w);
         else if (after == HWND_BOTTOM) {
             std::vector<HWND>& sib = w->parent ? PeekWnd(w->parent)->children : S().topLevels;
             sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
@@ -380,10 +394,13 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
     Window* w = Wnd(hwnd, "MoveWindow");
     if (!w || w->foreign) return FALSE;
-    return SetWindowPos(hwnd, 0, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, 0, x, y, cx, cy,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+BOOL BringWindowToTop(HWND hwnd) {
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
 
 BOOL CloseWindow(HWND hwnd) {
     Window* w = Wnd(hwnd, "CloseWindow");
@@ -410,9 +427,12 @@ void GetWindowRect(HWND hwnd, RECT* rc) {
         return;
     }
     Rect outer, client;
-    if (w->foreign) *rc = ForeignRects(w, outer, client) ? ToRECT(outer) : RECT{};
-    else if (hwnd == S().desktop) *rc = ToRECT(Rect{0, 0, S().screen.width, S().screen.height});
-    else *rc = ToRECT(ScreenRect(w));
+    if (w->foreign)
+        *rc = ForeignRects(w, outer, client) ? ToRECT(outer) : RECT{};
+    else if (hwnd == S().desktop)
+        *rc = ToRECT(Rect{0, 0, S().screen.width, S().screen.height});
+    else
+        *rc = ToRECT(ScreenRect(w));
 }
 
 void GetClientRect(HWND hwnd, RECT* rc) {

@@ -37,7 +37,8 @@ HeadlessBackend::HeadlessBackend(HeadlessConfig cfg) : cfg_(cfg) {
 
 void HeadlessBackend::setSystemPalette(const std::vector<Rgb>& entries) {
     if (cfg_.bpp != 8) return;
-    for (size_t i = 0; i < entries.size() && i < 256; ++i) palette_[i] = entries[i];
+    for (size_t i = 0; i < entries.size() && i < 256; ++i)
+        palette_[i] = entries[i];
 }
 
 // ---- Colour ------------------------------------------------------------------
@@ -207,16 +208,20 @@ Surface HeadlessBackend::screenRgb() const {
         for (int y = 0; y < scr.height; ++y)
             for (int x = 0; x < scr.width; ++x) {
                 int n = 0;
-                for (const Rect& r : overlay_) n += r.contains(x, y) ? 1 : 0;
+                for (const Rect& r : overlay_)
+                    n += r.contains(x, y) ? 1 : 0;
                 if (n & 1) scr.at(x, y) ^= mask;
             }
     }
     Surface out(scr.width, scr.height, 24);
-    for (size_t i = 0; i < scr.pixels.size(); ++i) out.pixels[i] = PackRgb(pixelToRgb(scr.pixels[i]));
+    for (size_t i = 0; i < scr.pixels.size(); ++i)
+        out.pixels[i] = PackRgb(pixelToRgb(scr.pixels[i]));
     return out;
 }
 
-void HeadlessBackend::setOverlay(const std::vector<Rect>& inverted) { overlay_ = inverted; }
+void HeadlessBackend::setOverlay(const std::vector<Rect>& inverted) {
+    overlay_ = inverted;
+}
 
 void HeadlessBackend::setDesktop(const Surface& rgb) {
     if (rgb.width > 0 && rgb.height > 0) desktop_ = rgb;
@@ -237,7 +242,9 @@ void HeadlessBackend::removeForeign(ForeignId id) {
 
 // ---- Cursors ------------------------------------------------------------------
 
-CursorId HeadlessBackend::standardCursor(StdCursor shape) { return CursorId(shape); }
+CursorId HeadlessBackend::standardCursor(StdCursor shape) {
+    return CursorId(shape);
+}
 
 CursorId HeadlessBackend::defineCursor(const CursorImage& image) {
     cursors_.push_back(image);
@@ -252,7 +259,8 @@ void HeadlessBackend::hitTest(Point p, SurfaceId& ours, ForeignId& foreign) {
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
         if (it->ours) {
             auto s = surfaces_.find(SurfaceId(it->id));
-            if (s != surfaces_.end() && s->second.visible && s->second.desc.rect.contains(p.x, p.y)) {
+            if (s != surfaces_.end() && s->second.visible &&
+                s->second.desc.rect.contains(p.x, p.y)) {
                 ours = SurfaceId(it->id);
                 return;
             }
@@ -301,7 +309,8 @@ void HeadlessBackend::clipboardAnswer(uint32_t requestId, const std::vector<uint
 std::vector<uint16_t> HeadlessBackend::clipboardForeignFormats() {
     std::vector<uint16_t> out;
     if (owned_) return out;
-    for (auto& [f, d] : foreignClip_) out.push_back(f);
+    for (auto& [f, d] : foreignClip_)
+        out.push_back(f);
     return out;
 }
 
@@ -318,13 +327,17 @@ void HeadlessBackend::setForeignClipboard(const std::map<uint16_t, std::vector<u
     foreignClip_ = data;
     owned_ = false;
     offered_.clear();
-    if (wasOwned) queueEvent(Event{EventType::ClipboardLost});
-    queueEvent(Event{EventType::ClipboardChanged});
+    Event lost, changed;
+    lost.type = EventType::ClipboardLost;
+    changed.type = EventType::ClipboardChanged;
+    if (wasOwned) queueEvent(lost);
+    queueEvent(changed);
 }
 
 uint32_t HeadlessBackend::requestClipboard(uint16_t format) {
     uint32_t id = nextRequest_++;
-    Event ev{EventType::ClipboardRequest};
+    Event ev;
+    ev.type = EventType::ClipboardRequest;
     ev.format = format;
     ev.requestId = id;
     queueEvent(ev);
@@ -338,7 +351,9 @@ bool HeadlessBackend::answerFor(uint32_t requestId, std::vector<uint8_t>& data) 
     return true;
 }
 
-void HeadlessBackend::takeClipboard() { setForeignClipboard({}); }
+void HeadlessBackend::takeClipboard() {
+    setForeignClipboard({});
+}
 
 // ---- Events ------------------------------------------------------------------
 
