@@ -538,3 +538,27 @@ int GetWindowTextLength(HWND hwnd) {
     if (!Wnd(hwnd, "GetWindowTextLength")) return 0;
     return int(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
+
+// ---- The window's menu ------------------------------------------------------------------
+
+HMENU GetMenu(HWND hwnd) {
+    Window* w = Wnd(hwnd, "GetMenu");
+    if (!w || (w->style & WS_CHILD)) return 0;
+    return w->menu;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    Window* w = Wnd(hwnd, "SetMenu");
+    if (!w || (w->style & WS_CHILD) || w->foreign) return FALSE;
+    w->menu = menu;
+    Rect old = w->rcClient;
+    RecalcClient(w);
+    w->ncDirty = true;
+    RefreshDcs();
+    if (w->rcClient.width() != old.width() || w->rcClient.height() != old.height()) {
+        if (IsReallyVisible(w)) InvalidateAll(w, true);
+        SendMessage(hwnd, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(w->rcClient.width(), w->rcClient.height()));
+    }
+    return TRUE;
+}
