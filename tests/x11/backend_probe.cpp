@@ -597,3 +597,222 @@ TEST_F(X11Probe, DialogsAndPopupsStackAboveTheirOwner) {
 }
 
 } // namespace
+
+namespace {
+
+// A packed DIB, info header, bottom-up: 24 bits, or 8 bits with a 256-entry table.
+std::vector<uint8_t> MakeDib(int w, int h, int bits) {
+    std::vector<uint8_t> d;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v) {
+        d.push_back(uint8_t(v));
+        d.push_back(uint8_t(v >> 8));
+    };
+    size_t stride = (size_t(w) * size_t(bits) / 8 + 3) & ~size_t(3);
+    put32(40);
+    put32(uint32_t(w));
+    put32(uint32_t(h));
+    put16(1);
+    put16(uint16_t(bits));
+    put32(0);
+    put32(uint32_t(stride * size_t(h)));
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    if (bits == 8)
+        for (int i = 0; i < 256; ++i) {
+            d.push_back(uint8_t(255 - i)); // blue
+            d.push_back(uint8_t(i));       // green
+            d.push_back(uint8_t(i * 7));   // red
+            d.push_back(0);
+        }
+    size_t bitsAt = d.size();
+    d.resize(bitsAt + stride * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* row = &d[bitsAt + size_t(h - 1 - y) * stride];
+            uint32_t c = PatternPixel(x, y, 0);
+            if (bits == 8) {
+                row[x] = uint8_t(x + y);
+            } else {
+                row[x * 3] = uint8_t(c);
+                row[x * 3 + 1] = uint8_t(c >> 8);
+                row[x * 3 + 2] = uint8_t(c >> 16);
+            }
+        }
+    return d;
+}
+
+// The colour of a pixel (top-down coordinates) of a DIB made by MakeDib.
+uint32_t DibPixel(int x, int y, int bits) {
+    if (bits == 24) return PatternPixel(x, y, 0);
+    int i = (x + y) & 0xff;
+    return (uint32_t(uint8_t(i * 7)) << 16) | (uint32_t(i) << 8) | uint32_t(255 - i);
+}
+
+// Pixels of an image file as ImageMagick decodes it; empty on failure.
+std::vector<uint32_t> Judge(const std::string& file, int w, int h) {
+    std::string raw = x11test::TempDir() + "/judge.rgb";
+    if (Sh("convert '" + file + "' -depth 8 rgb:" + raw) != 0) return {};
+    std::ifstream f(raw, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() != size_t(w) * size_t(h) * 3) return {};
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint32_t(uint8_t(b[i * 3])) << 16 | uint32_t(uint8_t(b[i * 3 + 1])) << 8 |
+                uint8_t(b[i * 3 + 2]);
+    return px;
+}
+
+int JudgeMismatches(const std::string& file, int w, int h, int bits) {
+    std::vector<uint32_t> px = Judge(file, w, h);
+    if (px.empty()) return -1;
+    int bad = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bad += px[size_t(y) * size_t(w) + size_t(x)] != DibPixel(x, y, bits);
+    return bad;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+}
+
+TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
+    struct Case {
+        int w, h, bits;
+        uint32_t offBits;
+    } cases[] = {{33, 10, 8, 14 + 40 + 1024}, {31, 7, 24, 14 + 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::vector<uint8_t> dib = MakeDib(c.w, c.h, c.bits);
+        std::vector<uint8_t> bmp = x11::DibToBmpFile(dib);
+        ASSERT_EQ(bmp.size(), dib.size() + 14);
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(uint32_t(bmp[10] | bmp[11] << 8), c.offBits);
+        EXPECT_EQ(x11::BmpFileToDib(bmp), dib);
+        std::string bmpPath = x11test::TempDir() + "/clip.bmp";
+        WriteFile(bmpPath, bmp);
+        EXPECT_EQ(JudgeMismatches(bmpPath, c.w, c.h, c.bits), 0);
+        std::vector<uint8_t> png = x11::DibToPng(dib);
+        std::string pngPath = x11test::TempDir() + "/clip.png";
+        WriteFile(pngPath, png);
+        EXPECT_EQ(JudgeMismatches(pngPath, c.w, c.h, c.bits), 0);
+        // And back: a 24-bit DIB of the same pixels.
+        std::vector<uint8_t> again = x11::PngToDib(png);
+        std::string back = x11test::TempDir() + "/back.bmp";
+        WriteFile(back, x11::DibToBmpFile(again));
+        EXPECT_EQ(JudgeMismatches(back, c.w, c.h, c.bits), 0);
+    }
+    // Not images: refused, not crashed on.
+    std::vector<uint8_t> junk{'B', 'M', 1, 2, 3};
+    EXPECT_TRUE(x11::BmpFileToDib(junk).empty());
+    EXPECT_TRUE(x11::PngToDib(junk).empty());
+    std::vector<uint8_t> png = x11::DibToPng(MakeDib(20, 20, 24));
+    png.resize(png.size() / 2);
+    EXPECT_TRUE(x11::PngToDib(png).empty());
+    EXPECT_TRUE(x11::DibToPng(junk).empty());
+}
+
+TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
+    const int w = 700, h = 500; // 1 MB: more than one request, so it goes in pieces
+    std::vector<uint8_t> dib = MakeDib(w, h, 24);
+    be().clipboardOwn({8, 2, 9});
+    std::string dir = x11test::TempDir();
+    // xclip waits for our answer: keep the backend's events flowing meanwhile.
+    pid_t lister = x11test::Spawn("xclip -selection clipboard -t TARGETS -o > " + dir + "/targets");
+    int listed = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        drain();
+        return waitpid(lister, &listed, WNOHANG) == lister;
+    }));
+    EXPECT_EQ(WEXITSTATUS(listed), 0);
+    std::string targets;
+    {
+        std::vector<uint8_t> t = ReadFile(dir + "/targets");
+        targets.assign(t.begin(), t.end());
+    }
+    EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    int asked = 0;
+    struct Case {
+        const char* target;
+        const char* file;
+    } cases[] = {{"image/bmp", "/pasted.bmp"}, {"image/png", "/pasted.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        pid_t p = x11test::Spawn(std::string("xclip -selection clipboard -t ") + c.target +
+                                 " -o > " + dir + c.file);
+        // The data is asked of the platform once; the second paste is served from it.
+        Event rq;
+        if (asked == 0) {
+            ASSERT_TRUE(waitFor(
+                [](const Event& ev) { return ev.type == EventType::ClipboardRequest; }, &rq));
+            EXPECT_EQ(rq.format, 8);
+            be().clipboardAnswer(rq.requestId, dib);
+            ++asked;
+        }
+        int st = -1;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                drain();
+                return waitpid(p, &st, WNOHANG) == p;
+            },
+            10000));
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_EQ(JudgeMismatches(dir + c.file, w, h, 24), 0);
+    }
+    int requests = 0;
+    for (const Event& ev : events_)
+        requests += ev.type == EventType::ClipboardRequest;
+    EXPECT_EQ(requests, 1);
+    // Another program takes the clipboard: we hear of it.
+    WriteFile(dir + "/small.bmp", x11::DibToBmpFile(MakeDib(8, 8, 24)));
+    Sh("xclip -selection clipboard -t image/bmp -i " + dir + "/small.bmp");
+    EXPECT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::ClipboardLost; }));
+    be().clipboardOwn({8}); // ends xclip, which serves until it loses the selection
+}
+
+TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
+    std::string dir = x11test::TempDir();
+    struct Case {
+        const char* target;
+        int w, h, bits;
+    } cases[] = {{"image/bmp", 600, 500, 24}, {"image/png", 300, 200, 8}, {"image/bmp", 40, 30, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.bits));
+        std::vector<uint8_t> dib = MakeDib(c.w, c.h, c.bits);
+        std::string file = dir + "/offer";
+        WriteFile(file, std::string(c.target) == "image/png" ? x11::DibToPng(dib)
+                                                             : x11::DibToBmpFile(dib));
+        ASSERT_EQ(Sh(std::string("xclip -selection clipboard -t ") + c.target + " -i " + file), 0);
+        ASSERT_TRUE(WaitFor([&] { return !be().clipboardForeignFormats().empty(); }));
+        EXPECT_EQ(be().clipboardForeignFormats(), std::vector<uint16_t>{8});
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(be().clipboardFetch(8, got));
+        EXPECT_FALSE(be().clipboardFetch(2, got)); // only DIBs cross
+        ASSERT_TRUE(be().clipboardFetch(8, got));
+        WriteFile(dir + "/fetched.bmp", x11::DibToBmpFile(got));
+        EXPECT_EQ(JudgeMismatches(dir + "/fetched.bmp", c.w, c.h, c.bits), 0);
+    }
+    Sh("printf hello | xclip -selection clipboard -i");
+    EXPECT_TRUE(WaitFor([&] { return be().clipboardForeignFormats().empty(); }));
+    std::vector<uint8_t> got;
+    EXPECT_FALSE(be().clipboardFetch(8, got));
+    be().clipboardOwn({8});
+    be().clipboardDisown();
+}
+
+} // namespace

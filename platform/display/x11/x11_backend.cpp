@@ -257,48 +257,40 @@ bool Image::get(Drawable d, int x, int y) {
 
 // ---- atoms ----
 
-struct X11Backend::Atoms {
-    Atom wmProtocols, wmDeleteWindow, wmState, netWmName, utf8String, netWmPid, motifHints;
-    Atom netActiveWindow, netSupportingWmCheck, netWmState, netSkipTaskbar, netSkipPager;
-    Atom netWmType, netTypeDialog, netTypeNormal, netTypeDesktop, netTypePopupMenu, netWmPing;
-    Atom netWmIconName, wmS0;
-    Atom clipboard, targets, incr, imageBmp, imagePng, timestamp, multiple, property, atomPair;
-
-    explicit Atoms(Display* d, int screenNo) {
-        auto a = [d](const char* n) { return XInternAtom(d, n, False); };
-        wmProtocols = a("WM_PROTOCOLS");
-        wmDeleteWindow = a("WM_DELETE_WINDOW");
-        wmState = a("WM_STATE");
-        netWmName = a("_NET_WM_NAME");
-        netWmIconName = a("_NET_WM_ICON_NAME");
-        utf8String = a("UTF8_STRING");
-        netWmPid = a("_NET_WM_PID");
-        motifHints = a("_MOTIF_WM_HINTS");
-        netActiveWindow = a("_NET_ACTIVE_WINDOW");
-        netSupportingWmCheck = a("_NET_SUPPORTING_WM_CHECK");
-        netWmState = a("_NET_WM_STATE");
-        netSkipTaskbar = a("_NET_WM_STATE_SKIP_TASKBAR");
-        netSkipPager = a("_NET_WM_STATE_SKIP_PAGER");
-        netWmType = a("_NET_WM_WINDOW_TYPE");
-        netTypeDialog = a("_NET_WM_WINDOW_TYPE_DIALOG");
-        netTypeNormal = a("_NET_WM_WINDOW_TYPE_NORMAL");
-        netTypeDesktop = a("_NET_WM_WINDOW_TYPE_DESKTOP");
-        netTypePopupMenu = a("_NET_WM_WINDOW_TYPE_POPUP_MENU");
-        netWmPing = a("_NET_WM_PING");
-        char sel[32];
-        std::snprintf(sel, sizeof sel, "WM_S%d", screenNo);
-        wmS0 = a(sel);
-        clipboard = a("CLIPBOARD");
-        targets = a("TARGETS");
-        incr = a("INCR");
-        imageBmp = a("image/bmp");
-        imagePng = a("image/png");
-        timestamp = a("TIMESTAMP");
-        multiple = a("MULTIPLE");
-        property = a("VST_SELECTION");
-        atomPair = a("ATOM_PAIR");
-    }
-};
+X11Backend::Atoms::Atoms(Display* d, int screenNo) {
+    auto a = [d](const char* n) { return XInternAtom(d, n, False); };
+    wmProtocols = a("WM_PROTOCOLS");
+    wmDeleteWindow = a("WM_DELETE_WINDOW");
+    wmState = a("WM_STATE");
+    netWmName = a("_NET_WM_NAME");
+    netWmIconName = a("_NET_WM_ICON_NAME");
+    utf8String = a("UTF8_STRING");
+    netWmPid = a("_NET_WM_PID");
+    motifHints = a("_MOTIF_WM_HINTS");
+    netActiveWindow = a("_NET_ACTIVE_WINDOW");
+    netSupportingWmCheck = a("_NET_SUPPORTING_WM_CHECK");
+    netWmState = a("_NET_WM_STATE");
+    netSkipTaskbar = a("_NET_WM_STATE_SKIP_TASKBAR");
+    netSkipPager = a("_NET_WM_STATE_SKIP_PAGER");
+    netWmType = a("_NET_WM_WINDOW_TYPE");
+    netTypeDialog = a("_NET_WM_WINDOW_TYPE_DIALOG");
+    netTypeNormal = a("_NET_WM_WINDOW_TYPE_NORMAL");
+    netTypeDesktop = a("_NET_WM_WINDOW_TYPE_DESKTOP");
+    netTypePopupMenu = a("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    netWmPing = a("_NET_WM_PING");
+    char sel[32];
+    std::snprintf(sel, sizeof sel, "WM_S%d", screenNo);
+    wmS0 = a(sel);
+    clipboard = a("CLIPBOARD");
+    targets = a("TARGETS");
+    incr = a("INCR");
+    imageBmp = a("image/bmp");
+    imagePng = a("image/png");
+    timestamp = a("TIMESTAMP");
+    multiple = a("MULTIPLE");
+    property = a("VST_SELECTION");
+    atomPair = a("ATOM_PAIR");
+}
 
 // ---- start and end ----
 

@@ -44,6 +44,13 @@ struct CursorBits {
 };
 CursorBits MakeCursorBits(const CursorImage& image);
 
+// Image files of the clipboard (x11_clipboard.cpp); each gives an empty block
+// for data it cannot read.
+std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& packedDib);
+std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file);
+std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& packedDib);
+std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file); // 24-bit, alpha over white
+
 // ---- trapped X errors ----
 
 // While one lives, X errors are recorded instead of ending the program.
@@ -167,7 +174,15 @@ class X11Backend final : public Backend {
         Surface snapshot; // the screen as it was when the band appeared
         std::vector<Rect> rects;
     };
-    struct Atoms;
+    struct Atoms {
+        Atom wmProtocols, wmDeleteWindow, wmState, netWmName, utf8String, netWmPid, motifHints;
+        Atom netActiveWindow, netSupportingWmCheck, netWmState, netSkipTaskbar, netSkipPager;
+        Atom netWmType, netTypeDialog, netTypeNormal, netTypeDesktop, netTypePopupMenu, netWmPing;
+        Atom netWmIconName, wmS0;
+        Atom clipboard, targets, incr, imageBmp, imagePng, timestamp, multiple, property, atomPair;
+
+        Atoms(Display* d, int screenNo);
+    };
 
     X11Backend() = default;
     bool init(const char* displayName);
