@@ -65,6 +65,11 @@ TEST(DibConformance, GoodFilesDecodeToImageMagicksPixels) {
         seen.insert(stem);
         ASSERT_TRUE(l.parsed) << stem;
         ASSERT_TRUE(l.decoded) << stem;
+        // The loader ignores bfOffBits; these files put their bits where it looks.
+        auto file = ReadFile(f.string());
+        uint32_t offBits = uint32_t(file[10]) | uint32_t(file[11]) << 8 | uint32_t(file[12]) << 16 |
+                           uint32_t(file[13]) << 24;
+        EXPECT_EQ(offBits, 14 + l.info.headerSize + l.info.tableBytes) << stem;
         auto want = MagickRgb(f);
         ASSERT_EQ(want.size(), size_t(l.info.width) * size_t(l.info.height) * 3) << stem;
         auto got = ToRgb(l.image, l.info.colors);

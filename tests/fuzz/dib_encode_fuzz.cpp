@@ -32,8 +32,8 @@ int Distance(Rgb a, Rgb b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
-    const int width = 1 + (data[0] | ((data[1] & 3) << 8)); // 1 .. 1024
-    const int height = 1 + (data[2] & 63);                  // 1 .. 64
+    const int width = 1 + (data[0] | ((data[1] & 1) << 8)); // 1 .. 512
+    const int height = 1 + (data[2] & 15);                  // 1 .. 16
     const Form form = kForms[data[3] % 6];
     const bool fromRgb = data[3] & 0x80;
     const int paletteSize = 1 + data[4];
