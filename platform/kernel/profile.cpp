@@ -213,8 +213,13 @@ std::optional<std::string> Lookup(const std::string& path, const char* section, 
     auto range = FindSection(*ini, section);
     if (!range) return std::nullopt;
     std::string k, v;
-    for (size_t i = range->header + 1; i < range->end; ++i)
-        if (KeyLine(ini->lines[i], k, v) && SameText(k, key)) return v;
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+        if (!KeyLine(ini->lines[i], k, v) || !SameText(k, key)) continue;
+        // A value in single or double quotes is given without them.
+        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+            v = v.substr(1, v.size() - 2);
+        return v;
+    }
     return std::nullopt;
 }
 

@@ -30,7 +30,8 @@ class Profile : public KernelTest {
 };
 
 TEST_F(Profile, MissingEmptyAndPresentEntries) {
-    PutIni("[Extensions]\nbmp=\ntxt = notepad.exe ^.txt  \n[windows]\ndevice=PDF,vstpdf,FILE:\n");
+    PutIni("[Extensions]\nbmp=\ntxt = notepad.exe ^.txt  \n[windows]\ndevice=PDF,vstpdf,FILE:\n"
+           "q1=\" spaced \"\nq2='x'\nq3=\"half\n");
     struct Case {
         const char* section;
         const char* key;
@@ -41,6 +42,9 @@ TEST_F(Profile, MissingEmptyAndPresentEntries) {
         {"extensions", "pcx", "dflt"},              // missing key
         {"nosuch", "bmp", "dflt"},                  // missing section
         {"windows", "device", "PDF,vstpdf,FILE:"},
+        {"windows", "q1", " spaced "}, // quotes go, what they hold stays
+        {"windows", "q2", "x"},
+        {"windows", "q3", "\"half"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get(c.section, c.key), c.want) << c.key;
