@@ -2,6 +2,7 @@
 // their attributes (colours, modes, origins), SaveDC/RestoreDC, the canvas a DC
 // draws on and the device format all DCs share.
 #include "gdi/gdi_private.h"
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -68,6 +69,11 @@ int DcBpp(const DcObj& dc) {
     case DcKind::Window:
         if (dc.target.surface) return dc.target.surface->bpp;
         return Device().pixelBpp;
+    case DcKind::Device: {
+        Point org;
+        Surface* band = dc.driver ? dc.driver->band(org) : nullptr;
+        return band ? band->bpp : 24;
+    }
     default: return Device().pixelBpp;
     }
 }
@@ -80,6 +86,11 @@ Rect DeviceExtent(const DcObj& dc) {
             return b->surf.bounds();
         return Rect{0, 0, 1, 1};
     case DcKind::Window: return dc.vis.bounds().offset(-dc.origin.x, -dc.origin.y);
+    case DcKind::Device: {
+        Point org;
+        Surface* band = dc.driver ? dc.driver->band(org) : nullptr;
+        return band ? band->bounds().offset(org.x, org.y) : Rect{};
+    }
     default: return Rect{0, 0, Device().info.width, Device().info.height};
     }
 }
@@ -112,6 +123,15 @@ bool GetCanvas(DcObj& dc, Canvas& out) {
         out.clip = dc.vis;
         out.clip.intersect(dc.target.surface->bounds());
         break;
+    case DcKind::Device: {
+        Point org;
+        Surface* band = dc.driver ? dc.driver->band(org) : nullptr;
+        if (!band) return false;
+        out.surf = band;
+        out.origin = Point{-org.x, -org.y};
+        out.clip = Region(band->bounds());
+        break;
+    }
     default: return false;
     }
     if (dc.st.clip) {
@@ -123,12 +143,34 @@ bool GetCanvas(DcObj& dc, Canvas& out) {
 }
 
 // ---- Creation ----------------------------------------------------------------------------
-DcObj::~DcObj() {
-    ReleaseSelections(*this);
+// At exit the handle table may already be going away: objects are not released then.
+static bool& Exiting() {
+    static bool exiting = false;
+    return exiting;
 }
 
-static uint16_t NewDc(DcKind kind) {
+DcObj::~DcObj() {
+    if (!Exiting()) ReleaseSelections(*this);
+}
+
+static DeviceDriverFactory& DriverFactory() {
+    static DeviceDriverFactory factory;
+    return factory;
+}
+
+void SetDeviceDriverFactory(DeviceDriverFactory factory) {
+    DriverFactory() = std::move(factory);
+}
+
+static uint16_t NewDc(DcKind kind, std::unique_ptr<DeviceDriver> driver = nullptr) {
+    static bool hooked = [] {
+        Handles(); // the table outlives the flag set at exit
+        std::atexit([] { Exiting() = true; });
+        return true;
+    }();
+    (void)hooked;
     auto dc = std::make_unique<DcObj>();
+    dc->driver = std::move(driver);
     dc->kind = kind;
     DcObj* p = dc.get();
     uint16_t h = Handles().add(HandleKind::Dc, std::move(dc));
@@ -186,13 +228,20 @@ static bool IsDisplayName(LPCSTR driver, LPCSTR device) {
 using namespace vst;
 using namespace vst::gdi;
 
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-    if (!IsDisplayName(driver, device)) return 0;
+static HDC CreateDeviceDc(LPCSTR driver, LPCSTR device, LPCSTR output, bool infoOnly) {
+    if (!DriverFactory()) return 0;
+    std::unique_ptr<DeviceDriver> d = DriverFactory()(driver, device, output, infoOnly);
+    if (!d) return 0;
+    return NewDc(DcKind::Device, std::move(d));
+}
+
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void*) {
+    if (!IsDisplayName(driver, device)) return CreateDeviceDc(driver, device, output, false);
     return NewDc(DcKind::Screen);
 }
 
-HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-    if (!IsDisplayName(driver, device)) return 0;
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void*) {
+    if (!IsDisplayName(driver, device)) return CreateDeviceDc(driver, device, output, true);
     return NewDc(DcKind::Info);
 }
 

@@ -6,7 +6,9 @@ using namespace vst;
 using namespace vst::gdi;
 
 int GetDeviceCaps(HDC hdc, int index) {
-    if (!FindDc(hdc, "GetDeviceCaps")) return 0;
+    DcObj* dc = FindDc(hdc, "GetDeviceCaps");
+    if (!dc) return 0;
+    if (dc->kind == DcKind::Device && dc->driver) return dc->driver->deviceCaps(index);
     const DeviceFormat& d = Device();
     const display::ScreenInfo& s = d.info;
     int dpiX = s.dpiX > 0 ? s.dpiX : 96, dpiY = s.dpiY > 0 ? s.dpiY : 96;

@@ -6,6 +6,7 @@
 #include "core/region.h"
 #include "core/surface.h"
 #include <functional>
+#include <memory>
 
 namespace vst::gdi {
 
@@ -55,5 +56,22 @@ Surface* BitmapSurface(uint16_t hbitmap);
 
 // Stock objects are not the program's: the ledger leaves them out.
 bool IsStockObject(uint16_t hobj);
+
+// Devices other than the display (the printer room's band driver). CreateDC and
+// CreateIC with a driver other than DISPLAY ask the factory (0 when it gives
+// nothing); the DC draws on the driver's current band and answers Escape and
+// GetDeviceCaps through it. The driver lives as long as its DC.
+class DeviceDriver {
+  public:
+    virtual ~DeviceDriver() = default;
+    virtual int escape(uint16_t hdc, int escape, int countIn, const void* in, void* out) = 0;
+    virtual int deviceCaps(int index) const = 0;
+    // The band being drawn (pixels in its own format) and the page coordinate of
+    // its (0, 0); nullptr while there is none.
+    virtual Surface* band(Point& pageOrigin) = 0;
+};
+using DeviceDriverFactory = std::function<std::unique_ptr<DeviceDriver>(
+    const char* driver, const char* device, const char* output, bool infoOnly)>;
+void SetDeviceDriverFactory(DeviceDriverFactory factory);
 
 } // namespace vst::gdi

@@ -55,7 +55,7 @@ struct RegionObj : GdiObject {
 };
 
 // ---- Device contexts -------------------------------------------------------------
-enum class DcKind { Memory, Window, Screen, Info };
+enum class DcKind { Memory, Window, Screen, Info, Device };
 
 struct DcState {
     uint16_t brush = 0, pen = 0, font = 0, palette = 0, bitmap = 0;
@@ -79,6 +79,7 @@ struct DcObj : HandleObject {
     Region vis;        // window DCs: the visible region in surface coordinates
     DcState st;
     std::vector<DcState> saved;
+    std::unique_ptr<DeviceDriver> driver; // Device DCs
     ~DcObj() override;
 };
 

@@ -245,3 +245,75 @@ TEST(GdiDeviceCaps, AnswersFromTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// A driver that records escapes and draws on one band of a page.
+struct BandDriver : gdi::DeviceDriver {
+    std::vector<std::pair<int, std::string>>* log;
+    Surface* surf;
+    Point org;
+    BandDriver(std::vector<std::pair<int, std::string>>* l, Surface* s, Point o)
+        : log(l), surf(s), org(o) {}
+    int escape(uint16_t, int esc, int countIn, const void* in, void*) override {
+        std::string data =
+            esc == STARTDOC && in ? std::string(static_cast<const char*>(in), size_t(countIn)) : "";
+        log->push_back({esc, data});
+        return esc == QUERYESCSUPPORT ? 0 : 1;
+    }
+    int deviceCaps(int index) const override { return index == HORZRES ? 2400 : 0; }
+    Surface* band(Point& pageOrigin) override {
+        pageOrigin = org;
+        return surf;
+    }
+};
+
+TEST(GdiDevices, OtherDriversDrawOnTheirBandAndTakeTheEscapes) {
+    test::StartGdi(24);
+    std::vector<std::pair<int, std::string>> log;
+    Surface band(100, 10, 24, 0);
+    gdi::SetDeviceDriverFactory([&](const char* driver, const char*, const char*, bool) {
+        std::unique_ptr<gdi::DeviceDriver> d;
+        if (std::string(driver) == "BAND")
+            d = std::make_unique<BandDriver>(&log, &band, Point{0, 300});
+        return d;
+    });
+    EXPECT_EQ(CreateDC("OTHER", "x", "y", nullptr), 0);
+    HDC dc = CreateDC("BAND", "Printer", "LPT1:", nullptr);
+    ASSERT_NE(dc, 0);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2400);
+    DOCINFO di{sizeof(DOCINFO), "ScrnGrab", nullptr};
+    EXPECT_EQ(StartDoc(dc, &di), 1);
+    RECT rc{10, 295, 20, 305}; // page coordinates across the band's top edge
+    FillRect(dc, &rc, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(band.at(10, 0), 0xFFFFFFu);
+    EXPECT_EQ(band.at(19, 4), 0xFFFFFFu);
+    EXPECT_EQ(band.at(19, 5), 0u);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], (std::pair<int, std::string>{STARTDOC, "ScrnGrab"}));
+    EXPECT_EQ(log[1].first, NEWFRAME);
+    EXPECT_EQ(log[2].first, ENDDOC);
+    EXPECT_TRUE(DeleteDC(dc));
+    gdi::SetDeviceDriverFactory(nullptr);
+}
+
+TEST(GdiDevices, MaskedImagesKeepTheMaskedPixels) {
+    test::StartGdi(8);
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bmp = CreateBitmap(4, 1, 1, 8, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    Surface& s = *gdi::BitmapSurface(bmp);
+    s.pixels = {7, 7, 7, 7};
+    Surface img(4, 1, 24);
+    img.pixels = {0xFF0000, 0x000000, 0xFFFFFF, 0x0000FF};
+    std::vector<uint8_t> mask{0x60}; // pixels 1 and 2 keep the screen (2 inverted by white)
+    gdi::DrawMaskedImage(dc, 0, 0, img, &mask);
+    EXPECT_EQ(s.pixels, (std::vector<uint32_t>{249, 7, 7 ^ 255, 252}));
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+} // namespace
