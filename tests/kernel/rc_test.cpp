@@ -63,6 +63,15 @@ TEST_F(Resources, LoadStringCopiesCutsAndMisses) {
     EXPECT_STREQ(buf, "");
 }
 
+TEST_F(Resources, ConditionalsIncludesAndEscapes) {
+    char buf[40];
+    EXPECT_EQ(LoadString(0, 9010, buf, sizeof buf), 8);
+    EXPECT_STREQ(buf, "if taken");
+    EXPECT_EQ(LoadString(0, 9011, buf, sizeof buf), 0);
+    EXPECT_GT(LoadString(0, 9012, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Copy\x08Ins \xA9 A\\");
+}
+
 TEST_F(Resources, LookupsByNameNumberAndType) {
     const VstResource* menu = vst::kernel::FindResourceEntry("ktestmenu", RT_MENU);
     ASSERT_NE(menu, nullptr);
@@ -180,8 +189,12 @@ TEST_F(Resources, CompilerReportsFaultsWithTheirPlace) {
         {"#include \"nosuch.h\"\n", "t.rc:1: cannot find include file"},
         {"A DIALOG 0, 0, 10\nBEGIN\nEND\n", "t.rc:2: expected ','"},
         {"#if 0\nA MENU\n", "#if without #endif"},
+        {"#define F(x) x\nSTRINGTABLE\nBEGIN\n F(1), \"a\"\nEND\n",
+         "t.rc:4: macro F takes arguments"},
+        {"A CURSOR bad.cur.txt\n", "bad.cur.txt:1: the hot spot lies outside the cursor"},
     };
     std::ofstream(Path("bad.ico.txt")) << "2 2\n..\n...\n";
+    std::ofstream(Path("bad.cur.txt")) << "2 2 2 0\n..\n..\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         std::ofstream(Path("t.rc")) << c.script;
