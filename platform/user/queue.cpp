@@ -372,6 +372,7 @@ static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) 
             return true;
         }
     }
+    PresentAll(); // what painting the non-client areas just drew
     return false;
 }
 

@@ -1,0 +1,235 @@
+// Painting: update regions adding up and being validated, erasing with the
+// class brush, clipping away from children, ScrollWindow moving pixels and
+// invalidating exactly the uncovered strip, window scroll bars and WM_SIZE.
+#include "user_fixture.h"
+
+namespace vst::test {
+namespace {
+
+using PaintTest = UserTest;
+
+// Fills rows of the client area with a colour per row band of 10 pixels.
+void PaintBands(HWND hwnd) {
+    HDC hdc = GetDC(hwnd);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    for (int y = 0; y < rc.bottom; y += 10) {
+        HBRUSH b = CreateSolidBrush(RGB((y * 7) & 255, (y * 3) & 255, 100));
+        RECT band{0, int16_t(y), rc.right, int16_t(y + 10)};
+        FillRect(hdc, &band, b);
+        DeleteObject(b);
+    }
+    ReleaseDC(hwnd, hdc);
+}
+
+Rgb BandColour(int y) {
+    return Rgb{uint8_t((y / 10 * 10 * 7) & 255), uint8_t((y / 10 * 10 * 3) & 255), 100};
+}
+
+TEST_F(PaintTest, UpdateRegionsAddUpAndBeginPaintValidates) {
+    HWND hwnd = Top("Plain");
+    Pump();
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(hwnd, &u, FALSE));
+    RECT a{10, 10, 20, 20}, b{50, 40, 60, 70};
+    InvalidateRect(hwnd, &a, FALSE);
+    InvalidateRect(hwnd, &b, FALSE);
+    ASSERT_TRUE(GetUpdateRect(hwnd, &u, FALSE));
+    EXPECT_EQ((Rect{u.left, u.top, u.right, u.bottom}), (Rect{10, 10, 60, 70}));
+    RECT part{0, 0, 30, 30};
+    ValidateRect(hwnd, &part);
+    ASSERT_TRUE(GetUpdateRect(hwnd, &u, FALSE));
+    EXPECT_EQ((Rect{u.left, u.top, u.right, u.bottom}), (Rect{50, 40, 60, 70}));
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    EXPECT_NE(hdc, 0);
+    EXPECT_EQ((Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}),
+              (Rect{50, 40, 60, 70}));
+    EndPaint(hwnd, &ps);
+    EXPECT_FALSE(GetUpdateRect(hwnd, &u, FALSE));
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, 0, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(scenario().ledger().dcs, 0u);
+}
+
+TEST_F(PaintTest, EraseUsesTheClassBrushAndThePaintDcIsClippedToTheUpdate) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PaintProc;
+    wc.hbrBackground = HBRUSH(COLOR_HIGHLIGHT + 1); // navy
+    wc.lpszClassName = "Navy";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND hwnd = Top("Navy", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    Pump();
+    EXPECT_EQ(scenario().screenPixel(50, 50), (Rgb{0, 0, 128}));
+    // Paint white through a GetDC, then erase only a corner.
+    HDC hdc = GetDC(hwnd);
+    RECT all{0, 0, 100, 100};
+    FillRect(hdc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(hwnd, hdc);
+    RECT corner{0, 0, 10, 10};
+    InvalidateRect(hwnd, &corner, TRUE);
+    Pump();
+    EXPECT_EQ(scenario().screenPixel(5, 5), (Rgb{0, 0, 128}));
+    EXPECT_EQ(scenario().screenPixel(15, 5), (Rgb{255, 255, 255}));
+}
+
+TEST_F(PaintTest, ParentsPaintBeforeChildrenAndClipChildrenKeepsThemIntact) {
+    HWND top = Top("Painted", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
+    HWND child = CreateWindow("Painted", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, HMENU(1),
+                              0, nullptr);
+    Log().clear();
+    Pump();
+    EXPECT_EQ(Messages(0, {WM_PAINT}), (std::vector<UINT>{WM_PAINT, WM_PAINT}));
+    ASSERT_EQ(Log().size() > 0, true);
+    std::vector<HWND> painted;
+    for (const MsgRec& r : Log())
+        if (r.msg == WM_PAINT) painted.push_back(r.hwnd);
+    EXPECT_EQ(painted, (std::vector<HWND>{top, child}));
+    // Invalidating the clip-children parent does not touch the child.
+    Log().clear();
+    InvalidateRect(top, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(Messages(child, {WM_PAINT}), (std::vector<UINT>{}));
+    EXPECT_EQ(Messages(top, {WM_PAINT}), (std::vector<UINT>{WM_PAINT}));
+}
+
+TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesExactlyTheStrip) {
+    struct Case {
+        int dx, dy;
+        Rect strip;
+    } cases[] = {
+        {0, -10, Rect{0, 90, 120, 100}},
+        {0, 7, Rect{0, 0, 120, 7}},
+        {-5, 0, Rect{115, 0, 120, 100}},
+    };
+    for (const Case& c : cases) {
+        HWND hwnd = Top("Plain", WS_POPUP | WS_VISIBLE, 0, 0, 120, 100);
+        Pump();
+        PaintBands(hwnd);
+        ScrollWindow(hwnd, c.dx, c.dy, nullptr, nullptr);
+        RECT u;
+        ASSERT_TRUE(GetUpdateRect(hwnd, &u, FALSE));
+        EXPECT_EQ((Rect{u.left, u.top, u.right, u.bottom}), c.strip) << c.dx << "," << c.dy;
+        ValidateRect(hwnd, &u);
+        EXPECT_FALSE(GetUpdateRect(hwnd, &u, FALSE)); // a rectangle: exactly the strip
+        PeekMessage(nullptr, 0, 0, 0, PM_NOREMOVE);   // present
+        Surface px = scenario().clientPixels(hwnd);
+        for (int y = 0; y < 100; ++y) {
+            int src = y - c.dy;
+            if (src < 0 || src >= 100 || c.strip.contains(5 + (c.dx < 0 ? 0 : 0), y)) continue;
+            EXPECT_EQ(At(px, 5, y), BandColour(src))
+                << "row " << y << " after " << c.dx << "," << c.dy;
+        }
+        DestroyWindow(hwnd);
+    }
+}
+
+TEST_F(PaintTest, ScrollWindowCarriesThePendingUpdateRegion) {
+    HWND hwnd = Top("Plain", WS_POPUP | WS_VISIBLE, 0, 0, 120, 100);
+    Pump();
+    RECT pending{10, 50, 20, 60};
+    InvalidateRect(hwnd, &pending, FALSE);
+    ScrollWindow(hwnd, 0, -20, nullptr, nullptr);
+    // The pending part moved up by 20; the strip at the bottom joined it.
+    RECT probe{10, 30, 20, 40};
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EXPECT_EQ((Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}),
+              (Rect{0, 30, 120, 100}));
+    EndPaint(hwnd, &ps);
+    (void)probe;
+}
+
+TEST_F(PaintTest, ScrollBarShownOrHiddenSendsANestedSize) {
+    HWND hwnd = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+    Pump();
+    RECT before;
+    GetClientRect(hwnd, &before);
+    Log().clear();
+    SetScrollRange(hwnd, SB_VERT, 0, 516, TRUE);
+    ASSERT_EQ(Messages(hwnd, {WM_SIZE}).size(), 1u);
+    RECT after;
+    GetClientRect(hwnd, &after);
+    EXPECT_EQ(after.right, before.right - GetSystemMetrics(SM_CXVSCROLL));
+    for (const MsgRec& r : Log()) {
+        if (r.msg == WM_SIZE) {
+            EXPECT_EQ(r.lp, MAKELPARAM(after.right, after.bottom));
+        }
+    }
+    EXPECT_TRUE(GetWindowLong(hwnd, GWL_STYLE) & WS_VSCROLL);
+    // A new range with the bar already shown sends nothing.
+    Log().clear();
+    SetScrollRange(hwnd, SB_VERT, 0, 100, TRUE);
+    EXPECT_TRUE(Messages(hwnd, {WM_SIZE}).empty());
+    // 0..0 hides it again.
+    SetScrollRange(hwnd, SB_VERT, 0, 0, TRUE);
+    EXPECT_EQ(Messages(hwnd, {WM_SIZE}).size(), 1u);
+    GetClientRect(hwnd, &after);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_FALSE(GetWindowLong(hwnd, GWL_STYLE) & WS_VSCROLL);
+}
+
+TEST_F(PaintTest, ScrollRangesClampPositionsAndAMaximumBelowTheMinimumMeansNoScrolling) {
+    HWND hwnd = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+    Pump();
+    SetScrollRange(hwnd, SB_HORZ, 0, 616, FALSE);
+    EXPECT_EQ(SetScrollPos(hwnd, SB_HORZ, 700, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(hwnd, SB_HORZ), 616);
+    EXPECT_EQ(SetScrollPos(hwnd, SB_HORZ, -5, TRUE), 616);
+    EXPECT_EQ(GetScrollPos(hwnd, SB_HORZ), 0);
+    SetScrollPos(hwnd, SB_HORZ, 300, FALSE);
+    RECT withBar;
+    GetClientRect(hwnd, &withBar);
+    SetScrollRange(hwnd, SB_HORZ, 0, -284, TRUE);
+    int lo = 1, hi = 1;
+    GetScrollRange(hwnd, SB_HORZ, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 0);
+    EXPECT_EQ(GetScrollPos(hwnd, SB_HORZ), 0);
+    RECT noBar;
+    GetClientRect(hwnd, &noBar);
+    EXPECT_EQ(noBar.bottom, withBar.bottom + GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_FALSE(GetWindowLong(hwnd, GWL_STYLE) & WS_HSCROLL);
+}
+
+TEST_F(PaintTest, ClicksOnTheScrollBarSendTheirCodes) {
+    HWND hwnd = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+    Pump();
+    SetScrollRange(hwnd, SB_VERT, 0, 100, TRUE);
+    Pump();
+    RECT wr, cr;
+    GetWindowRect(hwnd, &wr);
+    GetClientRect(hwnd, &cr);
+    POINT org{0, 0};
+    ClientToScreen(hwnd, &org);
+    int bx = org.x + cr.right + 8;
+    auto codes = [&](int y0, int y1) {
+        Log().clear();
+        display().advanceClock(1000);
+        QueueMouse(display::EventType::MouseMove, bx, y0);
+        QueueMouse(display::EventType::ButtonDown, bx, y0, 1);
+        QueueMouse(display::EventType::MouseMove, bx, y1);
+        QueueMouse(display::EventType::ButtonUp, bx, y1, 1);
+        Pump();
+        std::vector<std::pair<int, int>> out;
+        for (const MsgRec& r : Log())
+            if (r.msg == WM_VSCROLL) out.push_back({int(r.wp), int(int16_t(LOWORD(r.lp)))});
+        return out;
+    };
+    int top = org.y, bottom = org.y + cr.bottom;
+    EXPECT_EQ(codes(top + 5, top + 5),
+              (std::vector<std::pair<int, int>>{{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(codes(bottom - 5, bottom - 5),
+              (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(codes(bottom - 30, bottom - 30),
+              (std::vector<std::pair<int, int>>{{SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+    // The thumb at position 0 sits right below the top arrow: drag it to the end.
+    auto drag = codes(top + 17 + 8, bottom);
+    ASSERT_GE(drag.size(), 3u);
+    EXPECT_EQ(drag[0].first, SB_THUMBTRACK);
+    EXPECT_EQ(drag[drag.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 100}));
+    EXPECT_EQ(drag.back().first, SB_ENDSCROLL);
+}
+
+} // namespace
+} // namespace vst::test

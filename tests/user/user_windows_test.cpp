@@ -1,0 +1,218 @@
+// Windows: show states, minimized top-level windows as desktop icons and
+// minimized children as icons with their titles, positions and rectangles,
+// the tree queries, and bad input failing the way Windows fails.
+#include "user_fixture.h"
+
+namespace vst::test {
+namespace {
+
+using WindowsTest = UserTest;
+
+TEST_F(WindowsTest, AdjustWindowRectMatchesTheClientAreaOfAFrame) {
+    struct Case {
+        DWORD style;
+        BOOL menu;
+    } cases[] = {{WS_OVERLAPPEDWINDOW, FALSE},
+                 {WS_POPUP | WS_BORDER, FALSE},
+                 {WS_POPUP | WS_CAPTION, FALSE},
+                 {WS_CHILD | WS_CAPTION | WS_THICKFRAME, FALSE},
+                 {WS_POPUP, FALSE}};
+    HWND parent = Top("Plain", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400);
+    for (const Case& c : cases) {
+        RECT r{0, 0, 200, 100};
+        AdjustWindowRect(&r, c.style, c.menu);
+        HWND h = CreateWindow("Plain", "x", c.style, 10, 10, r.right - r.left, r.bottom - r.top,
+                              (c.style & WS_CHILD) ? parent : 0,
+                              (c.style & WS_CHILD) ? HMENU(1) : 0, 0, nullptr);
+        ASSERT_NE(h, 0);
+        RECT cr;
+        GetClientRect(h, &cr);
+        EXPECT_EQ(cr.right, 200) << std::hex << c.style;
+        EXPECT_EQ(cr.bottom, 100) << std::hex << c.style;
+        DestroyWindow(h);
+    }
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 20);
+    EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), RGB(0, 0, 128));
+}
+
+TEST_F(WindowsTest, ShowCodesSetStatesAndSendSizeTypes) {
+    HWND a = Top("Logged", WS_OVERLAPPEDWINDOW, 30, 30, 200, 150);
+    struct Step {
+        int cmd;
+        bool iconic, zoomed, visible;
+        int sizeType; // -1: none expected
+    } steps[] = {
+        {SW_SHOWNORMAL, false, false, true, SIZE_RESTORED},
+        {SW_SHOWMAXIMIZED, false, true, true, SIZE_MAXIMIZED},
+        {SW_RESTORE, false, false, true, SIZE_RESTORED},
+        {SW_SHOWMINIMIZED, true, false, true, SIZE_MINIMIZED},
+        {SW_HIDE, true, false, false, -1},
+        {SW_SHOW, true, false, true, -1},
+        {SW_SHOWNORMAL, false, false, true, SIZE_RESTORED},
+        {SW_HIDE, false, false, false, -1},
+    };
+    for (const Step& s : steps) {
+        Log().clear();
+        ShowWindow(a, s.cmd);
+        EXPECT_EQ(bool(IsIconic(a)), s.iconic) << s.cmd;
+        EXPECT_EQ(bool(IsZoomed(a)), s.zoomed) << s.cmd;
+        EXPECT_EQ(bool(IsWindowVisible(a)), s.visible) << s.cmd;
+        int type = -1;
+        for (const MsgRec& r : Log())
+            if (r.msg == WM_SIZE) type = int(r.wp);
+        EXPECT_EQ(type, s.sizeType) << s.cmd;
+    }
+    ShowWindow(a, SW_SHOWNORMAL);
+    RECT r;
+    GetWindowRect(a, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}),
+              (Rect{30, 30, 230, 180})); // restored where it was
+}
+
+TEST_F(WindowsTest, MinimizedTopLevelWindowIsAnInactiveDesktopIcon) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LogProc;
+    wc.hIcon = LoadIcon(0, IDI_HAND);
+    wc.lpszClassName = "WithIcon";
+    wc.style = CS_DBLCLKS;
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND other = Top("Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 20, 200, 100);
+    HWND a = CreateWindow("WithIcon", "Grabber", WS_OVERLAPPEDWINDOW, 30, 30, 200, 150, 0, 0, 0,
+                          nullptr);
+    ShowWindow(a, SW_SHOWMINNOACTIVE);
+    Pump();
+    EXPECT_TRUE(IsIconic(a));
+    EXPECT_EQ(GetActiveWindow(), other);
+    RECT ir = scenario().iconRect(a);
+    EXPECT_EQ(ir.right - ir.left, 32);
+    EXPECT_EQ(ir.bottom - ir.top, 32);
+    EXPECT_GT(ir.top, 400); // along the bottom of the screen
+    // The icon is on the screen: the stop icon's red disc at its centre.
+    EXPECT_EQ(scenario().screenPixel(ir.left + 16, ir.top + 4), (Rgb{255, 0, 0}));
+    // A double click restores it.
+    display().advanceClock(1000);
+    for (int i = 0; i < 2; ++i) {
+        QueueMouse(display::EventType::ButtonDown, ir.left + 16, ir.top + 16, 1);
+        display().advanceClock(50);
+        QueueMouse(display::EventType::ButtonUp, ir.left + 16, ir.top + 16, 1);
+    }
+    Pump();
+    EXPECT_FALSE(IsIconic(a));
+    RECT r;
+    GetWindowRect(a, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), (Rect{30, 30, 230, 180}));
+}
+
+TEST_F(WindowsTest, MinimizedChildBecomesAnIconWithAnOwnedTitle) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LogProc;
+    wc.hIcon = LoadIcon(0, IDI_ASTERISK);
+    wc.lpszClassName = "ChildIcon";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND top = Top("Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300);
+    HWND child = CreateWindow("ChildIcon", "Picture",
+                              WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS,
+                              10, 10, 150, 100, top, HMENU(1), 0, nullptr);
+    Pump();
+    ShowWindow(child, SW_MINIMIZE);
+    Pump();
+    EXPECT_TRUE(IsIconic(child));
+    RECT r;
+    GetClientRect(child, &r);
+    EXPECT_EQ(r.right, 32);
+    HWND title = 0;
+    for (HWND h = GetWindow(top, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetWindow(h, GW_OWNER) == child) title = h;
+    ASSERT_NE(title, 0);
+    EXPECT_EQ(scenario().text(title), "Picture");
+    EXPECT_EQ(GetParent(title), top);
+    ShowWindow(child, SW_RESTORE);
+    EXPECT_FALSE(IsWindow(title));
+    GetClientRect(child, &r);
+    EXPECT_GT(r.right, 100);
+}
+
+TEST_F(WindowsTest, PositionsRectanglesAndTheTree) {
+    HWND top = Top("Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 300, 200);
+    HWND c1 = CreateWindow("Plain", "one", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, HMENU(1), 0,
+                           nullptr);
+    HWND c2 = CreateWindow("Plain", "two", WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, top, HMENU(2), 0,
+                           nullptr);
+    EXPECT_EQ(GetWindow(c1, GW_HWNDNEXT), c2);
+    EXPECT_EQ(GetWindow(c2, GW_HWNDPREV), c1);
+    EXPECT_EQ(GetWindow(c2, GW_HWNDFIRST), c1);
+    SetWindowPos(c2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), c2);
+    MoveWindow(c1, 5, 6, 70, 80, TRUE);
+    RECT r;
+    GetWindowRect(c1, &r);
+    POINT o{0, 0};
+    ClientToScreen(top, &o);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}),
+              (Rect{o.x + 5, o.y + 6, o.x + 75, o.y + 86}));
+    POINT p{int16_t(o.x + 10), int16_t(o.y + 10)};
+    ScreenToClient(c1, &p);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 4);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{8, 8}), c1);
+    EXPECT_EQ(FindWindow("plain", "Top"), top);
+    char buf[16];
+    EXPECT_EQ(GetClassName(c1, buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "Plain");
+    SetWindowText(c1, "renamed");
+    EXPECT_EQ(GetWindowTextLength(c1), 7);
+    EXPECT_EQ(GetWindowText(c1, buf, 4), 3);
+    EXPECT_STREQ(buf, "ren");
+    EXPECT_FALSE(EnableWindow(c1, FALSE));
+    EXPECT_FALSE(IsWindowEnabled(c1));
+    EXPECT_TRUE(EnableWindow(c1, TRUE));
+}
+
+TEST_F(WindowsTest, BadInputFailsWithoutHarm) {
+    HWND top = Top("Plain");
+    HWND gone = CreateWindow("Plain", "x", WS_CHILD, 0, 0, 10, 10, top, HMENU(1), 0, nullptr);
+    DestroyWindow(gone);
+    HANDLE brush = CreateSolidBrush(RGB(1, 2, 3));
+    size_t bad0 = scenario().badHandles().size();
+    for (HWND h : {gone, HWND(brush), HWND(0x7777)}) {
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_FALSE(DestroyWindow(h));
+        EXPECT_FALSE(ShowWindow(h, SW_SHOW));
+        EXPECT_EQ(GetWindowText(h, nullptr, 0), 0);
+        EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
+        EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+        EXPECT_EQ(GetDC(h), 0);
+        EXPECT_EQ(SetScrollPos(h, SB_VERT, 3, TRUE), 0);
+        RECT r{1, 2, 3, 4};
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.right, 0);
+        InvalidateRect(h, nullptr, TRUE);
+        ScrollWindow(h, 3, 3, nullptr, nullptr);
+        EXPECT_EQ(SetCapture(h), 0);
+        EXPECT_EQ(GetCapture(), 0);
+    }
+    EXPECT_GT(scenario().badHandles().size(), bad0);
+    DeleteObject(brush);
+    // Negative and absurd sizes give empty windows, never a crash.
+    HWND neg = CreateWindow("Plain", "n", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, -50, -40, 0, 0,
+                            0, nullptr);
+    ASSERT_NE(neg, 0);
+    RECT r;
+    GetWindowRect(neg, &r);
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_TRUE(SetWindowPos(neg, 0, -5000, -5000, -1, -1, SWP_NOZORDER));
+    HDC hdc = GetDC(neg);
+    RECT big{-30000, -30000, 30000, 30000};
+    FillRect(hdc, &big, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(neg, hdc);
+    ScrollWindow(neg, 1000, -1000, &big, &big);
+    Pump();
+    EXPECT_EQ(CreateWindow("NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(CreateWindow("Plain", "", WS_CHILD, 0, 0, 1, 1, 0, 0, 0, nullptr),
+              0); // a child needs a parent
+    EXPECT_EQ(scenario().ledger().dcs, 0u);
+}
+
+} // namespace
+} // namespace vst::test
