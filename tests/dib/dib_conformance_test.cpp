@@ -4,6 +4,7 @@
 // without harm.
 #include "dib_test_util.h"
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 
 using namespace vst;
@@ -96,6 +97,85 @@ TEST(DibConformance, BadFilesAreRefusedOrDecodedWithinTheirData) {
     for (const char* stem : {"reallybig", "badwidth", "badbitcount", "badplanes", "rletopdown",
                              "badpalettesize", "badheadersize"})
         EXPECT_FALSE(Load(kSuite / "b" / (std::string(stem) + ".bmp")).decoded) << stem;
+}
+
+} // namespace
+
+namespace {
+
+// A test picture of at most `colours` distinct colours (0: any colour), top-down RGB,
+// with stretches of one colour (so RLE has runs) and of varied ones.
+std::vector<uint8_t> Picture(int w, int h, int colours, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Rgb> table;
+    for (int i = 0; i < std::max(colours, 1); ++i)
+        table.push_back(Rgb{uint8_t(i * 53 + 7), uint8_t(i * 101 + 30), uint8_t(250 - i * 17)});
+    auto pick = [&] {
+        if (colours == 0) return Rgb{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        return table[rng() % table.size()];
+    };
+    std::vector<uint8_t> v;
+    while (v.size() < size_t(w) * size_t(h) * 3) {
+        Rgb c = pick();
+        int n = 1 + int(rng() % 40);
+        bool varied = rng() % 3 == 0;
+        for (int k = 0; k < n && v.size() < size_t(w) * size_t(h) * 3; ++k) {
+            Rgb p = varied ? pick() : c;
+            v.insert(v.end(), {p.r, p.g, p.b});
+        }
+    }
+    return v;
+}
+
+TEST(DibConformance, FilesOtherToolsWriteDecodeToTheirPixels) {
+    struct Case {
+        const char* name;
+        int colours;
+        const char* command; // {in} the source picture, {out} the .bmp written
+        uint16_t bitCount;
+        uint32_t compression;
+        bool core;
+    };
+    const Case cases[] = {
+        {"netpbm windows 1 bit", 2, "ppmtobmp -windows -bpp=1 {in} > {out}", 1, kBiRgb, false},
+        {"netpbm os2 1 bit", 2, "ppmtobmp -os2 -bpp=1 {in} > {out}", 1, kBiRgb, true},
+        {"netpbm windows 4 bit", 16, "ppmtobmp -windows -bpp=4 {in} > {out}", 4, kBiRgb, false},
+        {"netpbm os2 4 bit", 16, "ppmtobmp -os2 -bpp=4 {in} > {out}", 4, kBiRgb, true},
+        {"netpbm windows 8 bit", 40, "ppmtobmp -windows -bpp=8 {in} > {out}", 8, kBiRgb, false},
+        {"netpbm os2 8 bit", 40, "ppmtobmp -os2 -bpp=8 {in} > {out}", 8, kBiRgb, true},
+        {"netpbm windows 24 bit", 0, "ppmtobmp -windows -bpp=24 {in} > {out}", 24, kBiRgb, false},
+        {"netpbm os2 24 bit", 0, "ppmtobmp -os2 -bpp=24 {in} > {out}", 24, kBiRgb, true},
+        {"magick 8 bit", 40, "convert {in} -type Palette -compress None BMP3:{out}", 8, kBiRgb,
+         false},
+        {"magick rle8", 40, "convert {in} -type Palette -compress RLE BMP3:{out}", 8, kBiRle8,
+         false},
+        {"magick 24 bit", 0, "convert {in} -type TrueColor BMP3:{out}", 24, kBiRgb, false},
+        {"magick core 24 bit", 0, "convert {in} -type TrueColor BMP2:{out}", 24, kBiRgb, true},
+    };
+    // Odd widths: rows need padding, and RLE rows end off a word boundary.
+    const int w = 53, h = 17;
+    for (const auto& c : cases) {
+        auto rgb = Picture(w, h, c.colours, uint32_t(c.colours + 1));
+        auto dir = TempDir();
+        auto in = dir / "src.ppm";
+        std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        std::vector<uint8_t> ppm(header.begin(), header.end());
+        ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+        WriteFile(in.string(), ppm);
+        auto out = dir / "other.bmp";
+        std::filesystem::remove(out);
+        std::string cmd = c.command;
+        cmd.replace(cmd.find("{in}"), 4, "'" + in.string() + "'");
+        cmd.replace(cmd.find("{out}"), 5, "'" + out.string() + "'");
+        ASSERT_EQ(std::system(("(/usr/bin/" + cmd + ") 2>/dev/null").c_str()), 0) << c.name;
+        Loaded l = Load(out);
+        ASSERT_TRUE(l.parsed) << c.name;
+        EXPECT_EQ(l.info.bitCount, c.bitCount) << c.name;
+        EXPECT_EQ(l.info.compression, c.compression) << c.name;
+        EXPECT_EQ(l.info.core, c.core) << c.name;
+        ASSERT_TRUE(l.decoded) << c.name;
+        EXPECT_EQ(ToRgb(l.image, l.info.colors), rgb) << c.name;
+    }
 }
 
 } // namespace
