@@ -126,18 +126,21 @@ TEST_F(Modules, ProcInstancesAreCountedAndALeakShows) {
     EXPECT_EQ(vst::kernel::LiveProcInstanceCount(), before);
 }
 
-TEST_F(Modules, WinExecOfUnknownOrMissingPrograms) {
+TEST_F(Modules, WinExecOfUnknownPrograms) {
     EXPECT_EQ(WinExec("nosuch.exe", SW_SHOWNORMAL), 2u);
     EXPECT_EQ(WinExec("", SW_SHOWNORMAL), 2u);
-    if (access((ExeDir() + "/vstclipbrd").c_str(), F_OK) != 0) {
-        EXPECT_EQ(WinExec("clipbrd.exe", SW_SHOWNORMAL), 2u);
-    }
 }
 
 TEST_F(Modules, WinExecStartsTheClipboardViewerBesideUs) {
     std::string viewer = ExeDir() + "/vstclipbrd";
     if (access(viewer.c_str(), F_OK) == 0) GTEST_SKIP() << "a real viewer is there";
-    // A stand-in viewer that leaves its arguments and our environment behind.
+    EXPECT_EQ(WinExec("clipbrd.exe", SW_SHOWNORMAL), 2u); // not there yet
+    // A stand-in viewer that leaves its arguments and our environment behind;
+    // removed again whatever happens.
+    struct Remove {
+        std::string path;
+        ~Remove() { unlink(path.c_str()); }
+    } remove{viewer};
     {
         std::ofstream s(viewer);
         s << "#!/bin/sh\necho \"$# $1 $VISTREL_WINDIR\" > \"$VISTREL_WINDIR/ran.$$\"\n"
