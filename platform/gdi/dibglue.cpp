@@ -201,18 +201,30 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     size_t entrySize = usage == DIB_PAL_COLORS ? 2 : (core ? 3 : 4);
     if (headerSize + entries * entrySize > infoAvail) return 0;
 
-    // The band, top-down, as 0x00RRGGBB.
+    // When the table is exactly what the bitmap's indices show, the indices go out
+    // as they are; otherwise the band's colours are reduced to the table.
     int topRow = s.height - int(start) - band;
-    std::vector<uint32_t> rgb(size_t(s.width) * size_t(band));
-    for (int y = 0; y < band; ++y)
-        for (int x = 0; x < s.width; ++x)
-            rgb[size_t(y) * size_t(s.width) + size_t(x)] =
-                PackRgb(PixelToRgb(s.at(x, topRow + y), s.bpp));
+    bool sameIndices = bitCount <= 8 && s.bpp == bitCount && table.size() == entries;
+    for (size_t i = 0; sameIndices && i < entries; ++i)
+        sameIndices = table[i] == PixelToRgb(uint32_t(i), s.bpp);
     std::vector<uint8_t> encoded;
     bool needEncode = bits || compression != BI_RGB;
-    if (needEncode &&
-        !dib::Encode(rgb.data(), s.width, band, table, bitCount, compression, encoded))
-        return 0;
+    if (needEncode && sameIndices) {
+        std::vector<uint8_t> idx(size_t(s.width) * size_t(band));
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < s.width; ++x)
+                idx[size_t(y) * size_t(s.width) + size_t(x)] = uint8_t(s.at(x, topRow + y));
+        if (!dib::EncodeIndices(idx.data(), s.width, band, bitCount, compression, encoded))
+            return 0;
+    } else if (needEncode) {
+        std::vector<uint32_t> rgb(size_t(s.width) * size_t(band));
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < s.width; ++x)
+                rgb[size_t(y) * size_t(s.width) + size_t(x)] =
+                    PackRgb(PixelToRgb(s.at(x, topRow + y), s.bpp));
+        if (!dib::Encode(rgb.data(), s.width, band, table, bitCount, compression, encoded))
+            return 0;
+    }
     size_t sizeImage = compression == BI_RGB
                            ? size_t(dib::RowBytes(s.width, bitCount)) * size_t(band)
                            : encoded.size();

@@ -288,7 +288,7 @@ TEST_F(Dibs, PalColorsAndDrawingToDevices) {
 }
 
 TEST(DibsOnPalette, ColoursMatchThroughTheRealizedPalette) {
-    test::StartGdi(8);
+    test::FakeBackend& fb = test::StartGdi(8);
     HDC scr = gdi::CreateScreenDc();
     HPALETTE pal = PaletteOf(8);
     SelectPalette(scr, pal, FALSE);
@@ -326,6 +326,22 @@ TEST(DibsOnPalette, ColoursMatchThroughTheRealizedPalette) {
         EXPECT_EQ(info->bmiColors[i].rgbRed, e[i].peRed);
         EXPECT_EQ(info->bmiColors[i].rgbBlue, e[i].peBlue);
     }
+    // A grab: screen pixels into a bitmap, then out with the explicit palette in the
+    // screen DC; every index comes out as the screen showed it.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            fb.screenPixels.at(x, y) = uint32_t((x * 13 + y * 29) & 255);
+    HBITMAP shot = CreateCompatibleBitmap(scr, 16, 16);
+    HGDIOBJ oldShot = SelectObject(mem, shot);
+    ASSERT_TRUE(BitBlt(mem, 0, 0, 16, 16, scr, 0, 0, SRCCOPY));
+    SelectObject(mem, oldShot);
+    SelectPalette(scr, sys, FALSE);
+    ASSERT_EQ(GetDIBits(scr, shot, 0, 16, out.data() + 1064, info, DIB_RGB_COLORS), 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(out[1064 + size_t(15 - y) * 16 + size_t(x)], fb.screenPixels.at(x, y))
+                << x << "," << y;
+    DeleteObject(shot);
     SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
     SelectPalette(scr, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteDC(mem);
