@@ -192,18 +192,6 @@ int TextWidth(HDC hdc, const std::string& s) {
     return LOWORD(GetTextExtent(hdc, s.c_str(), int(s.size())));
 }
 
-char MnemonicOf(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return char(std::tolower(static_cast<unsigned char>(text[i + 1])));
-    }
-    return 0;
-}
-
 std::string WindowText(HWND hwnd) {
     int n = GetWindowTextLength(hwnd);
     if (n <= 0) return {};

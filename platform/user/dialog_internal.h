@@ -2,6 +2,7 @@
 // the common dialogs share inside the platform: dialog state, private messages,
 // class registration and the small drawing helpers of the 3.1 look.
 #pragma once
+#include "user/mnemonic.h"
 #include "user/dlg_template.h"
 #include "windows.h"
 #include <memory>
@@ -136,7 +137,6 @@ void DrawArrow(HDC hdc, const RECT& rc, Arrow dir, COLORREF c);
 TEXTMETRIC FontMetrics(HFONT font);
 int TextWidth(HDC hdc, const std::string& s);
 // The mnemonic character of a text ('&x'), lower-cased; 0 when none.
-char MnemonicOf(const std::string& text);
 // The window text as a std::string.
 std::string WindowText(HWND hwnd);
 

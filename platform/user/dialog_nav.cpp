@@ -96,7 +96,7 @@ bool IsPush(LRESULT code) {
 // Finds the control whose label carries the mnemonic and acts on it.
 bool Mnemonic(HWND dlg, HWND child, unsigned ch) {
     if (ch <= ' ' || ch > 0xFF) return false;
-    char want = char(std::tolower(int(ch)));
+    char want = char(std::toupper(int(ch)));
     std::vector<HWND> v = Controls(dlg);
     int n = int(v.size());
     if (!n) return false;

@@ -168,18 +168,6 @@ ItemRef LocateTopPopupOf(HMENU bar, UINT id) {
     return {};
 }
 
-char MnemonicOf(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return char(std::toupper(static_cast<unsigned char>(text[i + 1])));
-    }
-    return 0;
-}
-
 HMENU BuildSystemMenu(HWND hwnd, bool mdiChild) {
     HMENU h = NewMenu(true);
     Menu* m = FindMenu(h, "GetSystemMenu");

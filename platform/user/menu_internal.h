@@ -1,6 +1,7 @@
 // Menus inside USER: the menu object behind an HMENU, its items, the layout of
 // the menu bar and of popups, and what the menu loop, accelerators and MDI share.
 #pragma once
+#include "user/mnemonic.h"
 #include "core/handles.h"
 #include "windows.h"
 #include <string>
@@ -44,7 +45,6 @@ ItemRef LocateItem(HMENU menu, UINT idOrPos, UINT flags);
 ItemRef LocateTopPopupOf(HMENU bar, UINT id);
 
 // The mnemonic of an item's text (upper case), 0 when it has none.
-char MnemonicOf(const std::string& text);
 
 // A system menu of the standard items, for a top-level window or an MDI child.
 HMENU BuildSystemMenu(HWND hwnd, bool mdiChild);
