@@ -797,6 +797,8 @@ TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
         std::string file = dir + "/offer";
         WriteFile(file, std::string(c.target) == "image/png" ? x11::DibToPng(dib)
                                                              : x11::DibToBmpFile(dib));
+        // Taking the clipboard ends the last xclip; the next one owns it once we see formats.
+        be().clipboardOwn({8});
         ASSERT_EQ(Sh(std::string("xclip -selection clipboard -t ") + c.target + " -i " + file), 0);
         ASSERT_TRUE(WaitFor([&] { return !be().clipboardForeignFormats().empty(); }));
         EXPECT_EQ(be().clipboardForeignFormats(), std::vector<uint16_t>{8});
@@ -807,6 +809,7 @@ TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
         WriteFile(dir + "/fetched.bmp", x11::DibToBmpFile(got));
         EXPECT_EQ(JudgeMismatches(dir + "/fetched.bmp", c.w, c.h, c.bits), 0);
     }
+    be().clipboardOwn({8});
     Sh("printf hello | xclip -selection clipboard -i");
     EXPECT_TRUE(WaitFor([&] { return be().clipboardForeignFormats().empty(); }));
     std::vector<uint8_t> got;

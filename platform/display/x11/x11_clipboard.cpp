@@ -472,7 +472,8 @@ bool X11Backend::fetchTarget(Atom target, std::vector<uint8_t>& data) {
     while (true) {
         if (!waitFor(PropertyNotify, e)) return false;
         if (!readProperty(type, chunk)) return false;
-        if (chunk.empty()) return true;
+        if (type == None) continue; // a notice from before this piece: nothing there yet
+        if (chunk.empty()) return true; // the empty piece ends the transfer
         data.insert(data.end(), chunk.begin(), chunk.end());
     }
 }
