@@ -976,7 +976,7 @@ int MenuBarSelection(HWND hwnd) {
 
 void RegisterMenuClasses() {
     WNDCLASS wc{};
-    wc.style = CS_SAVEBITS;
+    wc.style = CS_SAVEBITS | CS_GLOBALCLASS;
     wc.lpfnWndProc = PopupWndProc;
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     wc.lpszClassName = kPopupClass;

@@ -297,7 +297,7 @@ void RegisterHelpClass() {
     static bool done = false;
     if (done) return;
     WNDCLASS wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
     wc.lpfnWndProc = HelpWndProc;
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
