@@ -34,9 +34,9 @@ const AccelEntry* MatchAccelerator(const std::vector<AccelEntry>& table, UINT me
     for (const AccelEntry& e : table) {
         if (e.flags & FVIRTKEY) {
             if (!keyMsg) continue;
-            uint16_t want = e.key;
-            if (want >= 'a' && want <= 'z') want = uint16_t(want - 'a' + 'A');
-            if (want != key) continue;
+            // The key is a virtual-key code as it stands (0x61-0x7A are the
+            // keypad and function keys, not lower-case letters).
+            if (e.key != key) continue;
             if (bool(e.flags & FSHIFT) != shift) continue;
             if (bool(e.flags & FCONTROL) != ctrl) continue;
             if (bool(e.flags & FALT) != alt) continue;

@@ -301,13 +301,16 @@ void MdiDestroy(HWND client, MdiClient& c, HWND child) {
         SetFocus(client);
 }
 
-std::vector<HWND> ArrangeableChildren(MdiClient& c) {
+// The children that tile and cascade, from the back of the z-order to the front,
+// with the active child last.
+std::vector<HWND> ArrangeableChildren(HWND client, MdiClient& c) {
     std::vector<HWND> out;
-    for (HWND h : c.children)
-        if (IsWindow(h) && IsWindowVisible(h) && !IsIconic(h)) out.push_back(h);
-    // The active child first: it ends on top.
+    for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (std::find(c.children.begin(), c.children.end(), h) != c.children.end() &&
+            IsWindowVisible(h) && !IsIconic(h))
+            out.insert(out.begin(), h);
     auto act = std::find(out.begin(), out.end(), c.active);
-    if (act != out.end()) std::rotate(out.begin(), act, act + 1);
+    if (act != out.end()) std::rotate(act, act + 1, out.end());
     return out;
 }
 
@@ -327,8 +330,9 @@ int IconAreaHeight(HWND client, MdiClient& c) {
 
 void MdiTile(HWND client, MdiClient& c) {
     RestoreMaximized(c);
-    std::vector<HWND> wins = ArrangeableChildren(c);
+    std::vector<HWND> wins = ArrangeableChildren(client, c);
     if (wins.empty()) return;
+    std::reverse(wins.begin(), wins.end()); // the active child takes the first tile
     RECT rc;
     GetClientRect(client, &rc);
     int width = rc.right, height = rc.bottom - IconAreaHeight(client, c);
@@ -348,7 +352,7 @@ void MdiTile(HWND client, MdiClient& c) {
 
 void MdiCascade(HWND client, MdiClient& c) {
     RestoreMaximized(c);
-    std::vector<HWND> wins = ArrangeableChildren(c);
+    std::vector<HWND> wins = ArrangeableChildren(client, c);
     if (wins.empty()) return;
     RECT rc;
     GetClientRect(client, &rc);
@@ -358,10 +362,10 @@ void MdiCascade(HWND client, MdiClient& c) {
     int height = rc.bottom - IconAreaHeight(client, c);
     int cx = std::max(rc.right - step * (n - 1), rc.right / 2);
     int cy = std::max(height - step * (n - 1), height / 2);
-    // The last one placed lies on top: place the active child last.
-    for (int i = n - 1, pos = 0; i >= 0; --i, ++pos) {
+    // Each one placed goes on top: the active child, placed last, ends in front.
+    for (int i = 0; i < n; ++i) {
         HWND h = wins[size_t(i)];
-        MoveWindow(h, pos * step, pos * step, cx, cy, TRUE);
+        MoveWindow(h, i * step, i * step, cx, cy, TRUE);
         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }

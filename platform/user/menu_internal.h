@@ -44,8 +44,6 @@ ItemRef LocateItem(HMENU menu, UINT idOrPos, UINT flags);
 // in the bar; pos -1 when `id` is in none.
 ItemRef LocateTopPopupOf(HMENU bar, UINT id);
 
-// The mnemonic of an item's text (upper case), 0 when it has none.
-
 // A system menu of the standard items, for a top-level window or an MDI child.
 HMENU BuildSystemMenu(HWND hwnd, bool mdiChild);
 // Grays the system-menu items the window's state rules out (Restore when normal ...).

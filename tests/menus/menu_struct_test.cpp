@@ -161,9 +161,10 @@ TEST(MenuState, EnableAndCheckByCommandAndPosition) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EnableMenuItem(bar, c.id, c.flags), c.prev) << c.id;
-        if (c.prev >= 0)
+        if (c.prev >= 0) {
             EXPECT_EQ(GetMenuState(bar, c.id, c.flags & MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED),
                       c.set);
+        }
     }
     EXPECT_EQ(GetMenuState(file, 101, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_EQ(CheckMenuItem(bar, 379, MF_UNCHECKED), MF_CHECKED);
@@ -230,7 +231,7 @@ TEST(Accelerators, ExactModifierMatch) {
     std::vector<AccelEntry> table = {
         {FVIRTKEY | FCONTROL, VK_INSERT, 250}, {FVIRTKEY | FSHIFT, VK_INSERT, 251},
         {FVIRTKEY | FSHIFT, VK_F4, 300},       {FVIRTKEY | FSHIFT, VK_F5, 301},
-        {FVIRTKEY | FCONTROL, 'C', 376},       {FVIRTKEY | FCONTROL, 'd', 377},
+        {FVIRTKEY | FCONTROL, 'C', 376},       {FVIRTKEY | FCONTROL, VK_F4, 377},
         {FVIRTKEY | FALT, VK_F2, 600},         {0, '?', 700},
     };
     struct Case {
@@ -248,7 +249,8 @@ TEST(Accelerators, ExactModifierMatch) {
         {WM_KEYDOWN, VK_F5, false, false, false, 0},
         {WM_KEYDOWN, 'C', false, true, false, 376},
         {WM_KEYDOWN, 'C', true, true, false, 0},
-        {WM_KEYDOWN, 'D', false, true, false, 377}, // a lower-case key names the key
+        {WM_KEYDOWN, VK_F4, false, true, false, 377}, // 0x73: not the letter 's'
+        {WM_KEYDOWN, 'S', false, true, false, 0},
         {WM_SYSKEYDOWN, VK_F2, false, false, true, 600},
         {WM_KEYUP, VK_INSERT, false, true, false, 0}, // key-up never matches
         {WM_CHAR, '?', false, false, false, 700},
