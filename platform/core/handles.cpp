@@ -30,8 +30,10 @@ const char* HandleKindName(HandleKind kind) {
 }
 
 HandleSpace& HandleSpace::Get() {
-    static HandleSpace space;
-    return space;
+    // Never destroyed: objects still alive at exit would otherwise be destroyed
+    // after the other rooms' statics they refer to.
+    static HandleSpace* space = new HandleSpace;
+    return *space;
 }
 
 uint16_t HandleSpace::add(HandleKind kind, std::unique_ptr<HandleObject> obj) {
