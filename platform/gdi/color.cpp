@@ -83,8 +83,15 @@ static uint32_t ColorToPixelOn(const DcObj* dc, uint32_t colorref, int bpp) {
             index = NearestOf(colors.data(), int(colors.size()), rgb);
         }
         const PALETTEENTRY& e = pal->entries[index];
+        if (e.peFlags & PC_EXPLICIT) {
+            // An index of the display's own: as it is on the display's format.
+            int dev = Device().pixelBpp;
+            uint32_t slot = uint32_t(e.peRed | (e.peGreen << 8));
+            if (dev > 8) return RgbToPixel(dc, Rgb{e.peRed, e.peGreen, e.peBlue}, bpp);
+            slot &= PixelMask(dev);
+            return bpp == dev ? slot : RgbToPixel(dc, PixelToRgb(slot, dev), bpp);
+        }
         if (bpp == 8 && pal->mapped && index < pal->map.size()) return pal->map[index];
-        if (bpp == 8 && (e.peFlags & PC_EXPLICIT)) return uint32_t(e.peRed);
         return RgbToPixel(dc, Rgb{e.peRed, e.peGreen, e.peBlue}, bpp);
     }
     return RgbToPixel(dc, rgb, bpp);

@@ -98,10 +98,13 @@ std::vector<Rgb> OutputTable(const DcObj& dc, int bitCount) {
         pal && !pal->entries.empty() &&
         std::all_of(pal->entries.begin(), pal->entries.end(),
                     [](const PALETTEENTRY& e) { return (e.peFlags & PC_EXPLICIT) != 0; });
-    if (explicitPal) {
-        // The colours the display shows in the named system palette slots.
-        for (size_t i = 0; i < pal->entries.size() && i < max; ++i)
-            t.push_back(SysColors()[pal->entries[i].peRed]);
+    if (explicitPal && Device().pixelBpp <= 8) {
+        // The colours the display shows at the indices the entries name.
+        int dev = Device().pixelBpp;
+        for (size_t i = 0; i < pal->entries.size() && i < max; ++i) {
+            const PALETTEENTRY& e = pal->entries[i];
+            t.push_back(PixelToRgb(uint32_t(e.peRed | (e.peGreen << 8)) & PixelMask(dev), dev));
+        }
         return t;
     }
     if (pal && !pal->stock) {

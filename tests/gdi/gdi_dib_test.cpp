@@ -351,4 +351,42 @@ TEST(DibsOnPalette, ColoursMatchThroughTheRealizedPalette) {
     DeleteDC(scr);
 }
 
+TEST(DibsOnPalette, ExplicitEntriesNameIndicesOnSixteenColourDevices) {
+    for (int planes : {1, 4}) {
+        test::FakeBackend& fb = test::StartGdi(4, 64, 48, planes);
+        HDC scr = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        std::vector<uint8_t> lpb(4 + 16 * 4);
+        auto* lp = reinterpret_cast<LOGPALETTE*>(lpb.data());
+        lp->palVersion = 0x300;
+        lp->palNumEntries = 16;
+        for (int i = 0; i < 16; ++i)
+            lp->palPalEntry[i] = PALETTEENTRY{BYTE(i), 0, 0, PC_EXPLICIT};
+        HPALETTE sys = CreatePalette(lp);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                fb.screenPixels.at(x, y) = uint32_t((x + y * 8) & 15);
+        HDC mem = CreateCompatibleDC(scr);
+        HBITMAP shot = CreateCompatibleBitmap(scr, 8, 4);
+        HGDIOBJ old = SelectObject(mem, shot);
+        BitBlt(mem, 0, 0, 8, 4, scr, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        HGDIOBJ oldPal = SelectPalette(scr, sys, FALSE);
+        EXPECT_EQ(RealizePalette(scr), 0u);
+        EXPECT_EQ(gdi::ColorToPixel(scr, PALETTEINDEX(9), 4), 9u);
+        std::vector<uint8_t> out(40 + 64 + 16);
+        auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+        info->bmiHeader = BITMAPINFOHEADER{40, 8, 4, 1, 4, BI_RGB, 0, 0, 0, 0, 0};
+        ASSERT_EQ(GetDIBits(scr, shot, 0, 4, out.data() + 104, info, DIB_RGB_COLORS), 4);
+        EXPECT_EQ(info->bmiColors[9].rgbRed, 255); // VGA red
+        EXPECT_EQ(info->bmiColors[9].rgbGreen, 0);
+        EXPECT_EQ(out[104 + 3 * 4], 0x01); // the top screen row is the last DIB row
+        EXPECT_EQ(out[104 + 3 * 4 + 3], 0x67);
+        SelectPalette(scr, HPALETTE(oldPal), FALSE);
+        DeleteObject(shot);
+        DeleteObject(sys);
+        DeleteDC(mem);
+        DeleteDC(scr);
+    }
+}
+
 } // namespace
