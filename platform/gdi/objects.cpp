@@ -231,7 +231,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     case HandleKind::Brush:
     case HandleKind::Pen:
     case HandleKind::Font: break;
-    default: Handles().recordBad("SelectObject", HandleKind::Brush, obj); return 0;
+    default:
+        if (obj) Handles().recordBad("SelectObject", HandleKind::Brush, obj);
+        return 0;
     }
     uint16_t* field = FieldFor(dc->st, k);
     uint16_t old = *field;
@@ -242,7 +244,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
 BOOL DeleteObject(HGDIOBJ obj) {
     GdiObject* o = obj ? AnyObject(obj) : nullptr;
     if (!o) {
-        Handles().recordBad("DeleteObject", HandleKind::Bitmap, obj);
+        if (obj) Handles().recordBad("DeleteObject", HandleKind::Bitmap, obj); // 0 is "none"
         return FALSE;
     }
     if (o->stock) return TRUE;
@@ -267,7 +269,7 @@ BOOL UnrealizeObject(HGDIOBJ obj) {
 int GetObject(HGDIOBJ obj, int size, void* buf) {
     GdiObject* o = obj ? AnyObject(obj) : nullptr;
     if (!o) {
-        Handles().recordBad("GetObject", HandleKind::Bitmap, obj);
+        if (obj) Handles().recordBad("GetObject", HandleKind::Bitmap, obj);
         return 0;
     }
     auto copy = [&](const void* src, int n) {
