@@ -132,6 +132,10 @@ static void CompatibleFormat(const DcObj* dc, int& bpp, int& planes, int& bits) 
             planes = b->planes;
             bits = b->bitsPixel;
         }
+    } else if (dc && dc->kind == DcKind::Device) {
+        bpp = DcBpp(*dc);
+        planes = 1;
+        bits = bpp;
     } else if (dc && dc->kind == DcKind::Window && dc->target.surface &&
                dc->target.surface->bpp != bpp) {
         bpp = dc->target.surface->bpp;
