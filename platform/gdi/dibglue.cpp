@@ -107,7 +107,10 @@ std::vector<Rgb> OutputTable(const DcObj& dc, int bitCount) {
         }
         return t;
     }
-    if (pal && !pal->stock) {
+    // The image's own palette when it fits the depth (an 8-bit table takes the
+    // first 256 entries); a larger palette at 1 or 4 bits gives way to the
+    // standard colours, which keep far more of the picture than its first entries.
+    if (pal && !pal->stock && (bitCount == 8 || pal->entries.size() <= max)) {
         for (size_t i = 0; i < pal->entries.size() && i < max; ++i)
             t.push_back(
                 Rgb{pal->entries[i].peRed, pal->entries[i].peGreen, pal->entries[i].peBlue});
@@ -234,20 +237,8 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     if (bits && encoded.size() > Avail(bits)) return 0;
 
     // Header and colour table.
-    if (core) {
-        auto* ch = reinterpret_cast<BITMAPCOREHEADER*>(info);
-        ch->bcWidth = WORD(s.width);
-        ch->bcHeight = WORD(s.height);
-        ch->bcPlanes = 1;
-    } else {
-        BITMAPINFOHEADER& h = info->bmiHeader;
-        h.biWidth = s.width;
-        h.biHeight = s.height;
-        h.biPlanes = 1;
-        h.biSizeImage = DWORD(sizeImage);
-        h.biClrUsed = 0;
-        h.biClrImportant = 0;
-    }
+    // The caller's header stays as it was but for the size of the bits.
+    if (!core) info->bmiHeader.biSizeImage = DWORD(sizeImage);
     uint8_t* tab = reinterpret_cast<uint8_t*>(info) + headerSize;
     for (size_t i = 0; i < entries; ++i) {
         Rgb c = i < table.size() ? table[i] : Rgb{};

@@ -105,11 +105,10 @@ TEST_P(DibRoundTrip, BitsComeBackUnchanged) {
     // First the size, then the bits, in the asked compression.
     std::vector<uint8_t> out(40 + 256 * 4 + 8192, 0xEE);
     auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
-    info->bmiHeader = BITMAPINFOHEADER{40, 0, 0, 1, WORD(c.bits), c.compression, 0, 0, 0, 0, 0};
+    info->bmiHeader = BITMAPINFOHEADER{40, 23, 9, 1, WORD(c.bits), c.compression, 0, 0, 0, 0, 0};
     ASSERT_EQ(GetDIBits(mem, bmp, 0, 9, nullptr, info, DIB_RGB_COLORS), 9);
     DWORD size = info->bmiHeader.biSizeImage;
     EXPECT_GT(size, 0u);
-    EXPECT_EQ(info->bmiHeader.biWidth, 23);
     uint8_t* bits = out.data() + 40 + Entries(c.bits) * 4;
     ASSERT_EQ(GetDIBits(mem, bmp, 0, 9, bits, info, DIB_RGB_COLORS), 9);
     EXPECT_EQ(info->bmiHeader.biSizeImage, size);
@@ -164,12 +163,11 @@ TEST_F(Dibs, CoreHeaderOutputUsesTriples) {
         CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
     std::vector<uint8_t> out(12 + 16 * 3 + 64, 0);
     auto* ch = reinterpret_cast<BITMAPCOREHEADER*>(out.data());
-    *ch = BITMAPCOREHEADER{12, 0, 0, 1, 4};
+    *ch = BITMAPCOREHEADER{12, 8, 4, 1, 4};
     HDC mem = CreateCompatibleDC(scr);
     ASSERT_EQ(GetDIBits(mem, bmp, 0, 4, out.data() + 12 + 48,
                         reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS),
               4);
-    EXPECT_EQ(ch->bcWidth, 8);
     EXPECT_EQ(out[12 + 9 * 3 + 2], 255); // entry 9: red
     EXPECT_EQ(0, std::memcmp(out.data() + 60, src.bits(), 16));
     HBITMAP again =
@@ -232,6 +230,24 @@ TEST_F(Dibs, RefusalsAndBlockBounds) {
     EXPECT_EQ(GetDIBits(mem, bmp, 1, 10, out.data() + 1064, info, DIB_RGB_COLORS), 3);
     EXPECT_EQ(0, std::memcmp(out.data() + 1064, src.bits() + 8, 24));
     EXPECT_EQ(GetDIBits(mem, bmp, 4, 1, out.data() + 1064, info, DIB_RGB_COLORS), 0);
+    SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(pal);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
+TEST_F(Dibs, SixteenColoursFromALargePaletteUseTheStandardOnes) {
+    HBITMAP bmp = CreateCompatibleBitmap(scr, 2, 1);
+    gdi::BitmapSurface(bmp)->pixels = {0xFF0000, 0xC0C0C0};
+    HDC mem = CreateCompatibleDC(scr);
+    HPALETTE pal = PaletteOf(8);
+    SelectPalette(mem, pal, FALSE);
+    std::vector<uint8_t> out(40 + 64 + 4);
+    auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+    info->bmiHeader = BITMAPINFOHEADER{40, 2, 1, 1, 4, BI_RGB, 0, 0, 0, 0, 0};
+    ASSERT_EQ(GetDIBits(mem, bmp, 0, 1, out.data() + 104, info, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(out[104], 0x97); // VGA red, light grey
+    EXPECT_EQ(info->bmiColors[7].rgbBlue, 192);
     SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteObject(pal);
     DeleteObject(bmp);
