@@ -162,9 +162,40 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
         DeleteObject(br);
     }
     y += lineH + lineH / 2;
+    int tabStop = 16 * std::max(1, int(tm.tmAveCharWidth));
     for (const std::string& p : t.paragraphs) {
         if (p.empty()) {
             y += lineH / 2;
+            continue;
+        }
+        if (p[0] == '\t') {
+            // Columns apart by two or more spaces go to the next tab stop.
+            std::vector<std::string> cells;
+            size_t i = 1;
+            while (i < p.size()) {
+                size_t gap = p.find("  ", i);
+                cells.push_back(
+                    p.substr(i, gap == std::string::npos ? std::string::npos : gap - i));
+                if (gap == std::string::npos) break;
+                i = p.find_first_not_of(' ', gap);
+                if (i == std::string::npos) break;
+            }
+            int cx = margin + 16;
+            for (size_t k = 0; k < cells.size(); ++k) {
+                x = cx;
+                for (const Run& r : SplitLinks(v.file, cells[k])) {
+                    if (r.link >= 0) {
+                        word(r.text, r.link);
+                        continue;
+                    }
+                    std::istringstream in(r.text);
+                    std::string w;
+                    while (in >> w)
+                        word(w, -1);
+                }
+                cx = std::max(cx + tabStop, x + 8);
+            }
+            newLine();
             continue;
         }
         paragraph(p);
@@ -320,7 +351,8 @@ bool OpenHelp(HWND owner, const std::string& path, std::optional<size_t> topic) 
         std::string caption = (file.title.empty() ? std::string("Help") : file.title);
         view = std::move(v);
         int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-        int cx = std::min(std::max(sw / 2, 320), sw), cy = std::min(std::max(sh * 2 / 3, 240), sh);
+        int cx = std::min(std::max(sw * 3 / 4, 360), sw),
+            cy = std::min(std::max(sh * 4 / 5, 240), sh);
         view->path = path;
         view->file = file;
         HWND hwnd = CreateWindow(kHelpClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VSCROLL,
@@ -368,10 +400,11 @@ bool ParseHelpText(const std::string& text, HelpFile& out) {
         if (out.topics.empty()) continue; // text before the first topic
         HelpTopic& t = out.topics.back();
         if (Trim(line).empty()) {
-            if (inPara) t.paragraphs.push_back("");
+            if (!t.paragraphs.empty() && !t.paragraphs.back().empty()) t.paragraphs.push_back("");
             inPara = false;
         } else if (line[0] == ' ') {
-            t.paragraphs.push_back(Trim(line));
+            // A line of its own: a tab marks it, its column spacing is kept.
+            t.paragraphs.push_back("\t" + Trim(line));
             inPara = false;
         } else if (inPara) {
             t.paragraphs.back() += " " + Trim(line);
@@ -380,6 +413,9 @@ bool ParseHelpText(const std::string& text, HelpFile& out) {
             inPara = true;
         }
     }
+    while (!out.topics.empty() && !out.topics.back().paragraphs.empty() &&
+           out.topics.back().paragraphs.back().empty())
+        out.topics.back().paragraphs.pop_back();
     return !out.topics.empty();
 }
 
@@ -402,6 +438,20 @@ HWND HelpWindow() {
 }
 size_t HelpCurrentTopic() {
     return View() ? View()->topic : 0;
+}
+
+std::vector<std::pair<RECT, size_t>> HelpLinks() {
+    std::vector<std::pair<RECT, size_t>> out;
+    HelpView* v = View().get();
+    if (!v) return out;
+    POINT o{0, 0};
+    ClientToScreen(v->hwnd, &o);
+    for (const HelpView::Link& l : v->links) {
+        RECT r = l.rc;
+        OffsetRect(&r, o.x, o.y);
+        out.emplace_back(r, l.topic);
+    }
+    return out;
 }
 
 } // namespace vst::user

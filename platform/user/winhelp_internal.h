@@ -3,6 +3,7 @@
 #include "windows.h"
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vst::user {
@@ -28,5 +29,7 @@ long FindHelpTopic(const HelpFile& f, const std::string& title);
 // The help window WinHelp opened (0 when none) and the topic it shows.
 HWND HelpWindow();
 size_t HelpCurrentTopic();
+// The links the help window shows: their screen rectangles and target topics.
+std::vector<std::pair<RECT, size_t>> HelpLinks();
 
 } // namespace vst::user

@@ -1,6 +1,7 @@
 // Headless scenarios of the menu room: the menu bar by mouse and keyboard, the
 // system menu of an icon, accelerators, MDI children and the window list, the
 // clipboard's delayed rendering, and WinHelp, all driven through real input.
+#include "display/headless/headless_backend.h"
 #include "harness.h"
 #include "menu_app.h"
 #include "user/clipboard_internal.h"
@@ -585,6 +586,15 @@ TEST_F(MenuScenario, WinHelpShowsTheFileAndQuitCloses) {
     EXPECT_EQ(sc.text(help), "Test Help");
     EXPECT_EQ(vst::user::HelpCurrentTopic(), 0u);
     EXPECT_FALSE(sc.messageBox().has_value());
+    // The index links the other topic; a click opens it, Backspace goes back.
+    auto links = vst::user::HelpLinks();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].second, 1u);
+    POINT p = Center(links[0].first);
+    sc.click(p.x, p.y);
+    EXPECT_EQ(vst::user::HelpCurrentTopic(), 1u);
+    sc.key(VK_BACK);
+    EXPECT_EQ(vst::user::HelpCurrentTopic(), 0u);
     A().helpCommand = HELP_QUIT;
     sc.key(VK_F1);
     EXPECT_FALSE(IsWindow(help));
@@ -605,3 +615,111 @@ TEST_F(MenuScenario, WinHelpWithoutTheFileSaysSo) {
 }
 
 } // namespace
+
+// ---- The clipboard of other programs ------------------------------------------------
+
+namespace {
+
+vst::display::HeadlessBackend& Headless() {
+    return dynamic_cast<vst::display::HeadlessBackend&>(vst::display::CurrentBackend());
+}
+
+// A packed DIB of 2 x 2 pixels, 24 bits, all one colour.
+std::vector<uint8_t> SmallDib(uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> d(40 + 16, 0);
+    auto put32 = [&](size_t off, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[off + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, 2);
+    put32(8, 2);
+    d[12] = 1;
+    d[14] = 24;
+    for (size_t row = 0; row < 2; ++row)
+        for (size_t x = 0; x < 2; ++x) {
+            size_t o = 40 + row * 8 + x * 3;
+            d[o] = b;
+            d[o + 1] = g;
+            d[o + 2] = r;
+        }
+    return d;
+}
+
+} // namespace
+
+TEST_F(MenuScenario, AnotherProgramsImagePastesAsABlock) {
+    Start();
+    std::vector<uint8_t> dib = SmallDib(255, 0, 0);
+    Headless().setForeignClipboard({{CF_DIB, dib}});
+    sc.runUntilIdle();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(GetClipboardOwner(), 0);
+    ASSERT_TRUE(OpenClipboard(A().hwndFrame));
+    HGLOBAL h = GetClipboardData(CF_DIB);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(GlobalSize(h), dib.size());
+    std::string got = BlockText(h);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), dib);
+    EXPECT_EQ(GetClipboardData(CF_DIB), h); // fetched once, kept by the clipboard
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), 0);
+    CloseClipboard();
+    // The other program empties its clipboard: nothing is left.
+    Headless().setForeignClipboard({});
+    sc.runUntilIdle();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+TEST_F(MenuScenario, OurOfferIsAnnouncedAndRenderedForOtherPrograms) {
+    Start();
+    HWND a = NewChild("A");
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, 0);
+    SetClipboardData(CF_BITMAP, 0);
+    CloseClipboard();
+    EXPECT_TRUE(Headless().weOwnClipboard());
+    EXPECT_EQ(Headless().offeredFormats(), (std::vector<uint16_t>{CF_DIB, CF_BITMAP}));
+    EXPECT_EQ(A().renders, 0);
+    uint32_t id = Headless().requestClipboard(CF_DIB);
+    sc.runUntilIdle();
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(Headless().answerFor(id, answer));
+    EXPECT_EQ(std::string(answer.begin(), answer.end()), "rendered");
+    EXPECT_EQ(A().renders, 1);
+    // A format nobody offered gets an empty answer.
+    uint32_t id2 = Headless().requestClipboard(CF_TEXT);
+    sc.runUntilIdle();
+    ASSERT_TRUE(Headless().answerFor(id2, answer));
+    EXPECT_TRUE(answer.empty());
+    // Another program takes the clipboard: the owner is told and the offer is gone.
+    A().destroyClipboards = 0;
+    Headless().takeClipboard();
+    sc.runUntilIdle();
+    EXPECT_EQ(A().destroyClipboards, 1);
+    EXPECT_EQ(GetClipboardOwner(), 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+// ---- Nothing left behind ----------------------------------------------------------------
+
+TEST_F(MenuScenario, MenusLeaveNoObjectsBehind) {
+    Start();
+    NewChild("A");
+    ClickBar(0);
+    sc.key(VK_DOWN);
+    sc.key(VK_RIGHT);
+    sc.key(VK_ESCAPE);
+    sc.key(VK_ESCAPE);
+    sc.key(VK_SPACE, vst::display::ModAlt);
+    sc.key(VK_ESCAPE);
+    ClickBar(0);
+    ClickItem(0, 3); // Exit
+    ASSERT_TRUE(sc.waitForExit());
+    EXPECT_EQ(sc.exitCode(), 0);
+    vst::test::LedgerCounts l = sc.ledger();
+    EXPECT_EQ(l.dcs, 0u);
+    EXPECT_EQ(l.gdiObjects, 0u);
+    EXPECT_TRUE(sc.badHandles().empty()) << sc.badHandles().front();
+}

@@ -287,7 +287,7 @@ TEST(HelpFile, TopicsParagraphsAndContexts) {
     ASSERT_EQ(f.topics[0].paragraphs.size(), 4u);
     EXPECT_EQ(f.topics[0].paragraphs[0], "First line continues here.");
     EXPECT_EQ(f.topics[0].paragraphs[1], "");
-    EXPECT_EQ(f.topics[0].paragraphs[2], "Ctrl+O   Open");
+    EXPECT_EQ(f.topics[0].paragraphs[2], "\tCtrl+O   Open"); // kept as a line, columns too
     EXPECT_EQ(f.topics[1].context, 42);
     EXPECT_EQ(vst::user::FindHelpTopic(f, "grabbing"), 1);
     EXPECT_EQ(vst::user::FindHelpTopic(f, "nothing"), -1);
