@@ -306,15 +306,31 @@ int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, i
     DcObj* dc = FindDc(hdc, "StretchDIBits");
     if (!dc) return 0;
     dib::DibInfo di;
-    if (!ParseInfo(info, usage, di)) return 0;
+    if (!ParseInfo(info, usage, di) || !bits) return 0;
+    // Uncompressed bits decode only the rows the source rectangle takes (a band
+    // of a large image on a printer page stays small); RLE streams decode whole.
+    int rowLo = 0, rowHi = di.height; // DIB rows [rowLo, rowHi), counted from the bottom
+    const uint8_t* from = static_cast<const uint8_t*>(bits);
+    size_t avail = Avail(bits);
+    if (di.compression == BI_RGB) {
+        int lo = cySrc >= 0 ? ySrc : ySrc + cySrc + 1, n = std::abs(cySrc);
+        rowLo = std::clamp(lo, 0, di.height);
+        rowHi = std::clamp(lo + n, rowLo, di.height);
+        if (rowHi == rowLo) return std::abs(cySrc); // nothing of the image in it
+        uint64_t skip = dib::RowBytes(di.width, di.bitCount) * uint64_t(rowLo);
+        if (skip >= avail) return 0;
+        from += skip;
+        avail -= size_t(skip);
+        di.height = rowHi - rowLo;
+    }
     dib::Decoded dec;
-    if (!DecodeBits(di, bits, dec)) return 0;
+    if (!dib::Decode(di, from, avail, dec)) return 0;
     Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, dc, DcBpp(*dc));
     TempDc tmp(px);
     if (!tmp.ok()) return 0;
-    // DIB source coordinates count rows from the bottom.
-    int top = di.height - ySrc - cySrc;
-    if (cySrc < 0) top = di.height - ySrc - 1;
+    // DIB source coordinates count rows from the bottom; the copy's top row is rowHi - 1.
+    int top = rowHi - ySrc - cySrc;
+    if (cySrc < 0) top = rowHi - ySrc - 1;
     if (!StretchBlt(hdc, xDst, yDst, cxDst, cyDst, tmp.dc, xSrc, top, cxSrc, cySrc, rop)) return 0;
     return std::abs(cySrc);
 }

@@ -296,6 +296,12 @@ TEST_F(Dibs, PalColorsAndDrawingToDevices) {
     Rgb top = TableColour(8, src.bits()[4]); // DIB row 1 is the top row
     EXPECT_EQ(s.at(0, 0), PackRgb(top));
     EXPECT_EQ(s.at(1, 1), PackRgb(top));
+    // One pixel of the bottom row, blown up: only that row is decoded.
+    EXPECT_EQ(
+        StretchDIBits(mem, 0, 6, 2, 2, 1, 0, 1, 1, src.bits(), src.info(), DIB_RGB_COLORS, SRCCOPY),
+        1);
+    EXPECT_EQ(s.at(0, 6), PackRgb(TableColour(8, src.bits()[1])));
+    EXPECT_EQ(s.at(1, 7), PackRgb(TableColour(8, src.bits()[1])));
     SelectObject(mem, old);
     SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteObject(target);
