@@ -287,16 +287,32 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc,
     if (!dc || lines == 0 || cx <= 0 || cy <= 0) return 0;
     dib::DibInfo di;
     if (!ParseInfo(info, usage, di)) return 0;
+    if (!bits) return 0;
     int band = int(std::min<UINT>(lines, UINT(di.height)));
-    di.height = band;
+    // DIB rows [lo, hi) from the bottom: the band's rows that the destination shows
+    // (uncompressed bits need only those; RLE streams decode the whole band).
+    int lo = int(start), hi = int(start) + band;
+    const uint8_t* from = static_cast<const uint8_t*>(bits);
+    size_t avail = Avail(bits);
+    if (di.compression == BI_RGB) {
+        int wantLo = std::max(lo, ySrc), wantHi = std::min(hi, ySrc + cy);
+        if (wantHi <= wantLo) return band; // none of the band is in the rectangle
+        uint64_t skip = dib::RowBytes(di.width, di.bitCount) * uint64_t(wantLo - lo);
+        if (skip >= avail) return 0;
+        from += skip;
+        avail -= size_t(skip);
+        lo = wantLo;
+        hi = wantHi;
+    }
+    di.height = hi - lo;
     dib::Decoded dec;
-    if (!DecodeBits(di, bits, dec)) return 0;
+    if (!dib::Decode(di, from, avail, dec)) return 0;
     Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, dc, DcBpp(*dc));
     TempDc tmp(px);
     if (!tmp.ok()) return 0;
-    // Destination row y + j shows DIB row ySrc + cy - 1 - j, which is band row
-    // start + band - 1 - (ySrc + cy - 1 - j) from the band's top.
-    int bandTop = int(start) + band - ySrc - cy;
+    // Destination row y + j shows DIB row ySrc + cy - 1 - j, which is row
+    // hi - 1 - (ySrc + cy - 1 - j) of the decoded copy.
+    int bandTop = hi - ySrc - cy;
     BitBlt(hdc, x, y, cx, cy, tmp.dc, xSrc, bandTop, SRCCOPY);
     return band;
 }

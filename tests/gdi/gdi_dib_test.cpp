@@ -302,6 +302,11 @@ TEST_F(Dibs, PalColorsAndDrawingToDevices) {
         1);
     EXPECT_EQ(s.at(0, 6), PackRgb(TableColour(8, src.bits()[1])));
     EXPECT_EQ(s.at(1, 7), PackRgb(TableColour(8, src.bits()[1])));
+    // Only the top DIB row into one destination row.
+    EXPECT_EQ(
+        SetDIBitsToDevice(mem, 0, 5, 4, 1, 0, 1, 0, 2, src.bits(), src.info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(s.at(3, 5), PackRgb(TableColour(8, src.bits()[7])));
+    EXPECT_EQ(s.at(3, 4), 0xFFFFFFu);
     SelectObject(mem, old);
     SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteObject(target);
