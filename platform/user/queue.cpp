@@ -309,7 +309,9 @@ static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) 
     PumpBackend();
     PresentAll();
     UserState& s = S();
-    s.seenSeq = s.wakeSeq;
+    // A message found now makes the next WaitMessage return at once (the caller
+    // should look again); only a look that finds nothing lets it wait.
+    s.tookMessage = true;
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
         if (!InRange(it->message, first, last)) continue;
         if (filter && it->hwnd != filter) continue;
@@ -373,6 +375,8 @@ static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) 
         }
     }
     PresentAll(); // what painting the non-client areas just drew
+    s.seenSeq = s.wakeSeq;
+    s.tookMessage = false;
     return false;
 }
 
@@ -478,9 +482,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
 
 void WaitMessage(void) {
     PumpBackend();
-    while (S().wakeSeq == S().seenSeq)
-        WaitForEvents();
-    S().seenSeq = S().wakeSeq;
+    UserState& s = S();
+    if (!s.tookMessage)
+        while (s.wakeSeq == s.seenSeq)
+            WaitForEvents();
+    s.seenSeq = s.wakeSeq;
+    s.tookMessage = false;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

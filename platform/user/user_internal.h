@@ -104,6 +104,7 @@ struct UserState {
     uint32_t pendingChar = 0;
     // WaitMessage wakes on what arrived since the queue was last looked at.
     uint64_t wakeSeq = 0, seenSeq = 0;
+    bool tookMessage = false;
     Point cursorPos;
 };
 UserState& S();

@@ -515,6 +515,8 @@ HWND OurWindowAt(Point p, bool skipDisabled) {
 
 HWND WindowFromPoint(POINT pt) {
     Point p{pt.x, pt.y};
+    if (p.x < 0 || p.y < 0 || p.x >= S().screen.width || p.y >= S().screen.height)
+        return 0; // off the screen
     display::SurfaceId ours = 0;
     display::ForeignId foreign = 0;
     display::CurrentBackend().hitTest(p, ours, foreign);
