@@ -108,7 +108,9 @@ TEST_P(Record, TakesFormatDepthAndPaletteFromTheHeader) {
     EXPECT_EQ(d.nPrintScaleX, 1);
     EXPECT_EQ(d.nPrintScaleY, 1);
     // A picture without a palette changes nothing on WM_REALIZEPAL.
-    if (!c.palette) EXPECT_EQ(SendMessage(images[0], WM_REALIZEPAL, kit::Frame(sc), 0), 0);
+    if (!c.palette) {
+        EXPECT_EQ(SendMessage(images[0], WM_REALIZEPAL, kit::Frame(sc), 0), 0);
+    }
 }
 
 std::string Rle8File() {

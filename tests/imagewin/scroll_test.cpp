@@ -47,8 +47,12 @@ TEST_F(Scrolling, RangesFollowTheFullClientArea) {
     EXPECT_EQ(full.bottom, 300);
     EXPECT_EQ(Range(hwnd, SB_VERT), std::make_pair(0, cy - 300 + 800 - 1));
     EXPECT_EQ(Range(hwnd, SB_HORZ), std::make_pair(0, cx - 400 + 1000 - 1));
-    if (cy == 17) EXPECT_EQ(Range(hwnd, SB_VERT).second, 516);
-    if (cx == 17) EXPECT_EQ(Range(hwnd, SB_HORZ).second, 616);
+    if (cy == 17) {
+        EXPECT_EQ(Range(hwnd, SB_VERT).second, 516);
+    }
+    if (cx == 17) {
+        EXPECT_EQ(Range(hwnd, SB_HORZ).second, 616);
+    }
 }
 
 TEST_F(Scrolling, AWideImageAsTallAsTheFullClientAreaReachesTheHiddenRows) {

@@ -29,7 +29,8 @@ class Reader {
     }
     std::string Str() {
         std::string s;
-        while (p_ < end_ && *p_) s += char(*p_++);
+        while (p_ < end_ && *p_)
+            s += char(*p_++);
         Byte();
         return s;
     }
@@ -46,7 +47,8 @@ void ReadMenuItems(Reader& r, std::vector<std::string>& out, const std::string& 
         uint16_t flags = r.Word();
         if (flags & MF_POPUP) {
             std::string text = r.Str();
-            out.push_back(indent + "P " + std::to_string(flags & ~(MF_POPUP | MF_END)) + " " + text);
+            out.push_back(indent + "P " + std::to_string(flags & ~(MF_POPUP | MF_END)) + " " +
+                          text);
             ReadMenuItems(r, out, indent + "  ");
         } else {
             uint16_t id = r.Word();
@@ -132,10 +134,17 @@ TEST(Resources, TheStringTable) {
     struct {
         UINT id;
         const char* text;
-    } strings[] = {{22, "Windows Bitmap"}, {23, "OS/2 2.0 Bitmap"}, {24, "Open A Bitmap"},
-                   {25, "Save Bitmap As"}, {26, "FILEOPEN"},        {27, "FILESAVE"},
-                   {28, "RGB"},            {30, "RLE4"},            {31, "RLE8"},
-                   {37, "ScrnGrab"},       {800, "Print Job Finished"},
+    } strings[] = {{22, "Windows Bitmap"},
+                   {23, "OS/2 2.0 Bitmap"},
+                   {24, "Open A Bitmap"},
+                   {25, "Save Bitmap As"},
+                   {26, "FILEOPEN"},
+                   {27, "FILESAVE"},
+                   {28, "RGB"},
+                   {30, "RLE4"},
+                   {31, "RLE8"},
+                   {37, "ScrnGrab"},
+                   {800, "Print Job Finished"},
                    {801, "Unable To Find File!"},
                    {802, "Unable To Locate Printer."},
                    {803, "Printer Driver Error!"},
@@ -213,7 +222,8 @@ Dialog ReadDialog(const char* name) {
         }
         c.text = r.Str();
         int extra = r.Byte();
-        while (extra--) r.Byte();
+        while (extra--)
+            r.Byte();
         d.controls.push_back(c);
     }
     return d;
@@ -227,7 +237,8 @@ TEST(Resources, TheSimpleBoxes) {
     EXPECT_EQ(about.item(IDOK)->text, "Ok");
     bool hasIcon = false, hasVersion = false;
     for (auto& c : about.controls) {
-        if (c.cls == "CPStatic" && (c.style & 0xF) == SS_ICON && c.text == "Vistrel") hasIcon = true;
+        if (c.cls == "CPStatic" && (c.style & 0xF) == SS_ICON && c.text == "Vistrel")
+            hasIcon = true;
         if (c.text == "Version 3.1") hasVersion = true;
     }
     EXPECT_TRUE(hasIcon);
@@ -249,7 +260,9 @@ void ExpectItems(const Dialog& d, const std::vector<ItemCase>& items) {
         const Control* c = d.item(it.id);
         ASSERT_NE(c, nullptr) << it.id;
         EXPECT_EQ(c->cls, it.cls) << it.id;
-        if (it.text) EXPECT_EQ(c->text, it.text) << it.id;
+        if (it.text) {
+            EXPECT_EQ(c->text, it.text) << it.id;
+        }
         EXPECT_LE(c->x + c->cx, d.cx) << it.id;
     }
 }
@@ -261,12 +274,18 @@ TEST(Resources, TheFileDialogs) {
     EXPECT_EQ(open.cy, 134);
     EXPECT_EQ(open.points, 8);
     EXPECT_EQ(open.face, "Helv");
-    ExpectItems(open, {{1090, "CPStatic", "File &Name:"}, {1152, "EDIT", nullptr},
-                       {1120, "LISTBOX", nullptr},      {1088, "CPStatic", nullptr},
-                       {1121, "LISTBOX", nullptr},      {1089, "CPStatic", "Supported File &Types:"},
-                       {1136, "COMBOBOX", nullptr},     {1091, "CPStatic", "Dri&ves:"},
-                       {1137, "COMBOBOX", nullptr},     {1, "BUTTON", "OK"},
-                       {2, "BUTTON", "Cancel"},         {100, "BUTTON", "Image Info ..."}});
+    ExpectItems(open, {{1090, "CPStatic", "File &Name:"},
+                       {1152, "EDIT", nullptr},
+                       {1120, "LISTBOX", nullptr},
+                       {1088, "CPStatic", nullptr},
+                       {1121, "LISTBOX", nullptr},
+                       {1089, "CPStatic", "Supported File &Types:"},
+                       {1136, "COMBOBOX", nullptr},
+                       {1091, "CPStatic", "Dri&ves:"},
+                       {1137, "COMBOBOX", nullptr},
+                       {1, "BUTTON", "OK"},
+                       {2, "BUTTON", "Cancel"},
+                       {100, "BUTTON", "Image Info ..."}});
 
     Dialog save = ReadDialog("FILESAVE");
     EXPECT_EQ(save.cls, "CPDialog");
@@ -294,14 +313,17 @@ TEST(Resources, TheFileDialogs) {
     EXPECT_TRUE(types->style & WS_GROUP);
     EXPECT_GE(save.item(111)->y, 130);
     EXPECT_LE(save.item(111)->y + save.item(111)->cy, 199);
-    for (int id = 102; id <= 109; ++id) EXPECT_EQ(save.item(id)->style & 0xF, 9u) << id;
+    for (int id = 102; id <= 109; ++id)
+        EXPECT_EQ(save.item(id)->style & 0xF, 9u) << id;
 
     Dialog info = ReadDialog("INFO");
     EXPECT_EQ(info.caption, "Image Info");
     EXPECT_EQ(info.cx, 159);
     EXPECT_EQ(info.cy, 121);
-    ExpectItems(info, {{206, "CPStatic", "Color Format:"}, {200, "CPStatic", " "},
-                       {205, "CPStatic", " "}, {1, "BUTTON", "Ok"}});
+    ExpectItems(info, {{206, "CPStatic", "Color Format:"},
+                       {200, "CPStatic", " "},
+                       {205, "CPStatic", " "},
+                       {1, "BUTTON", "Ok"}});
     EXPECT_EQ(info.item(1)->style & 0xF, (uint32_t)BS_DEFPUSHBUTTON);
     int labels = 0;
     for (auto& c : info.controls)

@@ -97,7 +97,9 @@ TEST_P(WinIni, TheBmpAssociation) {
     char value[80] = {};
     GetProfileString("extensions", "bmp", "(none)", value, sizeof(value));
     EXPECT_STREQ(value, c.value);
-    if (c.untouched) EXPECT_EQ(kit::ReadBytes(ini), c.before);
+    if (c.untouched) {
+        EXPECT_EQ(kit::ReadBytes(ini), c.before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
