@@ -13,6 +13,10 @@
 #define GRAB_NAME_LEN 20
 #define HELP_FILE "vistrel.hlp"
 
+// The Window popup, so that it is found by its handle even when a maximized
+// image window has put its own menu in front of it on the menu bar.
+static HMENU hMenuWindow;
+
 static void AppendSystemMenu(HMENU hMenu) {
     ChangeMenu(hMenu, 0, NULL, IDM_SYSSEPARATOR, MF_APPEND | MF_SEPARATOR);
     ChangeMenu(hMenu, 0, "&Selected Area", IDM_GRABAREA, MF_APPEND);
@@ -26,6 +30,7 @@ static void AppendSystemMenu(HMENU hMenu) {
 static LONG FrameCreate(HWND hwnd) {
     CLIENTCREATESTRUCT ccs;
     ccs.hWindowMenu = GetSubMenu(GetMenu(hwnd), WINDOW_MENU_POS);
+    hMenuWindow = ccs.hWindowMenu;
     ccs.idFirstChild = IDM_FIRSTCHILD;
     hwndMDIClient =
         CreateWindow("mdiclient", NULL, WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0,
@@ -152,8 +157,18 @@ LRESULT CALLBACK FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefFrameProc(hwnd, hwndMDIClient, msg, wParam, lParam);
 }
 
+// The Window popup's place on the menu bar: position 3, or one further on
+// while a maximized image window's menu stands at the front.
+static UINT WindowMenuPosition(void) {
+    int nItems = GetMenuItemCount(hMenuFrame);
+    for (int i = WINDOW_MENU_POS; i < nItems; i++)
+        if (hMenuWindow && GetSubMenu(hMenuFrame, i) == hMenuWindow) return (UINT)i;
+    return WINDOW_MENU_POS;
+}
+
 void EnableWindowMenu(BOOL fEnable) {
-    EnableMenuItem(hMenuFrame, WINDOW_MENU_POS, MF_BYPOSITION | (fEnable ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(hMenuFrame, WindowMenuPosition(),
+                   MF_BYPOSITION | (fEnable ? MF_ENABLED : MF_GRAYED));
     DrawMenuBar(hwndFrame);
 }
 

@@ -424,7 +424,8 @@ TEST_F(Files, ASaveOverAnExistingFileOnAFullDiskKeepsTheOldFile) {
     SetDlgItemText(dlg, IDC_FD_NAME, "a.bmp");
     vst::kernel::SetWriteBudget(5000);
     sc.pressDialogButton(dlg, IDOK);
-    if (sc.activeDialog()) sc.answerMessageBox(IDYES); // the overwrite question, if asked so
+    auto question = sc.messageBox(); // the overwrite question comes first
+    if (question && question->text != "Error writing bitmap.") sc.answerMessageBox(IDYES);
     auto box = sc.messageBox();
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, "Error writing bitmap.");
