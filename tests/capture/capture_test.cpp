@@ -260,8 +260,11 @@ TEST_F(Grab, HideOnGrabDecidesWhetherOurWindowsAreInThePicture) {
     }
 }
 
-TEST_F(Grab, ASixteenColourScreenGivesAFourBitDib) {
-    Scenario sc(ScreenConfig{640, 480, 4});
+class SixteenColours : public Grab, public ::testing::WithParamInterface<bool> {};
+
+// A 16-colour screen of one 4-bit plane or of four 1-bit planes.
+TEST_P(SixteenColours, GiveAFourBitDibWithTheDisplayColours) {
+    Scenario sc(ScreenConfig{640, 480, 4, GetParam()});
     vst::Surface desk(640, 480, 24);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -287,6 +290,9 @@ TEST_F(Grab, ASixteenColourScreenGivesAFourBitDib) {
         EXPECT_EQ(kit::DibPixel(dib, x, 300), vst::PackRgb(vst::kVga16[(x / 40) % 16])) << x;
     EXPECT_EQ(kit::Record(image).wBitCount, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SixteenColours, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Planar" : "Packed"; });
 
 TEST_F(Grab, ATrueColourScreenKeepsTheBitmapsOwnColours) {
     Scenario sc;
