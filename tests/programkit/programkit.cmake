@@ -9,3 +9,7 @@ foreach(part tests/harness/*.cpp platform/user/*.cpp platform/gdi/*.cpp platform
     set(VST_PLATFORM_COMPLETE OFF)
   endif()
 endforeach()
+# -DVST_PROGRAM_TESTS=ON or OFF decides it by hand.
+if(DEFINED VST_PROGRAM_TESTS)
+  set(VST_PLATFORM_COMPLETE ${VST_PROGRAM_TESTS})
+endif()
