@@ -8,6 +8,15 @@
 #include "palette/palette.h"
 #include "shell/globals.h"
 
+// Takes the next mouse message out of the queue, waiting for one when none is
+// there. Messages already queued are taken before waiting: WaitMessage waits
+// for a new message, and mouse messages that arrived together would
+// otherwise wait for the next one.
+static void NextMouseMessage(MSG* lpmsg) {
+    while (!PeekMessage(lpmsg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
+        WaitMessage();
+}
+
 static void HideFrame(HWND hwndFrame) {
     if (bHideOnGrab) ShowWindow(hwndFrame, SW_HIDE);
 }
@@ -61,11 +70,9 @@ HWND PickWindow(void) {
     SetCapture(hwndMDIClient);
     HCURSOR hcurOld = SetCursor(LoadCursor(hInst, "SelectCur"));
     MSG msg;
-    for (;;) {
-        WaitMessage();
-        if (!PeekMessage(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) continue;
-        if (msg.message == WM_LBUTTONUP) break;
-    }
+    do {
+        NextMouseMessage(&msg);
+    } while (msg.message != WM_LBUTTONUP);
     POINT pt;
     pt.x = (int16_t)LOWORD(msg.lParam);
     pt.y = (int16_t)HIWORD(msg.lParam);
@@ -127,14 +134,6 @@ HGLOBAL GrabDesktop(HWND hwndFrame) {
     ShowFrame(hwndFrame);
     DeleteDC(hdcScreen);
     return hDib;
-}
-
-// Waits for the next mouse message, taking it out of the queue.
-static void NextMouseMessage(MSG* lpmsg) {
-    for (;;) {
-        WaitMessage();
-        if (PeekMessage(lpmsg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) return;
-    }
 }
 
 HGLOBAL GrabSelectedArea(HWND hwndFrame) {

@@ -62,9 +62,12 @@ void TrackMarkRect(HWND hwnd, RECT* lprc, int16_t cx, int16_t cy) {
     SetWindowOrg(hdc, xPos, yPos);
     InvertMarkRect(hdc, lprc);
     for (;;) {
+        // Messages already queued are taken before waiting for a new one.
         MSG msg;
-        WaitMessage();
-        if (!PeekMessage(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) continue;
+        if (!PeekMessage(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
         lprc->left = xAnchor;
         lprc->top = yAnchor;
         lprc->right = (int16_t)((int16_t)LOWORD(msg.lParam) + xPos);

@@ -70,7 +70,7 @@ class ImageInfo : public Files, public ::testing::WithParamInterface<InfoCase> {
 TEST_P(ImageInfo, DescribesTheFileBeforeItOpens) {
     const InfoCase& c = GetParam();
     kit::WriteBytes(dir_ / "pic.bmp", c.file);
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "");
     HWND open = Command(sc, IDM_OPEN);
     ASSERT_NE(open, 0);
@@ -133,7 +133,7 @@ TEST_F(Files, ImageInfoOfAHeaderOfSize64ThenTheFileStillOpens) {
     f = f.substr(0, 14) + h + f.substr(54);
     kit::Put32(f, 2, uint32_t(f.size()));
     kit::WriteBytes(dir_ / "h64.bmp", f);
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "");
     HWND open = Command(sc, IDM_OPEN);
     SetDlgItemText(open, IDC_FD_NAME, "h64.bmp");
@@ -155,7 +155,7 @@ TEST_F(Files, ImageInfoOfAHeaderOfSize64ThenTheFileStillOpens) {
 }
 
 TEST_F(Files, ImageInfoOfANameThatDoesNotExist) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "");
     HWND open = Command(sc, IDM_OPEN);
     for (const char* name : {"nothing.bmp", ""}) {
@@ -182,7 +182,7 @@ TEST_P(BadFiles, AreRefusedWithTheirMessage) {
     const BadFile& c = GetParam();
     bool missing = std::string(c.message) == "File Not Found!";
     if (!missing) kit::WriteBytes(dir_ / "bad.bmp", c.bytes);
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "");
     HWND open = Command(sc, IDM_OPEN);
     SetDlgItemText(open, IDC_FD_NAME, "bad.bmp");
@@ -229,7 +229,7 @@ std::string Rle8File(int w, int h) {
 
 TEST_F(Files, AnRle8ImageSavedAsMonochromeFailsAndWritesNothing) {
     kit::WriteBytes(dir_ / "r8.bmp", Rle8File(16, 8));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "r8.bmp");
     HWND dlg = Command(sc, IDM_SAVE);
     ASSERT_NE(dlg, 0);
@@ -259,7 +259,7 @@ TEST_F(Files, AnRle8ImageSavedAsMonochromeFailsAndWritesNothing) {
 
 TEST_F(Files, TheRleButtonsForceTheirDepth) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "a.bmp");
     HWND dlg = Command(sc, IDM_SAVE);
     ASSERT_NE(dlg, 0);
@@ -286,7 +286,7 @@ TEST_F(Files, TheRleButtonsForceTheirDepth) {
 
 TEST_F(Files, OptionsEnlargesTheDialogOnce) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "a.bmp");
     HWND dlg = Command(sc, IDM_SAVE);
     ASSERT_NE(dlg, 0);
@@ -307,7 +307,7 @@ TEST_F(Files, OptionsEnlargesTheDialogOnce) {
 
 TEST_F(Files, NoButtonsCheckedSavesACoreHeaderAt24Bits) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "a.bmp");
     HWND dlg = Command(sc, IDM_SAVE);
     ASSERT_NE(dlg, 0);
@@ -327,7 +327,7 @@ TEST_F(Files, NoButtonsCheckedSavesACoreHeaderAt24Bits) {
 
 TEST_F(Files, ANameWithoutAnExtensionIsUsedAsTyped) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "a.bmp");
     SaveAs(sc, "noext", 0, 0);
     EXPECT_FALSE(sc.messageBox().has_value());
@@ -339,7 +339,7 @@ TEST_F(Files, ANameWithoutAnExtensionIsUsedAsTyped) {
 TEST_F(Files, TheSaveDialogStartsWhereTheImageCameFrom) {
     kit::fs::create_directory(dir_ / "PICS");
     kit::WriteBytes(dir_ / "PICS/A.BMP", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, dir_ / "PICS/A.BMP");
     HWND dlg = Command(sc, IDM_SAVE);
     ASSERT_NE(dlg, 0);
@@ -356,7 +356,7 @@ TEST_F(Files, TheSaveDialogStartsWhereTheImageCameFrom) {
 }
 
 TEST_F(Files, AGrabbedImageSavesFromTheCurrentDirectory) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "");
     PostMessage(frame_, WM_COMMAND, IDM_GRABDESKTOP, 0);
     sc.runUntilIdle();
@@ -386,7 +386,7 @@ TEST_P(WorkedExample, A640By480Image) {
     kit::WriteBytes(dir_ / "vga.bmp", kit::MakeBmp(640, 480, 24, {}, [](int x, int y) {
                         return vst::PackRgb(vst::kVga16[(x / 8 + y / 8) % 16]);
                     }));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "vga.bmp");
     SaveAs(sc, "out.bmp", c.format, c.depth);
     EXPECT_FALSE(sc.messageBox().has_value());
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Files, ASaveOverAnExistingFileOnAFullDiskKeepsTheOldFile) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(64, 64, 24, {}, kit::Pattern));
     std::string old = kit::ReadBytes(dir_ / "a.bmp");
-    Scenario sc;
+    kit::Session sc;
     Start(sc, "a.bmp");
     HWND dlg = Command(sc, IDM_SAVE);
     ASSERT_NE(dlg, 0);
@@ -447,7 +447,7 @@ class CommandLine : public Files, public ::testing::WithParamInterface<CommandLi
 TEST_P(CommandLine, OpensEachNameThatExists) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(8, 8, 24, {}, kit::Pattern));
     kit::WriteBytes(dir_ / "b.bmp", kit::MakeBmp(9, 9, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     Start(sc, GetParam().line);
     EXPECT_FALSE(sc.messageBox().has_value());
     EXPECT_EQ(kit::ImageWindows(sc).size(), GetParam().windows);

@@ -91,7 +91,7 @@ class WrittenByVistrel : public Interop, public ::testing::WithParamInterface<Sa
 TEST_P(WrittenByVistrel, DecodesToThePicture) {
     const SaveCase& c = GetParam();
     kit::WriteBytes(dir_ / "src.bmp", kit::MakeBmp(W, H, 24, {}, c.picture));
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "src.bmp");
     PostMessage(kit::Frame(sc), WM_COMMAND, IDM_SAVE, 0);
     sc.runUntilIdle();
@@ -170,7 +170,7 @@ TEST_P(WrittenByOthers, OpenWithTheRightPixels) {
     std::vector<uint32_t> judge = ByImageMagick(dir_ / "f.bmp", dir_ / "im.rgb");
     ASSERT_EQ(judge.size(), size_t(W * H));
 
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "f.bmp");
     ASSERT_FALSE(sc.messageBox().has_value()) << sc.messageBox()->text;
     std::vector<HWND> images = kit::ImageWindows(sc);
@@ -253,7 +253,7 @@ TEST_F(Interop, AHandBuiltRle4FileOpens) {
     kit::Put32(f, 14 + 20, uint32_t(bits.size()));
     kit::WriteBytes(dir_ / "r4.bmp", f);
 
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "r4.bmp");
     ASSERT_FALSE(sc.messageBox().has_value());
     std::vector<HWND> images = kit::ImageWindows(sc);

@@ -42,7 +42,7 @@ class Grab : public ::testing::Test {
 };
 
 TEST_F(Grab, ADraggedAreaIsGrabbedFromPressToRelease) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     Command(sc, IDM_GRABAREA);
     EXPECT_FALSE(IsWindowVisible(frame_)) << "hidden while it grabs";
@@ -67,7 +67,7 @@ class NothingGrabbed : public Grab, public ::testing::WithParamInterface<EmptyDr
 
 TEST_P(NothingGrabbed, ForAReversedOrEmptyDrag) {
     const EmptyDrag& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     Command(sc, IDM_GRABAREA);
     sc.drag(c.x0, c.y0, c.x1, c.y1);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, NothingGrabbed,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Grab, TheBandShowsWhileDraggingAndNeverInTheImage) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     Command(sc, IDM_GRABAREA);
     sc.moveTo(100, 100);
@@ -114,7 +114,7 @@ class PickedWindow : public Grab, public ::testing::WithParamInterface<WindowCas
 
 TEST_P(PickedWindow, GivesItsRectangleAsFarAsItIsOnTheScreen) {
     const WindowCase& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     sc.setDesktop(Desktop());
     vst::Surface pixels(c.outer.width(), c.outer.height(), 24);
     for (int y = 0; y < pixels.height; ++y)
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PickedWindow,
 
 TEST_F(Grab, TheDesktopPickedInAWindowModeIsRefused) {
     for (UINT id : {IDM_GRABWINDOW, IDM_GRABCLIENT}) {
-        Scenario sc;
+        kit::Session sc;
         Start(sc);
         Command(sc, id);
         sc.click(320, 240);
@@ -197,7 +197,7 @@ TEST_F(Grab, TheDesktopPickedInAWindowModeIsRefused) {
 }
 
 TEST_F(Grab, NoWindowUnderThePoint) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     Command(sc, IDM_GRABWINDOW);
     sc.moveTo(-20, -20);
@@ -216,7 +216,7 @@ enum class Route { Menu, Accelerator, SystemMenu };
 class Routes : public Grab, public ::testing::WithParamInterface<Route> {};
 
 TEST_P(Routes, EveryDesktopGrabIsNamedScrnGrab) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     switch (GetParam()) {
     case Route::Menu: Command(sc, IDM_GRABDESKTOP); break;
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Routes,
 
 TEST_F(Grab, HideOnGrabDecidesWhetherOurWindowsAreInThePicture) {
     for (bool hide : {true, false}) {
-        Scenario sc;
+        kit::Session sc;
         Start(sc);
         ShowWindow(frame_, SW_SHOWNORMAL);
         sc.runUntilIdle();
@@ -264,7 +264,7 @@ class SixteenColours : public Grab, public ::testing::WithParamInterface<bool> {
 
 // A 16-colour screen of one 4-bit plane or of four 1-bit planes.
 TEST_P(SixteenColours, GiveAFourBitDibWithTheDisplayColours) {
-    Scenario sc(ScreenConfig{640, 480, 4, GetParam()});
+    kit::Session sc(ScreenConfig{640, 480, 4, GetParam()});
     vst::Surface desk(640, 480, 24);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SixteenColours, ::testing::Values(false, true)
                          [](const auto& info) { return info.param ? "Planar" : "Packed"; });
 
 TEST_F(Grab, ATrueColourScreenKeepsTheBitmapsOwnColours) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     Command(sc, IDM_GRABDESKTOP);
     HWND image = OnlyImage(sc);
@@ -308,7 +308,7 @@ TEST_F(Grab, ATrueColourScreenKeepsTheBitmapsOwnColours) {
 }
 
 TEST_F(Grab, CtrlCGrabsAClientAreaAndCopiesNothing) {
-    Scenario sc;
+    kit::Session sc;
     sc.setDesktop(Desktop());
     sc.addForeignWindow({100, 50, 400, 250}, {104, 70, 396, 246}, Solid(300, 200, 0x336699),
                         "Other");
@@ -327,7 +327,7 @@ TEST_F(Grab, CtrlCGrabsAClientAreaAndCopiesNothing) {
 }
 
 TEST_F(Grab, TheLedgerIsCleanAfterGrabsAndCloseAll) {
-    Scenario sc;
+    kit::Session sc;
     Start(sc);
     Command(sc, IDM_GRABDESKTOP);
     Command(sc, IDM_GRABAREA);

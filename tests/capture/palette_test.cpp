@@ -18,7 +18,7 @@ class SystemPalette : public ::testing::TestWithParam<SystemCase> {};
 
 TEST_P(SystemPalette, OneExplicitEntryPerDisplayColour) {
     const SystemCase& c = GetParam();
-    Scenario sc(ScreenConfig{640, 480, c.bpp});
+    kit::Session sc(ScreenConfig{640, 480, c.bpp});
     static std::vector<PALETTEENTRY> entries;
     static WORD count;
     static HPALETTE hPal;
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, SystemPalette,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClonePalette, KeepsColoursAndOrderAndSetsEveryFlag) {
-    Scenario sc;
+    kit::Session sc;
     static std::vector<PALETTEENTRY> before, after;
     static HPALETTE hNull, hClone;
     static WORD nullCount;

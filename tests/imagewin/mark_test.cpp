@@ -46,7 +46,7 @@ class Drags : public Marking, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(Drags, StoreTheNormalizedClampedRectangle) {
     const DragCase& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     // A 120 x 80 picture in a 200 x 150 client area: room beside and below it.
     HWND hwnd = Open(sc, 120, 80, 200, 150);
     Drag(sc, hwnd, c.x0, c.y0, c.x1, c.y1);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Marking, AScrolledWindowMarksInImageCoordinates) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 600, 500, 200, 150);
     SendMessage(hwnd, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(100, 0));
     SendMessage(hwnd, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(50, 0));
@@ -82,7 +82,7 @@ TEST_F(Marking, AScrolledWindowMarksInImageCoordinates) {
 }
 
 TEST_F(Marking, TheRightButtonDuringADragIsSwallowed) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 120, 80, 200, 150);
     POINT a = sc.clientToScreen(hwnd, 10, 10), m = sc.clientToScreen(hwnd, 30, 30),
           b = sc.clientToScreen(hwnd, 50, 40);
@@ -99,7 +99,7 @@ TEST_F(Marking, TheRightButtonDuringADragIsSwallowed) {
 }
 
 TEST_F(Marking, TheHighlightInvertsTheAreaAndGoesOnRepaint) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 120, 80, 200, 150);
     Drag(sc, hwnd, 10, 10, 40, 30);
     vst::Surface px = sc.clientPixels(hwnd);
@@ -118,7 +118,7 @@ TEST_F(Marking, TheHighlightInvertsTheAreaAndGoesOnRepaint) {
 }
 
 TEST_F(Marking, MarkRectAndExtentOfAWindowWithoutARecord) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 120, 80, 200, 150);
     RECT none = GetMarkRect(0);
     EXPECT_TRUE(IsRectEmpty(&none));

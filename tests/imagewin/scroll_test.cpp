@@ -38,7 +38,7 @@ class Scrolling : public ::testing::Test {
 };
 
 TEST_F(Scrolling, RangesFollowTheFullClientArea) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 1000, 800, 400, 300);
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     RECT full;
@@ -56,13 +56,13 @@ TEST_F(Scrolling, RangesFollowTheFullClientArea) {
 }
 
 TEST_F(Scrolling, AWideImageAsTallAsTheFullClientAreaReachesTheHiddenRows) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 1000, 300, 400, 300);
     EXPECT_EQ(Range(hwnd, SB_VERT), std::make_pair(0, GetSystemMetrics(SM_CYHSCROLL) - 1));
 }
 
 TEST_F(Scrolling, AMinimizedWindowKeepsItsRanges) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 1000, 800, 400, 300);
     auto before = Range(hwnd, SB_VERT);
     ShowWindow(hwnd, SW_MINIMIZE);
@@ -84,7 +84,7 @@ class Step : public Scrolling, public ::testing::WithParamInterface<StepCase> {}
 
 TEST_P(Step, MovesByLinePageOrThumbWithinTheRange) {
     const StepCase& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     // A client area of 401 x 301 with both bars: a horizontal line is 100 pixels.
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     HWND hwnd = Open(sc, 2000, 1500, 401 + cx, 301 + cy);
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scrolling, ALineInAThreePixelClientAreaIsOnePixel) {
-    Scenario sc;
+    kit::Session sc;
     int cy = GetSystemMetrics(SM_CYHSCROLL), cx = GetSystemMetrics(SM_CXVSCROLL);
     HWND hwnd = Open(sc, 600, 600, 200 + cx, 3 + cy);
     RECT client;
@@ -146,7 +146,7 @@ class Keys : public Scrolling, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(Keys, ScrollTheImage) {
     const KeyCase& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     HWND hwnd = Open(sc, 2000, 1500, 401 + cx, 301 + cy);
     SetScrollPos(hwnd, SB_HORZ, 800, TRUE);
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Keys,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scrolling, EnlargingPastTheRightEdgeRepaintsTheWholeWindow) {
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 500, 400, 300, 200);
     SendMessage(hwnd, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(150, 0));
     sc.runUntilIdle();
@@ -191,7 +191,7 @@ TEST_F(Scrolling, EnlargingPastTheRightEdgeRepaintsTheWholeWindow) {
 TEST_F(Scrolling, SizeChangesThatToggleTheBarsEndWithTheRightRanges) {
     // Sizes around the image's own make SetScrollRange show and hide the bars,
     // which sends WM_SIZE while WM_SIZE is handled.
-    Scenario sc;
+    kit::Session sc;
     HWND hwnd = Open(sc, 300, 200, 300, 200);
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     struct {

@@ -138,6 +138,20 @@ inline std::vector<uint32_t> Grays(int n) {
     return t;
 }
 
+// A scenario that ends the program when the test is done: the frame is
+// closed as the user closes it, so the program frees what it holds.
+class Session : public vst::test::Scenario {
+  public:
+    using vst::test::Scenario::Scenario;
+    ~Session() {
+        if (!running() || messageBox().has_value() || activeDialog()) return;
+        if (hwndFrame && IsWindow(hwndFrame)) {
+            PostMessage(hwndFrame, WM_CLOSE, 0, 0);
+            waitForExit();
+        }
+    }
+};
+
 // The body that KitMain runs inside the platform, standing in for WinMain.
 inline std::function<int()>& Body() {
     static std::function<int()> body;

@@ -28,7 +28,7 @@ TEST(ErrorBox, ShowsEachNumbersTextAndTheProgramGoesOn) {
         {-32768, "Severe Error Close App At Once!"},
         {1000, "Severe Error Close App At Once!"},
     };
-    Scenario sc;
+    kit::Session sc;
     kit::Body() = [] {
         for (const ErrorCase& c : cases)
             ErrorBox(c.number);
@@ -49,7 +49,7 @@ TEST(ErrorBox, ShowsEachNumbersTextAndTheProgramGoesOn) {
 }
 
 TEST(ErrorBox, IsOwnedByTheFocusWindow) {
-    Scenario sc;
+    kit::Session sc;
     static HWND hwndFocus;
     kit::Body() = [] {
         ShowWindow(hwndFrame, SW_SHOWNORMAL);

@@ -46,7 +46,7 @@ void PutBitmapOnClipboard(UINT format) {
 TEST(MenuState, ImageCommandsFollowTheActiveImageWindow) {
     kit::TempDir dir;
     kit::WriteBytes(dir / "a.bmp", kit::MakeBmp(8, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, dir / "a.bmp");
     HWND frame = kit::Frame(sc);
     HMENU menu = GetMenu(frame);
@@ -64,7 +64,7 @@ TEST(MenuState, ImageCommandsFollowTheActiveImageWindow) {
 }
 
 TEST(MenuState, PasteFollowsTheClipboard) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     HWND frame = kit::Frame(sc);
     HMENU menu = GetMenu(frame);
@@ -80,7 +80,7 @@ TEST(MenuState, PasteFollowsTheClipboard) {
 }
 
 TEST(MenuState, HideOnGrabTogglesFlagAndCheckMark) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     HWND frame = kit::Frame(sc);
     auto checked = [&] {
@@ -126,7 +126,7 @@ TEST(HelpPath, LooksBesideTheProgramOrGivesAQuestionMark) {
 }
 
 TEST(Help, IndexAsksWinHelpForTheFileBesideTheProgram) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     gHelps.clear();
     PostMessage(kit::Frame(sc), WM_COMMAND, IDM_HELPINDEX, 0);
@@ -143,7 +143,7 @@ TEST(Help, IndexAsksWinHelpForTheFileBesideTheProgram) {
 // ---- The command table --------------------------------------------------------
 
 TEST(Commands, RunClipboardFromTheMenuAndTheSystemMenu) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     gExecs.clear();
     PostMessage(kit::Frame(sc), WM_COMMAND, IDM_RUNCLIPBOARD, 0);
@@ -166,7 +166,7 @@ TEST_P(CommandDialog, OpensItsDialogAndCancelLeavesNothing) {
     const DialogCase& c = GetParam();
     kit::TempDir dir;
     kit::WriteBytes(dir / "a.bmp", kit::MakeBmp(8, 8, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, dir / "a.bmp");
     PostMessage(kit::Frame(sc), WM_COMMAND, c.command, 0);
     sc.runUntilIdle();
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, CommandDialog,
 TEST(Commands, TheWindowMenuCommandsArrangeTheImageWindows) {
     kit::TempDir dir;
     kit::WriteBytes(dir / "a.bmp", kit::MakeBmp(60, 40, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, (dir / "a.bmp") + " " + (dir / "a.bmp"));
     HWND frame = kit::Frame(sc);
     ShowWindow(frame, SW_SHOWNORMAL);
@@ -226,7 +226,7 @@ TEST(Commands, TheWindowMenuCommandsArrangeTheImageWindows) {
 }
 
 TEST(Commands, StubsAndUnknownIdsKeepTheProgramRunning) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     HWND frame = kit::Frame(sc);
     for (UINT id :
@@ -254,7 +254,7 @@ class SimpleBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(SimpleBox, ClosesWithEnterEscapeAndTheMouse) {
     const BoxCase& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     PostMessage(kit::Frame(sc), WM_COMMAND, c.command, 0);
     sc.runUntilIdle();

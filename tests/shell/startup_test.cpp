@@ -10,7 +10,7 @@ namespace {
 class ShowMode : public ::testing::TestWithParam<int> {};
 
 TEST_P(ShowMode, TheFrameStartsAsAnInactiveIcon) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "", GetParam());
     HWND frame = kit::Frame(sc);
     ASSERT_NE(frame, 0);
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ShowMode,
 TEST(Startup, EachCopyRegistersItsOwnClasses) {
     // Every copy runs in a process of its own, so it always finds no classes
     // and registers both for its own instance.
-    Scenario sc;
+    kit::Session sc;
     static BOOL fRegistered, fFrame, fChild;
     static WNDCLASS wcFrame, wcChild;
     kit::Body() = [] {
@@ -61,7 +61,7 @@ TEST(Startup, EachCopyRegistersItsOwnClasses) {
 TEST(Startup, AFailedSecondRegistrationKeepsNoHalfClass) {
     // Registering again in the same process fails at the frame class and
     // leaves the first registration as it was.
-    Scenario sc;
+    kit::Session sc;
     static BOOL fFirst, fAgain, fFrame, fChild;
     kit::Body() = [] {
         fFirst = InitApplication(hInst);
@@ -90,7 +90,7 @@ class WinIni : public ::testing::TestWithParam<IniCase> {};
 
 TEST_P(WinIni, TheBmpAssociation) {
     const IniCase& c = GetParam();
-    Scenario sc;
+    kit::Session sc;
     std::string ini = sc.windowsDir() + "/WIN.INI";
     if (c.before) kit::WriteBytes(ini, c.before);
     sc.start(WinMain, "");
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Startup, AnEmptyCommandLineLeavesTheWindowMenuGrayed) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     EXPECT_TRUE(kit::ImageWindows(sc).empty());
     EXPECT_TRUE(kit::MenuGrayed(GetMenu(kit::Frame(sc)), 3, MF_BYPOSITION));
@@ -121,7 +121,7 @@ TEST(Startup, AnEmptyCommandLineLeavesTheWindowMenuGrayed) {
 }
 
 TEST(Startup, TheSystemMenuHoldsTheGrabCommands) {
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, "");
     HMENU sys = GetSystemMenu(kit::Frame(sc), FALSE);
     int n = GetMenuItemCount(sys);
@@ -155,7 +155,7 @@ class Exit : public ::testing::TestWithParam<Ending> {};
 TEST_P(Exit, WinMainReturnsZeroAndLeavesNothingBehind) {
     kit::TempDir dir;
     kit::WriteBytes(dir / "a.bmp", kit::MakeBmp(20, 10, 24, {}, kit::Pattern));
-    Scenario sc;
+    kit::Session sc;
     sc.start(WinMain, dir / "a.bmp");
     HWND frame = kit::Frame(sc);
     ASSERT_EQ(kit::ImageWindows(sc).size(), 1u);
