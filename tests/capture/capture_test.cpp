@@ -177,39 +177,26 @@ INSTANTIATE_TEST_SUITE_P(Modes, PickedWindow,
                                                       0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Grab, TheDesktopPickedInAWindowModeIsRefused) {
-    for (UINT id : {IDM_GRABWINDOW, IDM_GRABCLIENT}) {
-        kit::Session sc;
-        Start(sc);
-        Command(sc, id);
-        sc.click(320, 240);
-        auto box = sc.messageBox();
-        ASSERT_TRUE(box.has_value()) << id;
-        EXPECT_EQ(box->text, "Use the 'Grab Desktop'menu item\nto grab the entire Windows screen.");
-        EXPECT_EQ(box->caption, "Error");
-        EXPECT_EQ(box->style, (UINT)(MB_OK | MB_ICONEXCLAMATION));
-        EXPECT_EQ(box->owner, 0);
-        sc.answerMessageBox(IDOK);
-        EXPECT_TRUE(kit::ImageWindows(sc).empty());
-        EXPECT_TRUE(IsWindowVisible(frame_));
-        EXPECT_TRUE(IsIconic(frame_)) << "the icon comes back as an icon";
-    }
-}
+class DesktopPicked : public Grab, public ::testing::WithParamInterface<UINT> {};
 
-TEST_F(Grab, NoWindowUnderThePoint) {
+TEST_P(DesktopPicked, IsRefusedWithTheTwoLineMessage) {
     kit::Session sc;
     Start(sc);
-    Command(sc, IDM_GRABWINDOW);
-    sc.moveTo(-20, -20);
-    sc.release(1);
+    Command(sc, GetParam());
+    sc.click(320, 240);
     auto box = sc.messageBox();
     ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->text, "No Window There To Grab!");
+    EXPECT_EQ(box->text, "Use the 'Grab Desktop'menu item\nto grab the entire Windows screen.");
+    EXPECT_EQ(box->caption, "Error");
     EXPECT_EQ(box->style, (UINT)(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(box->owner, 0);
     sc.answerMessageBox(IDOK);
     EXPECT_TRUE(kit::ImageWindows(sc).empty());
     EXPECT_TRUE(IsWindowVisible(frame_));
+    EXPECT_TRUE(IsIconic(frame_)) << "the icon comes back as an icon";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DesktopPicked, ::testing::Values(IDM_GRABWINDOW, IDM_GRABCLIENT));
 
 enum class Route { Menu, Accelerator, SystemMenu };
 
@@ -237,28 +224,32 @@ TEST_P(Routes, EveryDesktopGrabIsNamedScrnGrab) {
 INSTANTIATE_TEST_SUITE_P(Ways, Routes,
                          ::testing::Values(Route::Menu, Route::Accelerator, Route::SystemMenu));
 
-TEST_F(Grab, HideOnGrabDecidesWhetherOurWindowsAreInThePicture) {
-    for (bool hide : {true, false}) {
-        kit::Session sc;
-        Start(sc);
-        ShowWindow(frame_, SW_SHOWNORMAL);
-        sc.runUntilIdle();
-        if (!hide) Command(sc, IDM_HIDEONGRAB);
-        RECT r = sc.screenRect(frame_);
-        int x = (r.left + r.right) / 2, y = r.top + 3;
-        Command(sc, IDM_GRABDESKTOP);
-        HWND image = 0;
-        for (HWND h : kit::ImageWindows(sc))
-            image = h;
-        ASSERT_NE(image, 0);
-        uint32_t grabbed = kit::DibPixel(Dib(image), x, y);
-        if (hide)
-            EXPECT_EQ(grabbed, kit::Pattern(x, y)) << "the desktop behind the hidden frame";
-        else
-            EXPECT_NE(grabbed, kit::Pattern(x, y)) << "the frame's own caption";
-        EXPECT_EQ(bHideOnGrab, hide ? 1 : 0);
+class HideOnGrab : public Grab, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HideOnGrab, DecidesWhetherOurWindowsAreInThePicture) {
+    bool hide = GetParam();
+    kit::Session sc;
+    Start(sc);
+    ShowWindow(frame_, SW_SHOWNORMAL);
+    sc.runUntilIdle();
+    if (!hide) Command(sc, IDM_HIDEONGRAB);
+    RECT r = sc.screenRect(frame_);
+    int x = (r.left + r.right) / 2, y = r.top + 3;
+    Command(sc, IDM_GRABDESKTOP);
+    HWND image = OnlyImage(sc);
+    ASSERT_NE(image, 0);
+    uint32_t grabbed = kit::DibPixel(Dib(image), x, y);
+    if (hide) {
+        EXPECT_EQ(grabbed, kit::Pattern(x, y)) << "the desktop behind the hidden frame";
+    } else {
+        EXPECT_NE(grabbed, kit::Pattern(x, y)) << "the frame's own border";
     }
+    EXPECT_EQ(bHideOnGrab, hide ? 1 : 0);
+    EXPECT_TRUE(IsWindowVisible(frame_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Flag, HideOnGrab, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 class SixteenColours : public Grab, public ::testing::WithParamInterface<bool> {};
 

@@ -158,6 +158,8 @@ TEST_F(ImageWindows, ABitmapThatCannotBeMadeLeavesABlankWindow) {
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, "Error creating Bitmap");
     sc.answerMessageBox(IDOK);
+    ShowWindow(kit::Frame(sc), SW_SHOWMAXIMIZED);
+    sc.runUntilIdle();
     std::vector<HWND> images = kit::ImageWindows(sc);
     ASSERT_EQ(images.size(), 1u);
     IMAGEDATA d = kit::Record(images[0]);
