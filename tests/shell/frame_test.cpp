@@ -77,6 +77,7 @@ TEST(MenuState, PasteFollowsTheClipboard) {
         InitMenus(frame);
         EXPECT_EQ(!kit::MenuGrayed(menu, IDM_PASTE), c.enabled) << c.format;
     }
+    PutBitmapOnClipboard(0);
 }
 
 TEST(MenuState, HideOnGrabTogglesFlagAndCheckMark) {
