@@ -11,7 +11,7 @@ namespace {
 const int W = 37, H = 21; // odd sizes: row padding and odd RLE runs
 
 int Shell(const std::string& cmd) {
-    return std::system((cmd + " >/dev/null 2>&1").c_str());
+    return std::system(("(" + cmd + ") 2>/dev/null").c_str());
 }
 
 // The picture a decoder makes of a file, as 0xRRGGBB values top row first.
