@@ -723,3 +723,64 @@ TEST_F(MenuScenario, MenusLeaveNoObjectsBehind) {
     EXPECT_EQ(l.gdiObjects, 0u);
     EXPECT_TRUE(sc.badHandles().empty()) << sc.badHandles().front();
 }
+
+// ---- A child's own system menu ---------------------------------------------------------
+
+TEST_F(MenuScenario, AltMinusOpensTheActiveChildsSystemMenu) {
+    Start();
+    HWND a = NewChild("A");
+    SetFocus(a);
+    auto ev = [&](vst::display::EventType t, uint16_t vk, uint32_t ch) {
+        vst::display::Event e;
+        e.type = t;
+        e.vk = vk;
+        e.ch = ch;
+        e.mods = vst::display::ModAlt;
+        sc.queue(e);
+    };
+    ev(vst::display::EventType::KeyDown, VK_MENU, 0);
+    ev(vst::display::EventType::KeyDown, 0xBD, 0);
+    ev(vst::display::EventType::Char, 0, '-');
+    ev(vst::display::EventType::KeyUp, 0xBD, 0);
+    ev(vst::display::EventType::KeyUp, VK_MENU, 0);
+    sc.runUntilIdle();
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    HMENU sys = GetSystemMenu(a, FALSE);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), sys);
+    ASSERT_EQ(GetMenuItemCount(sys), 9);
+    EXPECT_EQ(MenuText(sys, 6), "&Close\tCtrl+F4");
+    EXPECT_EQ(GetMenuItemID(sys, 8), UINT(SC_NEXTWINDOW));
+    sc.type("c");
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_TRUE(vst::user::MdiChildren(A().hwndClient).empty());
+}
+
+TEST_F(MenuScenario, AClickOnAChildsIconOpensItsMenuAndADoubleClickRestores) {
+    Start();
+    HWND a = NewChild("A");
+    NewChild("B");
+    ShowWindow(a, SW_MINIMIZE);
+    sc.runUntilIdle();
+    ASSERT_TRUE(IsIconic(a));
+    RECT icon;
+    GetWindowRect(a, &icon);
+    POINT p = Center(icon);
+    sc.click(p.x, p.y);
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    HMENU sys = GetSystemMenu(a, FALSE);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), sys);
+    EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    ClickItem(0, 0); // Restore
+    EXPECT_FALSE(IsIconic(a));
+    ShowWindow(a, SW_MINIMIZE);
+    sc.runUntilIdle();
+    GetWindowRect(a, &icon);
+    p = Center(icon);
+    sc.advanceClock(1000);
+    sc.doubleClick(p.x, p.y);
+    EXPECT_FALSE(IsIconic(a));
+    EXPECT_TRUE(Popups().empty());
+}
