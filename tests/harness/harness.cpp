@@ -425,8 +425,12 @@ Surface Scenario::clientPixels(HWND hwnd) const {
 
 // ---- Message boxes and dialogs -------------------------------------------------------------
 
+// A dialog: of the standard dialog class, or of any class whose procedure is
+// DefDlgProc (the control library's "CPDialog").
 static bool IsDialog(HWND h) {
-    return strcasecmp(ClassOf(h).c_str(), "#32770") == 0;
+    user::Window* w = user::PeekWnd(h);
+    if (!w) return false;
+    return strcasecmp(w->cls->name.c_str(), "#32770") == 0 || w->cls->wc.lpfnWndProc == DefDlgProc;
 }
 
 static std::vector<HWND> VisibleDialogs() {
