@@ -806,6 +806,10 @@ TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
         ASSERT_TRUE(be().clipboardFetch(8, got));
         EXPECT_FALSE(be().clipboardFetch(2, got)); // only DIBs cross
         ASSERT_TRUE(be().clipboardFetch(8, got));
+        ASSERT_GE(got.size(), 12u);
+        if (std::string(c.target) == "image/bmp") {
+            EXPECT_EQ(got.size(), dib.size());
+        }
         WriteFile(dir + "/fetched.bmp", x11::DibToBmpFile(got));
         EXPECT_EQ(JudgeMismatches(dir + "/fetched.bmp", c.w, c.h, c.bits), 0);
     }

@@ -221,15 +221,15 @@ void X11Backend::clipboardInit() {
 }
 
 void X11Backend::clipboardOwn(const std::vector<uint16_t>& formats) {
-    Time t = lastTime_;
-    if (t == CurrentTime) {
-        // A server time of our own: a property change tells it.
-        XChangeProperty(dpy_, clip_.win, atoms_->property, XA_STRING, 8, PropModeAppend, nullptr,
-                        0);
-        XEvent e;
+    // A fresh server time: the time of our last input may be older than the current
+    // owner's, and the server ignores an owner change that comes from the past.
+    Atom stamp = XInternAtom(dpy_, "VST_TIMESTAMP", False);
+    XChangeProperty(dpy_, clip_.win, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    do {
         XWindowEvent(dpy_, clip_.win, PropertyChangeMask, &e);
-        t = e.xproperty.time;
-    }
+    } while (e.xproperty.atom != stamp);
+    Time t = e.xproperty.time;
     XSetSelectionOwner(dpy_, atoms_->clipboard, clip_.win, t);
     clip_.owning = XGetSelectionOwner(dpy_, atoms_->clipboard) == clip_.win;
     clip_.since = t;
@@ -472,7 +472,7 @@ bool X11Backend::fetchTarget(Atom target, std::vector<uint8_t>& data) {
     while (true) {
         if (!waitFor(PropertyNotify, e)) return false;
         if (!readProperty(type, chunk)) return false;
-        if (type == None) continue; // a notice from before this piece: nothing there yet
+        if (type == None) continue;     // a notice from before this piece: nothing there yet
         if (chunk.empty()) return true; // the empty piece ends the transfer
         data.insert(data.end(), chunk.begin(), chunk.end());
     }
