@@ -1,0 +1,336 @@
+// The Open and Save dialogs on a temporary directory: listing with patterns
+// matched without regard to case, entering directories by double click and by
+// typing, typed full and relative names, the hook's view (WM_INITDIALOG and IDOK
+// first), the overwrite prompt, a buffer too small, the initial directory, the
+// program's own templates.
+#include "commdlg.h"
+#include "dlg_fixture.h"
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dlgtest;
+using vst::test::Scenario;
+
+namespace {
+
+std::string Real(const std::string& p) {
+    char buf[PATH_MAX];
+    return realpath(p.c_str(), buf) ? std::string(buf) : p;
+}
+
+std::string Cwd() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+struct TempTree {
+    std::string root;
+    TempTree() {
+        char tmpl[] = "/tmp/vst-filedlg-XXXXXX";
+        root = Real(mkdtemp(tmpl));
+        for (const char* f : {"a.bmp", "B.BMP", "c.Rle", "d.txt", ".hidden.bmp"})
+            Touch(root + "/" + f);
+        mkdir((root + "/sub").c_str(), 0755);
+        mkdir((root + "/Zdir").c_str(), 0755);
+        Touch(root + "/sub/x.bmp");
+    }
+    ~TempTree() { std::system(("rm -rf '" + root + "'").c_str()); }
+    static void Touch(const std::string& p) { std::ofstream(p) << "x"; }
+};
+
+// What the program side of a scenario asks for and gets.
+struct Run {
+    bool save = false;
+    DWORD flags = OFN_HIDEREADONLY;
+    const char* templ = nullptr;
+    std::string initialDir;
+    std::string initialFile;
+    DWORD maxFile = 256;
+    const char* filter = "BMP and RLE Files\0*.BMP;*.RLE\0Text\0*.TXT\0";
+    bool hookSaysHandledOnFirstOk = false;
+    // Results.
+    BOOL ok = -1;
+    DWORD error = 0;
+    char file[256] = {};
+    char title[256] = {};
+    OPENFILENAME ofn{};
+    std::vector<std::string> hookLog;
+    std::string cwdAtHookOk;
+    std::string cwdAfter;
+} g_run;
+
+UINT CALLBACK Hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)dlg;
+    if (msg == WM_INITDIALOG) {
+        g_run.hookLog.push_back(reinterpret_cast<OPENFILENAME*>(lParam) == &g_run.ofn ? "init ofn"
+                                                                                      : "init ?");
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && wParam == IDOK) {
+        g_run.hookLog.push_back("ok");
+        g_run.cwdAtHookOk = Cwd();
+        if (g_run.hookSaysHandledOnFirstOk) {
+            g_run.hookSaysHandledOnFirstOk = false;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+int FileMain(uint16_t inst, uint16_t, char*, int) {
+    OPENFILENAME& ofn = g_run.ofn;
+    ofn.lStructSize = 72;
+    ofn.hInstance = inst;
+    ofn.lpstrFilter = g_run.filter;
+    ofn.nFilterIndex = 1;
+    std::snprintf(g_run.file, sizeof g_run.file, "%s", g_run.initialFile.c_str());
+    ofn.lpstrFile = g_run.file;
+    ofn.nMaxFile = g_run.maxFile;
+    ofn.lpstrFileTitle = g_run.title;
+    ofn.nMaxFileTitle = sizeof g_run.title;
+    ofn.lpstrInitialDir = g_run.initialDir.c_str();
+    ofn.lpstrTitle = g_run.save ? "Save Bitmap As" : "Open A Bitmap";
+    ofn.Flags = g_run.flags | OFN_ENABLEHOOK | (g_run.templ ? OFN_ENABLETEMPLATE : 0);
+    ofn.lpfnHook = Hook;
+    ofn.lpTemplateName = g_run.templ;
+    g_run.ok = g_run.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    g_run.error = CommDlgExtendedError();
+    g_run.cwdAfter = Cwd();
+    return 0;
+}
+
+std::vector<std::string> Items(HWND list) {
+    std::vector<std::string> v;
+    int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char buf[256];
+        SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf));
+        v.push_back(buf);
+    }
+    return v;
+}
+
+int IndexOf(HWND list, const char* text) {
+    std::vector<std::string> v = Items(list);
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == text) return int(i);
+    return -1;
+}
+
+void TypeName(Scenario& s, HWND dlg, const std::string& name) {
+    SetFocus(GetDlgItem(dlg, edt1));
+    SetDlgItemText(dlg, edt1, "");
+    s.type(name);
+    s.key(VK_RETURN);
+}
+
+class FileDialogs : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        g_run.templ = *GetParam() ? GetParam() : nullptr;
+        g_run.initialDir = tree.root;
+    }
+    TempTree tree;
+};
+
+TEST_P(FileDialogs, ListTheDirectoryAndEnterSubdirectories) {
+    Scenario s;
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(s.text(dlg), "Open A Bitmap");
+    EXPECT_EQ(g_run.hookLog, (std::vector<std::string>{"init ofn"}));
+    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root);
+    EXPECT_EQ(Cwd(), tree.root);
+    EXPECT_EQ(Items(GetDlgItem(dlg, lst1)), (std::vector<std::string>{"a.bmp", "B.BMP", "c.Rle"}));
+    EXPECT_EQ(Items(GetDlgItem(dlg, lst2)), (std::vector<std::string>{"..", "sub", "Zdir"}));
+    EXPECT_EQ(s.text(GetDlgItem(dlg, edt1)), "*.BMP;*.RLE");
+    EXPECT_EQ(s.text(GetDlgItem(dlg, cmb1)), "BMP and RLE Files");
+    EXPECT_EQ(SendDlgItemMessage(dlg, cmb2, CB_GETCOUNT, 0, 0) >= 1, true);
+
+    // A double click enters a directory; the process follows.
+    HWND dirs = GetDlgItem(dlg, lst2);
+    POINT p = ListItemPoint(s, dirs, IndexOf(dirs, "sub"));
+    s.doubleClick(p.x, p.y);
+    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/sub");
+    EXPECT_EQ(Cwd(), tree.root + "/sub");
+    EXPECT_EQ(Items(GetDlgItem(dlg, lst1)), (std::vector<std::string>{"x.bmp"}));
+    // Typing ".." and a directory name moves too.
+    TypeName(s, dlg, "..");
+    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root);
+    TypeName(s, dlg, "Zdir");
+    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/Zdir");
+    TypeName(s, dlg, tree.root + "/sub");
+    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/sub");
+    EXPECT_TRUE(s.running());
+    // A click on a file puts its name in the name box; OK takes it.
+    HWND files = GetDlgItem(dlg, lst1);
+    p = ListItemPoint(s, files, 0);
+    s.click(p.x, p.y);
+    EXPECT_EQ(s.text(GetDlgItem(dlg, edt1)), "x.bmp");
+    s.pressDialogButton(dlg, IDOK);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, TRUE);
+    std::string want = tree.root + "/sub/x.bmp";
+    EXPECT_EQ(std::string(g_run.file), want);
+    EXPECT_STREQ(g_run.title, "x.bmp");
+    EXPECT_EQ(g_run.ofn.nFileOffset, want.size() - 5);
+    EXPECT_EQ(g_run.ofn.nFileExtension, want.size() - 3);
+    EXPECT_EQ(g_run.cwdAfter, tree.root + "/sub");
+    // The hook saw IDOK before the dialog acted, in the directory of the moment;
+    // typed directory names went through IDOK too.
+    EXPECT_EQ(g_run.cwdAtHookOk, tree.root + "/sub");
+    EXPECT_EQ(std::count(g_run.hookLog.begin(), g_run.hookLog.end(), "ok"), 4);
+}
+
+TEST_P(FileDialogs, TypedNamesPatternsAndFileTypes) {
+    Scenario s;
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    ASSERT_TRUE(dlg);
+    // A pattern changes what the list shows.
+    TypeName(s, dlg, "*.txt");
+    EXPECT_EQ(Items(GetDlgItem(dlg, lst1)), (std::vector<std::string>{"d.txt"}));
+    EXPECT_EQ(s.text(GetDlgItem(dlg, edt1)), "*.txt");
+    // So does the file-type list.
+    SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, 0, 0);
+    SendMessage(dlg, WM_COMMAND, cmb1, MAKELPARAM(GetDlgItem(dlg, cmb1), CBN_SELCHANGE));
+    EXPECT_EQ(Items(GetDlgItem(dlg, lst1)).size(), 3u);
+    // A path in a directory that does not exist is refused with a message.
+    TypeName(s, dlg, "nowhere/x.bmp");
+    auto mb = s.messageBox();
+    ASSERT_TRUE(mb);
+    EXPECT_NE(mb->text.find("nowhere/x.bmp"), std::string::npos);
+    s.answerMessageBox(IDOK);
+    EXPECT_TRUE(s.running());
+    // A relative name into a subdirectory; the file need not exist to open.
+    TypeName(s, dlg, "sub/new.bmp");
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, TRUE);
+    EXPECT_EQ(std::string(g_run.file), tree.root + "/sub/new.bmp");
+    EXPECT_EQ(g_run.cwdAtHookOk, tree.root);
+    EXPECT_EQ(g_run.cwdAfter, tree.root + "/sub");
+}
+
+TEST_P(FileDialogs, AHookThatHandlesOkKeepsTheDialog) {
+    Scenario s;
+    g_run.hookSaysHandledOnFirstOk = true;
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    TypeName(s, dlg, "a.bmp");
+    EXPECT_TRUE(s.running());
+    s.key(VK_RETURN);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(std::string(g_run.file), tree.root + "/a.bmp");
+}
+
+TEST_P(FileDialogs, CancelReturnsFalseAndRestoresTheDirectory) {
+    Scenario s;
+    std::string before = Cwd();
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    TypeName(s, dlg, "sub");
+    EXPECT_EQ(Cwd(), tree.root + "/sub");
+    s.key(VK_ESCAPE);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, FALSE);
+    EXPECT_EQ(g_run.error, 0u);
+    EXPECT_EQ(g_run.cwdAfter, before);
+}
+
+TEST_P(FileDialogs, TooSmallABufferFailsCleanly) {
+    Scenario s;
+    g_run.maxFile = 10;
+    s.start(FileMain);
+    TypeName(s, s.activeDialog(), "a.bmp");
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, FALSE);
+    EXPECT_EQ(g_run.error, DWORD(FNERR_BUFFERTOOSMALL));
+    size_t need = tree.root.size() + 7;
+    EXPECT_EQ(size_t(uint8_t(g_run.file[0]) | (uint8_t(g_run.file[1]) << 8)), need);
+    EXPECT_EQ(g_run.file[10], 0); // nothing written past the buffer
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, FileDialogs, ::testing::Values("", "FILEOPEN"),
+                         [](const auto& info) {
+                             return *info.param ? std::string(info.param) : "Builtin";
+                         });
+
+TEST(SaveDialog, AsksBeforeReplacingAFile) {
+    TempTree tree;
+    Scenario s;
+    g_run.save = true;
+    g_run.flags |= OFN_OVERWRITEPROMPT;
+    g_run.templ = "FILESAVE";
+    g_run.initialDir = tree.root;
+    g_run.initialFile = "a.bmp";
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(s.text(GetDlgItem(dlg, edt1)), "a.bmp");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, pshHelp)));
+    s.key(VK_RETURN);
+    auto mb = s.messageBox();
+    ASSERT_TRUE(mb);
+    EXPECT_EQ(mb->text, tree.root + "/a.bmp already exists.\nDo you want to replace it?");
+    EXPECT_EQ(mb->style & MB_TYPEMASK, UINT(MB_YESNO));
+    s.answerMessageBox(IDNO);
+    EXPECT_TRUE(s.running());
+    EXPECT_FALSE(s.messageBox());
+    s.key(VK_RETURN);
+    ASSERT_TRUE(s.messageBox());
+    s.answerMessageBox(IDYES);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, TRUE);
+    EXPECT_EQ(std::string(g_run.file), tree.root + "/a.bmp");
+}
+
+TEST(SaveDialog, ANewNameNeedsNoPromptAndKeepsItsMissingExtension) {
+    TempTree tree;
+    Scenario s;
+    g_run.save = true;
+    g_run.flags |= OFN_OVERWRITEPROMPT;
+    g_run.initialDir = tree.root;
+    s.start(FileMain);
+    TypeName(s, s.activeDialog(), "fresh");
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, TRUE);
+    std::string want = tree.root + "/fresh";
+    EXPECT_EQ(std::string(g_run.file), want);
+    EXPECT_EQ(g_run.ofn.nFileExtension, want.size());
+}
+
+TEST(OpenDialog, AnEmptyInitialDirectoryMeansTheCurrentOne) {
+    TempTree tree;
+    ASSERT_EQ(chdir((tree.root + "/Zdir").c_str()), 0);
+    Scenario s;
+    g_run.initialDir = "";
+    g_run.flags |= OFN_NOCHANGEDIR;
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/Zdir");
+    TypeName(s, dlg, "../sub/x.bmp");
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(std::string(g_run.file), tree.root + "/sub/x.bmp");
+    EXPECT_EQ(g_run.cwdAfter, tree.root + "/Zdir"); // OFN_NOCHANGEDIR
+}
+
+TEST(CommDlg, GetFileTitleAndMissingTemplates) {
+    char title[8];
+    EXPECT_EQ(GetFileTitle("/tmp/a.bmp", title, sizeof title), 0);
+    EXPECT_STREQ(title, "a.bmp");
+    EXPECT_EQ(GetFileTitle("/tmp/longname.bmp", title, sizeof title), 13);
+    EXPECT_LT(GetFileTitle("/tmp/", title, sizeof title), 0);
+    Scenario s;
+    g_run.templ = "NOSUCHTEMPLATE";
+    s.start(FileMain);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_run.ok, FALSE);
+    EXPECT_EQ(g_run.error, DWORD(CDERR_FINDRESFAILURE));
+}
+
+} // namespace
