@@ -29,6 +29,7 @@ struct ListBox {
     bool focus = false;
     bool tracking = false;
     bool inScroll = false;
+    bool vscroll = false; // created with WS_VSCROLL: the bar comes and goes with the items
     HWND combo = 0;
 };
 
@@ -69,10 +70,10 @@ void UpdateScroll(HWND h, ListBox* lb) {
     lb->inScroll = true;
     int maxTop = std::max(0, Count(lb) - Visible(h, lb));
     if (lb->top > maxTop) lb->top = maxTop;
-    if (StyleOf(h) & WS_VSCROLL) {
+    if (lb->vscroll) {
         bool need = maxTop > 0 || (StyleOf(h) & LBS_DISABLENOSCROLL);
         ShowScrollBar(h, SB_VERT, need);
-        if ((lb = Table().get(h))) {
+        if ((lb = Table().get(h)) && need) {
             maxTop = std::max(0, Count(lb) - Visible(h, lb));
             if (lb->top > maxTop) lb->top = maxTop;
             SetScrollRange(h, SB_VERT, 0, maxTop, FALSE);
@@ -91,7 +92,7 @@ void SetTop(HWND h, ListBox* lb, int top) {
     top = std::clamp(top, 0, maxTop);
     if (top == lb->top) return;
     lb->top = top;
-    if (StyleOf(h) & WS_VSCROLL) SetScrollPos(h, SB_VERT, top, TRUE);
+    if (lb->vscroll) SetScrollPos(h, SB_VERT, top, TRUE);
     Redraw(h);
 }
 
@@ -312,7 +313,10 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     int idx = int16_t(wParam);
     switch (msg) {
-    case WM_CREATE: UpdateScroll(h, lb); return 0;
+    case WM_CREATE:
+        lb->vscroll = (StyleOf(h) & WS_VSCROLL) != 0;
+        UpdateScroll(h, lb);
+        return 0;
     case WM_SIZE: UpdateScroll(h, lb); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;

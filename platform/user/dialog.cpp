@@ -4,6 +4,7 @@
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
 #include "user/dialog_internal.h"
+#include "user/msgbox_info.h"
 #include "user/user_hooks.h"
 #include <cstring>
 #include <strings.h>
@@ -150,6 +151,10 @@ LRESULT DefDlgDefaults(HWND dlg, DialogState* st, UINT msg, WPARAM wParam, LPARA
 }
 
 } // namespace
+
+bool IsDialogWindow(HWND hwnd) {
+    return DialogOf(hwnd) != nullptr;
+}
 
 DialogState* DialogOf(HWND hwnd) {
     auto& map = Dialogs();

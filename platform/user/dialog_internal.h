@@ -136,7 +136,6 @@ void DrawArrow(HDC hdc, const RECT& rc, Arrow dir, COLORREF c);
 // Text metrics of a font (0 = system font).
 TEXTMETRIC FontMetrics(HFONT font);
 int TextWidth(HDC hdc, const std::string& s);
-// The mnemonic character of a text ('&x'), lower-cased; 0 when none.
 // The window text as a std::string.
 std::string WindowText(HWND hwnd);
 

@@ -496,11 +496,17 @@ HWND OurWindowAt(Point p, bool skipDisabled) {
     for (;;) {
         if (!ClientScreenRect(cur).contains(p.x, p.y)) break;
         Window* next = nullptr;
-        for (HWND ch : cur->children) {
+        std::vector<HWND> children = cur->children;
+        for (HWND ch : children) {
             Window* c = PeekWnd(ch);
             if (!c || !(c->style & WS_VISIBLE)) continue;
             if (skipDisabled && (c->style & WS_DISABLED)) continue;
             if (ScreenRect(c).contains(p.x, p.y)) {
+                // A child that calls itself transparent (group boxes, frames, labels)
+                // lets the point through to the windows below it.
+                LRESULT hit = SendMessage(ch, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+                if (!(c = PeekWnd(ch))) continue;
+                if (int16_t(hit) == HTTRANSPARENT) continue;
                 next = c;
                 break;
             }

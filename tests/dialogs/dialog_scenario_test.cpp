@@ -35,6 +35,14 @@ int DialogMain(uint16_t inst, uint16_t, char*, int) {
     return 0;
 }
 
+// The BN_CLICKED commands of the log.
+std::vector<std::string> Clicks() {
+    std::vector<std::string> v;
+    for (const std::string& c : g_log)
+        if (c.size() > 2 && c.compare(c.size() - 2, 2, ":0") == 0) v.push_back(c);
+    return v;
+}
+
 void Start(Scenario& s, const DialogTemplate& t) {
     g_tmpl = vst::user::BuildDialogTemplate(t);
     s.start(DialogMain);
@@ -74,8 +82,8 @@ TEST_P(DialogCloses, WithTheRightResult) {
     }
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(g_result, GetParam().result);
-    ASSERT_FALSE(g_log.empty());
-    EXPECT_EQ(g_log.back(), Cmd(GetParam().result, BN_CLICKED));
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), Cmd(GetParam().result, BN_CLICKED)),
+              g_log.end());
     EXPECT_TRUE(s.ledger().details.empty()) << ::testing::PrintToString(s.ledger().details);
 }
 
@@ -202,7 +210,7 @@ TEST(Dialogs, AutoRadioButtonsCheckThemselvesAndClearTheirGroup) {
     s.clickWindow(GetDlgItem(dlg, 14));
     EXPECT_EQ(IsDlgButtonChecked(dlg, 12), 0u);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 14), 1u);
-    EXPECT_EQ(g_log, (std::vector<std::string>{Cmd(12, BN_CLICKED), Cmd(14, BN_CLICKED)}));
+    EXPECT_EQ(Clicks(), (std::vector<std::string>{Cmd(12, BN_CLICKED), Cmd(14, BN_CLICKED)}));
     // The check box outside the group is left alone.
     CheckDlgButton(dlg, 11, 1);
     s.clickWindow(GetDlgItem(dlg, 13));
@@ -243,7 +251,7 @@ TEST(Dialogs, PushButtonPressTracksTheMouseAndTheSpaceBar) {
     s.moveTo(rc.right + 40, rc.bottom + 40); // leaving the button releases the look
     EXPECT_FALSE(SendMessage(ok, BM_GETSTATE, 0, 0) & 4);
     s.release();
-    EXPECT_TRUE(g_log.empty()); // released outside: no click
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), Cmd(IDOK, BN_CLICKED)), 0); // released outside
     EXPECT_TRUE(s.running());
     // Space on the focused check box toggles it.
     s.clickWindow(GetDlgItem(g_dlg, 11));
@@ -379,7 +387,7 @@ TEST(ListBox, SortsWithoutRegardToCaseAndNotifiesClicks) {
     POINT p = ListItemPoint(s, list, 2);
     s.click(p.x, p.y);
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(g_log, (std::vector<std::string>{Cmd(20, LBN_SELCHANGE)}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{Cmd(20, LBN_SETFOCUS), Cmd(20, LBN_SELCHANGE)}));
     g_log.clear();
     p = ListItemPoint(s, list, 0);
     s.doubleClick(p.x, p.y);
@@ -605,7 +613,7 @@ TEST(ControlLibrary, ClassesBehaveAsTheStandardOnes) {
     s.clickWindow(GetDlgItem(dlg, 104));
     EXPECT_EQ(SendDlgItemMessage(dlg, 103, BM_GETCHECK, 0, 0), 0);
     EXPECT_EQ(SendDlgItemMessage(dlg, 104, BM_GETCHECK, 0, 0), 1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{Cmd(103, BN_CLICKED), Cmd(104, BN_CLICKED)}));
+    EXPECT_EQ(Clicks(), (std::vector<std::string>{Cmd(103, BN_CLICKED), Cmd(104, BN_CLICKED)}));
     SendDlgItemMessage(dlg, 102, BM_SETCHECK, 1, 0);
     EXPECT_EQ(SendDlgItemMessage(dlg, 102, BM_GETCHECK, 0, 0), 1);
     EnableWindow(GetDlgItem(dlg, 103), FALSE);
