@@ -4,7 +4,6 @@
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
 #include "user/dialog_internal.h"
-#include "user/msgbox_info.h"
 #include "user/user_hooks.h"
 #include <cstring>
 #include <strings.h>

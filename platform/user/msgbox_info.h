@@ -15,8 +15,4 @@ struct MsgBoxInfo {
 // The record of the message box `hwnd`, or nullptr when it is none (or gone).
 const MsgBoxInfo* GetMsgBoxInfo(HWND hwnd);
 
-// Is `hwnd` a dialog made by the dialog manager (any dialog class: "#32770",
-// the control library's "CPDialog" ...)?
-bool IsDialogWindow(HWND hwnd);
-
 } // namespace vst::user

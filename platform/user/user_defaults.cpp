@@ -4,7 +4,6 @@
 #include "user/msgbox_info.h"
 #include "user/user_hooks.h"
 #include "core/runtime.h"
-#include <strings.h>
 
 namespace vst::user {
 
@@ -21,10 +20,6 @@ __attribute__((weak)) void InitMenus() {}
 __attribute__((weak)) void InitDialogs() {}
 __attribute__((weak)) const MsgBoxInfo* GetMsgBoxInfo(HWND) {
     return nullptr;
-}
-__attribute__((weak)) bool IsDialogWindow(HWND hwnd) {
-    char name[16];
-    return GetClassName(hwnd, name, sizeof name) > 0 && strcasecmp(name, "#32770") == 0;
 }
 
 } // namespace vst::user
