@@ -3,6 +3,7 @@
 // definitions of the window manager's menu hooks (kept in this file, the one
 // that holds LoadMenu, so that they are always linked in).
 #include "core/handles.h"
+#include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
 #include "user/clipboard_internal.h"
 #include "user/mdi_internal.h"
@@ -229,9 +230,14 @@ HMENU LoadMenu(HINSTANCE, LPCSTR name) {
 
 HMENU LoadMenuIndirect(const void* menuTemplate) {
     if (!menuTemplate) return 0;
-    // A template passed by pointer carries no size: read it up to its last item.
-    const uint8_t* p = static_cast<const uint8_t*>(menuTemplate) + 4;
-    const uint8_t* end = p + (1u << 20);
+    // A template passed by pointer carries no size: when it lies in a memory block
+    // (a loaded resource, a block the program filled) that block bounds it;
+    // otherwise it is read up to its last item.
+    const uint8_t* start = static_cast<const uint8_t*>(menuTemplate);
+    size_t avail = kernel::BytesAvailable(start);
+    if (avail && avail < 4) return 0;
+    const uint8_t* p = start + 4;
+    const uint8_t* end = avail ? start + avail : p + (1u << 16);
     HMENU bar = NewMenu(false);
     if (!bar) return 0;
     if (!ParseLevel(p, end, bar, 0)) {

@@ -5,6 +5,7 @@
 #include "user/winhelp_internal.h"
 #include "kernel/resources.h"
 #include "windows.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -307,6 +308,26 @@ TEST(HelpFile, TheShippedHelpFileReads) {
                 EXPECT_GE(vst::user::FindHelpTopic(f, p.substr(a + 1, b - a - 1)), 0) << p;
                 a = b;
             }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuTemplate, ATemplateInAMemoryBlockIsReadNoFurtherThanTheBlock) {
+    Tmpl full = SampleMenu();
+    // The whole template in a block loads; one cut short of its last item fails
+    // instead of reading past the block.
+    for (size_t cut : {full.b.size(), full.b.size() - 3}) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(cut));
+        void* p = GlobalLock(h);
+        std::memcpy(p, full.b.data(), cut);
+        HMENU m = LoadMenuIndirect(p);
+        EXPECT_EQ(m != 0, cut == full.b.size()) << cut;
+        if (m) DestroyMenu(m);
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
 }
 
 } // namespace
