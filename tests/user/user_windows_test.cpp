@@ -1,6 +1,7 @@
 // Windows: show states, minimized top-level windows as desktop icons and
 // minimized children as icons with their titles, positions and rectangles,
 // the tree queries, and bad input failing the way Windows fails.
+#include "kernel/kernel_internal.h"
 #include "user_fixture.h"
 
 namespace vst::test {
@@ -212,6 +213,95 @@ TEST_F(WindowsTest, BadInputFailsWithoutHarm) {
     EXPECT_EQ(CreateWindow("Plain", "", WS_CHILD, 0, 0, 1, 1, 0, 0, 0, nullptr),
               0); // a child needs a parent
     EXPECT_EQ(scenario().ledger().dcs, 0u);
+}
+
+} // namespace
+} // namespace vst::test
+
+namespace vst::test {
+namespace {
+
+using FrameTest = UserTest;
+
+// Presses at a point, moves to another and releases, with the pointer there first.
+void Press(UserTest& t, display::HeadlessBackend& d, int x0, int y0, int x1, int y1) {
+    d.advanceClock(1000);
+    display::Event e;
+    e.type = display::EventType::MouseMove;
+    e.pos = Point{x0, y0};
+    d.queueEvent(e);
+    e.type = display::EventType::ButtonDown;
+    e.button = 1;
+    d.queueEvent(e);
+    e.type = display::EventType::MouseMove;
+    e.pos = Point{x1, y1};
+    d.queueEvent(e);
+    e.type = display::EventType::ButtonUp;
+    d.queueEvent(e);
+    (void)t;
+}
+
+TEST_F(FrameTest, TheCaptionMovesTheFrameSizesAndTheButtonsMinimizeAndMaximize) {
+    HWND w = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 150);
+    Pump();
+    int f = GetSystemMetrics(SM_CXFRAME);
+    // The caption: drag by (30, 20).
+    Press(*this, display(), 200, 100 + f + 5, 230, 100 + f + 25);
+    Pump();
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), (Rect{130, 120, 330, 270}));
+    // The right edge: 40 wider.
+    Press(*this, display(), 330 - 2, 200, 370 - 2, 210);
+    Pump();
+    GetWindowRect(w, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), (Rect{130, 120, 370, 270}));
+    // The maximize button (rightmost in the caption), then the restore button there.
+    int by = 120 + f + 5, bx = 370 - f - 5;
+    Press(*this, display(), bx, by, bx, by);
+    Pump();
+    EXPECT_TRUE(IsZoomed(w));
+    GetWindowRect(w, &r);
+    Press(*this, display(), r.right - f - 5, r.top + f + 5, r.right - f - 5, r.top + f + 5);
+    Pump();
+    EXPECT_FALSE(IsZoomed(w));
+    // The minimize button, left of it.
+    Press(*this, display(), bx - GetSystemMetrics(SM_CXSIZE), by, bx - GetSystemMetrics(SM_CXSIZE),
+          by);
+    Pump();
+    EXPECT_TRUE(IsIconic(w));
+    // A press released outside the button does nothing.
+    ShowWindow(w, SW_RESTORE);
+    Pump();
+    Press(*this, display(), bx, by, bx - 100, by + 100);
+    Pump();
+    EXPECT_FALSE(IsZoomed(w));
+    EXPECT_EQ(GetCapture(), 0);
+}
+
+TEST_F(FrameTest, CursorsAndIconsFromResourcesAndStock) {
+    HINSTANCE inst = kernel::ProgramInstance();
+    HCURSOR sel = LoadCursor(inst, "SelectCur");
+    ASSERT_NE(sel, 0);
+    EXPECT_EQ(LoadCursor(inst, "selectcur"), sel);
+    SetCursor(sel);
+    EXPECT_GT(display().currentCursor(), display().standardCursor(display::StdCursor::No));
+    EXPECT_NE(LoadIcon(inst, "Vistrel"), 0);
+    EXPECT_EQ(LoadCursor(inst, "NoSuchCursor"), 0);
+    EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(1)), 0); // no such stock cursor
+    EXPECT_EQ(LoadIcon(0, "NoSuchIcon"), 0);
+    HICON hand = LoadIcon(0, IDI_HAND);
+    ASSERT_NE(hand, 0);
+    EXPECT_EQ(LoadIcon(0, IDI_HAND), hand);
+    HWND w = Top("Plain", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64);
+    Pump();
+    HDC hdc = GetDC(w);
+    EXPECT_TRUE(DrawIcon(hdc, 0, 0, hand));
+    EXPECT_FALSE(DrawIcon(hdc, 0, 0, HICON(0x7777)));
+    ReleaseDC(w, hdc);
+    Pump();
+    EXPECT_EQ(scenario().screenPixel(16, 4), (Rgb{255, 0, 0}));
+    EXPECT_EQ(scenario().screenPixel(0, 0), (Rgb{255, 255, 255})); // the mask keeps the corner
 }
 
 } // namespace
