@@ -3,7 +3,14 @@
 // the viewer chain, and the bridge to the clipboard of other programs through the
 // display backend (we announce what we own; their formats and data are fetched
 // when asked for).
+//
+// Data given to the clipboard becomes the clipboard's: it keeps a copy of the
+// bytes of a memory block, the pixels of a bitmap and the entries of a palette
+// and frees the program's object at once. GetClipboardData hands out an object
+// made from that copy, valid until the clipboard is closed or emptied, so that
+// nothing the program sees outlives its use of the clipboard.
 #include "core/handles.h"
+#include "gdi/gdi_internal.h"
 #include "display/backend.h"
 #include "user/clipboard_internal.h"
 #include <algorithm>
@@ -16,10 +23,25 @@ namespace vst::user {
 
 namespace {
 
+// What the clipboard keeps of one format.
 struct ClipFormat {
     UINT format = 0;
-    HANDLE data = 0; // 0 while the owner renders it on demand
+    bool present = false;       // false while the owner renders it on demand
+    std::vector<uint8_t> bytes; // a memory block's contents
+    bool isBitmap = false;      // a bitmap's pixels and format
+    Surface pixels;
+    UINT planes = 1, bitsPixel = 1;
+    bool isPalette = false; // a palette's entries
+    std::vector<PALETTEENTRY> entries;
+    HANDLE kept = 0; // an object that could not be copied (kept as given)
+    HANDLE lent = 0; // what GetClipboardData handed out while open
 };
+
+ClipFormat Blank(UINT format) {
+    ClipFormat f;
+    f.format = format;
+    return f;
+}
 
 struct ClipState {
     bool open = false;
@@ -38,17 +60,110 @@ ClipState& C() {
     return s;
 }
 
-bool IsGdiFormat(UINT f) {
-    return f == CF_BITMAP || f == CF_PALETTE || f == CF_DSPBITMAP ||
-           (f >= CF_GDIOBJFIRST && f <= CF_GDIOBJLAST);
+bool IsGdiHandle(HANDLE h) {
+    switch (HandleSpace::Get().kindOf(h)) {
+    case HandleKind::Bitmap:
+    case HandleKind::Palette:
+    case HandleKind::Brush:
+    case HandleKind::Pen:
+    case HandleKind::Font:
+    case HandleKind::Region: return true;
+    default: return false;
+    }
 }
 
-void FreeData(UINT format, HANDLE h) {
+void FreeHandle(HANDLE h) {
     if (!h) return;
-    if (IsGdiFormat(format))
-        DeleteObject(h);
-    else if (HandleSpace::Get().peek(HandleKind::Global, h))
+    if (IsGdiHandle(h)) {
+        if (!gdi::IsStockObject(h)) DeleteObject(h);
+    } else if (HandleSpace::Get().peek(HandleKind::Global, h)) {
         GlobalFree(h);
+    }
+}
+
+// Takes the program's data into the entry (and frees the program's object).
+void TakeData(ClipFormat& f, HANDLE h) {
+    f = Blank(f.format);
+    f.present = true;
+    HandleSpace& hs = HandleSpace::Get();
+    if (hs.peek(HandleKind::Global, h)) {
+        DWORD n = GlobalSize(h);
+        if (const void* p = GlobalLock(h)) {
+            f.bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+            GlobalUnlock(h);
+        }
+        if (GlobalFree(h)) {
+            f.bytes.clear();
+            f.kept = h; // still locked by the program: kept as it is
+        }
+        return;
+    }
+    if (hs.peek(HandleKind::Bitmap, h)) {
+        BITMAP bm{};
+        Surface* surf = gdi::BitmapSurface(h);
+        if (surf && GetObject(h, sizeof bm, &bm)) {
+            f.isBitmap = true;
+            f.pixels = *surf;
+            f.planes = bm.bmPlanes;
+            f.bitsPixel = bm.bmBitsPixel;
+            if (DeleteObject(h)) return;
+            f.isBitmap = false; // selected into a DC: kept as it is
+        }
+        f.kept = h;
+        return;
+    }
+    if (hs.peek(HandleKind::Palette, h) && !gdi::IsStockObject(h)) {
+        WORD n = 0;
+        if (GetObject(h, sizeof n, &n) == int(sizeof n)) {
+            f.isPalette = true;
+            f.entries.resize(n);
+            if (n) GetPaletteEntries(h, 0, n, f.entries.data());
+            if (DeleteObject(h)) return;
+            f.isPalette = false;
+        }
+        f.kept = h;
+        return;
+    }
+    f.kept = h;
+}
+
+// An object made from the entry, lent until the clipboard closes.
+HANDLE Lend(ClipFormat& f) {
+    if (!f.present) return 0;
+    if (f.kept) return f.kept;
+    if (f.lent) return f.lent;
+    if (f.isBitmap) {
+        HBITMAP h = CreateBitmap(f.pixels.width, f.pixels.height, f.planes, f.bitsPixel, nullptr);
+        Surface* s = h ? gdi::BitmapSurface(h) : nullptr;
+        if (s && s->width == f.pixels.width && s->height == f.pixels.height &&
+            s->bpp == f.pixels.bpp)
+            s->pixels = f.pixels.pixels;
+        f.lent = h;
+    } else if (f.isPalette) {
+        std::vector<uint8_t> buf(sizeof(LOGPALETTE) + f.entries.size() * sizeof(PALETTEENTRY));
+        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+        lp->palVersion = 0x300;
+        lp->palNumEntries = WORD(f.entries.size());
+        std::copy(f.entries.begin(), f.entries.end(), lp->palPalEntry);
+        f.lent = CreatePalette(lp);
+    } else {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(std::max<size_t>(f.bytes.size(), 1)));
+        if (h && !f.bytes.empty()) {
+            if (void* p = GlobalLock(h)) {
+                std::memcpy(p, f.bytes.data(), f.bytes.size());
+                GlobalUnlock(h);
+            }
+        }
+        f.lent = h;
+    }
+    return f.lent;
+}
+
+void ReturnLent() {
+    for (ClipFormat& f : C().formats) {
+        FreeHandle(f.lent);
+        f.lent = 0;
+    }
 }
 
 ClipFormat* Find(UINT format) {
@@ -58,8 +173,10 @@ ClipFormat* Find(UINT format) {
 }
 
 void DropContents() {
-    for (ClipFormat& f : C().formats)
-        FreeData(f.format, f.data);
+    for (ClipFormat& f : C().formats) {
+        FreeHandle(f.lent);
+        FreeHandle(f.kept);
+    }
     C().formats.clear();
 }
 
@@ -99,18 +216,18 @@ void Announce() {
         display::CurrentBackend().clipboardOwn(fmts);
 }
 
-// Asks the owner to render a delayed format; the data may still be 0 afterwards.
-HANDLE Render(UINT format) {
+// Asks the owner to render a delayed format; false when it is still not there.
+bool Render(UINT format) {
     ClipFormat* f = Find(format);
-    if (!f) return 0;
-    if (f->data) return f->data;
+    if (!f) return false;
+    if (f->present) return true;
     HWND owner = C().owner;
-    if (!owner || !IsWindow(owner)) return 0;
+    if (!owner || !IsWindow(owner)) return false;
     ++C().rendering;
     SendMessage(owner, WM_RENDERFORMAT, WPARAM(format), 0);
     --C().rendering;
     f = Find(format);
-    return f ? f->data : HANDLE(0);
+    return f && f->present;
 }
 
 } // namespace
@@ -124,13 +241,14 @@ void ClipboardWindowDestroyed(HWND hwnd) {
     if (s.open && s.opener == hwnd) {
         s.open = false;
         s.opener = 0;
+        ReturnLent();
     }
     if (s.owner == hwnd) {
         // The data stays; what was offered but never rendered can no longer be made.
         s.owner = 0;
         size_t before = s.formats.size();
         s.formats.erase(std::remove_if(s.formats.begin(), s.formats.end(),
-                                       [](const ClipFormat& f) { return f.data == 0; }),
+                                       [](const ClipFormat& f) { return !f.present; }),
                         s.formats.end());
         if (s.ours && s.formats.size() != before) Announce();
     }
@@ -139,13 +257,18 @@ void ClipboardWindowDestroyed(HWND hwnd) {
 
 void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
     std::vector<uint8_t> bytes;
-    if (C().ours) {
-        HANDLE h = Render(format);
-        if (h && !IsGdiFormat(format)) {
-            DWORD n = GlobalSize(h);
-            if (const void* p = GlobalLock(h)) {
-                bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-                GlobalUnlock(h);
+    if (C().ours && Render(format)) {
+        ClipFormat* f = Find(format);
+        if (f && !f->isBitmap && !f->isPalette) {
+            if (!f->kept) {
+                bytes = f->bytes;
+            } else if (!IsGdiHandle(f->kept)) {
+                DWORD n = GlobalSize(f->kept);
+                if (const void* p = GlobalLock(f->kept)) {
+                    bytes.assign(static_cast<const uint8_t*>(p),
+                                 static_cast<const uint8_t*>(p) + n);
+                    GlobalUnlock(f->kept);
+                }
             }
         }
     }
@@ -171,8 +294,10 @@ void HandleClipboardChanged() {
 
 std::vector<HANDLE> ClipboardHeldHandles() {
     std::vector<HANDLE> out;
-    for (const ClipFormat& f : C().formats)
-        if (f.data) out.push_back(f.data);
+    for (const ClipFormat& f : C().formats) {
+        if (f.lent) out.push_back(f.lent);
+        if (f.kept) out.push_back(f.kept);
+    }
     return out;
 }
 
@@ -196,6 +321,7 @@ BOOL CloseClipboard(void) {
     if (!s.open) return FALSE;
     s.open = false;
     s.opener = 0;
+    ReturnLent();
     if (s.changed) {
         s.changed = false;
         if (s.ours) Announce();
@@ -226,12 +352,17 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         s.ours = true;
         if (s.open) s.owner = s.opener;
     }
-    if (ClipFormat* f = Find(format)) {
-        if (f->data && f->data != data) FreeData(format, f->data);
-        f->data = data;
-    } else {
-        s.formats.push_back(ClipFormat{format, data});
+    ClipFormat* f = Find(format);
+    if (!f) {
+        s.formats.push_back(Blank(format));
+        f = &s.formats.back();
     }
+    FreeHandle(f->lent);
+    FreeHandle(f->kept);
+    if (data)
+        TakeData(*f, data);
+    else
+        *f = Blank(format);
     s.changed = true;
     return data;
 }
@@ -240,25 +371,19 @@ HANDLE GetClipboardData(UINT format) {
     ClipState& s = C();
     if (!s.open) return 0;
     if (ClipFormat* f = Find(format)) {
-        if (f->data) return f->data;
-        if (s.ours) return Render(format);
+        if (f->present || (s.ours && Render(format))) return Lend(*Find(format));
     }
     if (s.ours || !display::HasBackend()) return 0;
     // Another program's data: fetch its bytes into a block the clipboard keeps.
     std::vector<uint16_t> foreign = ForeignFormats();
     if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
-    if (IsGdiFormat(format)) return 0;
-    std::vector<uint8_t> bytes;
-    if (!display::CurrentBackend().clipboardFetch(uint16_t(format), bytes) || bytes.empty())
+    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) return 0;
+    ClipFormat f = Blank(format);
+    if (!display::CurrentBackend().clipboardFetch(uint16_t(format), f.bytes) || f.bytes.empty())
         return 0;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(bytes.size()));
-    if (!h) return 0;
-    if (void* p = GlobalLock(h)) {
-        std::memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(h);
-    }
-    s.formats.push_back(ClipFormat{format, h});
-    return h;
+    f.present = true;
+    s.formats.push_back(std::move(f));
+    return Lend(s.formats.back());
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {

@@ -2,6 +2,7 @@
 // system menu of an icon, accelerators, MDI children and the window list, the
 // clipboard's delayed rendering, and WinHelp, all driven through real input.
 #include "display/headless/headless_backend.h"
+#include "gdi/gdi_internal.h"
 #include "harness.h"
 #include "menu_app.h"
 #include "user/clipboard_internal.h"
@@ -9,6 +10,7 @@
 #include "user/menu_internal.h"
 #include "user/winhelp_internal.h"
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -783,4 +785,51 @@ TEST_F(MenuScenario, AClickOnAChildsIconOpensItsMenuAndADoubleClickRestores) {
     sc.doubleClick(p.x, p.y);
     EXPECT_FALSE(IsIconic(a));
     EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(MenuScenario, TheClipboardKeepsCopiesAndLendsObjectsWhileOpen) {
+    Start();
+    HWND a = NewChild("A");
+    size_t before = sc.ledger().gdiObjects;
+    HBITMAP hbm = CreateBitmap(3, 2, 1, 24, nullptr);
+    vst::Surface* s = vst::gdi::BitmapSurface(hbm);
+    ASSERT_TRUE(s);
+    s->at(2, 1) = 0x123456;
+    struct {
+        WORD ver, n;
+        PALETTEENTRY e[2];
+    } lp = {0x300, 2, {{10, 20, 30, 0}, {40, 50, 60, 0}}};
+    HPALETTE hpal = CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
+    HGLOBAL hmem = GlobalAlloc(GMEM_MOVEABLE, 5);
+    std::memcpy(GlobalLock(hmem), "bytes", 5);
+    GlobalUnlock(hmem);
+    size_t blocks = sc.ledger().globalBlocks;
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, hbm);
+    SetClipboardData(CF_PALETTE, hpal);
+    SetClipboardData(CF_DIB, hmem);
+    CloseClipboard();
+    // The program's objects are the clipboard's now: none of them is left.
+    EXPECT_EQ(sc.ledger().gdiObjects, before);
+    EXPECT_EQ(sc.ledger().globalBlocks, blocks - 1);
+    ASSERT_TRUE(OpenClipboard(a));
+    HBITMAP got = GetClipboardData(CF_BITMAP);
+    ASSERT_TRUE(got);
+    BITMAP bm{};
+    GetObject(got, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 3);
+    EXPECT_EQ(bm.bmHeight, 2);
+    EXPECT_EQ(vst::gdi::BitmapSurface(got)->at(2, 1), 0x123456u);
+    HPALETTE gotPal = GetClipboardData(CF_PALETTE);
+    PALETTEENTRY pe[2] = {};
+    EXPECT_EQ(GetPaletteEntries(gotPal, 0, 2, pe), 2u);
+    EXPECT_EQ(pe[1].peGreen, 50);
+    EXPECT_EQ(BlockText(GetClipboardData(CF_DIB)), "bytes");
+    EXPECT_EQ(sc.ledger().gdiObjects, before + 2);
+    CloseClipboard();
+    // What was lent goes back when the clipboard closes.
+    EXPECT_EQ(sc.ledger().gdiObjects, before);
+    EXPECT_EQ(sc.ledger().globalBlocks, blocks - 1);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
 }
