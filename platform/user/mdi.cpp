@@ -118,7 +118,8 @@ void RenumberChildren(MdiClient& c) {
 void RemovePictures(MdiClient& c) {
     if (!c.picturesShown) return;
     c.picturesShown = false;
-    if (Menu* m = FindMenu(c.picturesIn, "MDI")) {
+    // Quietly: while the frame is being destroyed its menu may already be gone.
+    if (Menu* m = static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, c.picturesIn))) {
         auto& items = m->items;
         items.erase(
             std::remove_if(items.begin(), items.end(),
@@ -131,7 +132,7 @@ void RemovePictures(MdiClient& c) {
 void ShowPictures(MdiClient& c, HWND child) {
     RemovePictures(c);
     HMENU bar = GetMenu(c.frame);
-    Menu* m = FindMenu(bar, "MDI");
+    Menu* m = static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, bar));
     if (!m) return;
     HMENU sys = GetSystemMenu(child, FALSE);
     MenuItem box;

@@ -833,3 +833,17 @@ TEST_F(MenuScenario, TheClipboardKeepsCopiesAndLendsObjectsWhileOpen) {
     EXPECT_EQ(sc.ledger().globalBlocks, blocks - 1);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
 }
+
+TEST_F(MenuScenario, ClosingTheFrameWithAMaximizedChildLeavesNoBadHandles) {
+    Start();
+    HWND a = NewChild("A");
+    NewChild("B");
+    ShowWindow(a, SW_MINIMIZE);
+    SendMessage(A().hwndClient, WM_MDIMAXIMIZE, vst::user::MdiActiveChild(A().hwndClient), 0);
+    sc.runUntilIdle();
+    ClickBar(1); // File, behind the child's system box
+    ClickItem(0, 3);
+    ASSERT_TRUE(sc.waitForExit());
+    EXPECT_TRUE(sc.badHandles().empty()) << sc.badHandles().front();
+    EXPECT_EQ(sc.ledger().dcs, 0u);
+}
