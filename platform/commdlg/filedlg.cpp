@@ -88,8 +88,26 @@ std::string ItemText(HWND dlg, int id) {
     return buf;
 }
 
+// The current directory in its field, shortened in the middle when it is too long.
+void ShowDirectory(HWND dlg, const FileDialog* fd) {
+    HWND field = GetDlgItem(dlg, stc1);
+    if (!field) return;
+    RECT rc;
+    GetClientRect(field, &rc);
+    std::string shown = fd->dir;
+    if (HDC hdc = GetDC(field)) {
+        {
+            FontScope fs(hdc, HFONT(SendMessage(field, WM_GETFONT, 0, 0)));
+            shown = ShortenPath(
+                fd->dir, [&](const std::string& s) { return TextWidth(hdc, s) <= rc.right; });
+        }
+        ReleaseDC(field, hdc);
+    }
+    SetWindowText(field, shown.c_str());
+}
+
 void Refresh(HWND dlg, FileDialog* fd) {
-    SetDlgItemText(dlg, stc1, fd->dir.c_str());
+    ShowDirectory(dlg, fd);
     std::vector<std::string> files, dirs;
     if (DIR* d = opendir(fd->dir.c_str())) {
         while (dirent* de = readdir(d)) {

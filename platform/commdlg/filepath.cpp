@@ -61,6 +61,27 @@ unsigned ExtensionOffset(const std::string& path) {
     return unsigned(dot + 1);
 }
 
+std::string ShortenPath(const std::string& path,
+                        const std::function<bool(const std::string&)>& fits) {
+    if (fits(path)) return path;
+    // The components after the root.
+    std::vector<std::string> parts;
+    size_t i = 1;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        parts.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    for (size_t drop = 1; drop < parts.size(); ++drop) {
+        std::string s = "/...";
+        for (size_t k = drop; k < parts.size(); ++k)
+            s += "/" + parts[k];
+        if (fits(s)) return s;
+    }
+    return parts.empty() ? path : "/.../" + parts.back();
+}
+
 std::vector<std::string> DriveRoots(const std::string& home) {
     std::vector<std::string> roots{"/"};
     if (!home.empty()) {

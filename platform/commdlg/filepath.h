@@ -2,6 +2,7 @@
 // typed against the dialog's directory, normalising, splitting, the offsets of
 // the file name and extension, and the "drives" (file-system roots) offered.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ std::string JoinPath(const std::string& dir, const std::string& name);
 unsigned ExtensionOffset(const std::string& path);
 // The offset of the file name (after the last '/').
 unsigned NameOffset(const std::string& path);
+// A path shortened to fit a field: leading directories give way to "..."
+// ("/home/user/a/b/c" -> "/.../b/c") until `fits` says yes; the last name stays.
+std::string ShortenPath(const std::string& path,
+                        const std::function<bool(const std::string&)>& fits);
 // The roots the drive list offers: "/" and the home folder.
 std::vector<std::string> DriveRoots(const std::string& home);
 // The root of `roots` that holds `dir` (the longest prefix), or its index -1.

@@ -191,7 +191,9 @@ void Paint(HWND h, ListBox* lb) {
             tr.left += 2;
             DrawText(hdc, s.c_str(), int(s.size()), &tr,
                      DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_EXPANDTABS);
-            if (selected && lb->focus) DrawFocusDots(hdc, ir);
+            // The focus sits on the selection, or on the first item while there is none.
+            bool caret = lb->sel >= 0 ? selected : i == lb->top;
+            if (caret && lb->focus) DrawFocusDots(hdc, ir);
         }
     }
     EndPaint(h, &ps);

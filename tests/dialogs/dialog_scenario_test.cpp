@@ -2,7 +2,10 @@
 // opening and closing, focus, Tab and group order, mnemonics, radio groups, the
 // edit control, list and combo boxes, the control library's classes.
 #include "dlg_fixture.h"
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace dlgtest;
 using vst::test::Scenario;
@@ -634,6 +637,82 @@ TEST(ControlLibrary, ClassesBehaveAsTheStandardOnes) {
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(g_result, IDOK);
     EXPECT_EQ(s.exitCode(), 0); // ordinal 21 ended the library
+}
+
+} // namespace
+
+namespace {
+
+// Controls of other kinds: an icon static from the program's resources, the
+// scroll-bar control, LB_DIR.
+DialogTemplate Assorted() {
+    DialogTemplate t = Dialog("Assorted", 200, 120);
+    Add(t, "static", "Vistrel", 40, SS_ICON, 6, 6, 10, 10);
+    Add(t, "scrollbar", "", 42, SBS_VERT | WS_TABSTOP, 170, 6, 10, 80);
+    Add(t, "listbox", "", 43, WS_BORDER | WS_VSCROLL | LBS_SORT, 40, 40, 100, 60);
+    Add(t, "button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 6, 100, 40, 14);
+    return t;
+}
+
+std::vector<std::string> g_scrolls;
+
+BOOL CALLBACK AssortedProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_VSCROLL) {
+        HWND bar = HWND(HIWORD(lParam));
+        g_scrolls.push_back(std::to_string(wParam) + (bar == GetDlgItem(dlg, 42) ? " bar" : " ?"));
+        if (wParam == SB_LINEDOWN) SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 1, TRUE);
+        return TRUE;
+    }
+    return LogProc(dlg, msg, wParam, lParam);
+}
+
+int AssortedMain(uint16_t inst, uint16_t, char*, int) {
+    g_result = DialogBoxIndirectParam(inst, g_tmpl.data(), 0, AssortedProc, 0);
+    return 0;
+}
+
+TEST(Controls, IconStaticScrollBarAndDirectoryListing) {
+    char tmpl[] = "/tmp/vst-lbdir-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    for (const char* f : {"b.BMP", "a.bmp", "c.txt"})
+        std::fclose(std::fopen((dir + "/" + f).c_str(), "w"));
+    mkdir((dir + "/sub").c_str(), 0755);
+    Scenario s;
+    g_tmpl = vst::user::BuildDialogTemplate(Assorted());
+    s.start(AssortedMain);
+    HWND dlg = g_dlg;
+    ASSERT_TRUE(dlg);
+    // The icon static takes the icon's size.
+    HWND icon = GetDlgItem(dlg, 40);
+    EXPECT_TRUE(SendMessage(icon, STM_GETICON, 0, 0));
+    RECT rc = s.screenRect(icon);
+    EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(rc.bottom - rc.top, GetSystemMetrics(SM_CYICON));
+    // The scroll bar: range and position through SB_CTL, arrows to the parent.
+    HWND bar = GetDlgItem(dlg, 42);
+    SetScrollRange(bar, SB_CTL, 0, 10, FALSE);
+    SetScrollPos(bar, SB_CTL, 3, TRUE);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 3);
+    RECT br = s.screenRect(bar);
+    s.click((br.left + br.right) / 2, br.bottom - 3);
+    EXPECT_EQ(g_scrolls, (std::vector<std::string>{"1 bar", "8 bar"})); // SB_LINEDOWN, SB_ENDSCROLL
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 4);
+    SetScrollPos(bar, SB_CTL, 50, TRUE);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+    // LB_DIR: matching files without regard to case, directories in brackets.
+    HWND list = GetDlgItem(dlg, 43);
+    std::string pattern = dir + "/*.bmp";
+    SendMessage(list, LB_DIR, DDL_DIRECTORY, reinterpret_cast<LPARAM>(pattern.c_str()));
+    std::vector<std::string> items;
+    for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+        char buf[64];
+        SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf));
+        items.push_back(buf);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"[..]", "[sub]", "a.bmp", "b.BMP"}));
+    s.key(VK_RETURN);
+    ASSERT_TRUE(s.waitForExit());
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace

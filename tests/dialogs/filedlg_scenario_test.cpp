@@ -121,6 +121,16 @@ int IndexOf(HWND list, const char* text) {
     return -1;
 }
 
+// The directory field shows `full`, or its tail after "/..." when it is too long.
+::testing::AssertionResult ShowsDir(const Scenario& s, HWND dlg, const std::string& full) {
+    std::string shown = s.text(GetDlgItem(dlg, stc1));
+    if (shown == full) return ::testing::AssertionSuccess();
+    if (shown.rfind("/...", 0) == 0 && full.size() >= shown.size() - 4 &&
+        full.compare(full.size() - (shown.size() - 4), std::string::npos, shown.substr(4)) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "shows " << shown << " for " << full;
+}
+
 void TypeName(Scenario& s, HWND dlg, const std::string& name) {
     SetFocus(GetDlgItem(dlg, edt1));
     SetDlgItemText(dlg, edt1, "");
@@ -144,7 +154,7 @@ TEST_P(FileDialogs, ListTheDirectoryAndEnterSubdirectories) {
     ASSERT_TRUE(dlg);
     EXPECT_EQ(s.text(dlg), "Open A Bitmap");
     EXPECT_EQ(g_run.hookLog, (std::vector<std::string>{"init ofn"}));
-    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root);
+    EXPECT_TRUE(ShowsDir(s, dlg, tree.root));
     EXPECT_EQ(Cwd(), tree.root);
     EXPECT_EQ(Items(GetDlgItem(dlg, lst1)), (std::vector<std::string>{"a.bmp", "B.BMP", "c.Rle"}));
     EXPECT_EQ(Items(GetDlgItem(dlg, lst2)), (std::vector<std::string>{"..", "sub", "Zdir"}));
@@ -156,16 +166,16 @@ TEST_P(FileDialogs, ListTheDirectoryAndEnterSubdirectories) {
     HWND dirs = GetDlgItem(dlg, lst2);
     POINT p = ListItemPoint(s, dirs, IndexOf(dirs, "sub"));
     s.doubleClick(p.x, p.y);
-    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/sub");
+    EXPECT_TRUE(ShowsDir(s, dlg, tree.root + "/sub"));
     EXPECT_EQ(Cwd(), tree.root + "/sub");
     EXPECT_EQ(Items(GetDlgItem(dlg, lst1)), (std::vector<std::string>{"x.bmp"}));
     // Typing ".." and a directory name moves too.
     TypeName(s, dlg, "..");
-    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root);
+    EXPECT_TRUE(ShowsDir(s, dlg, tree.root));
     TypeName(s, dlg, "Zdir");
-    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/Zdir");
+    EXPECT_TRUE(ShowsDir(s, dlg, tree.root + "/Zdir"));
     TypeName(s, dlg, tree.root + "/sub");
-    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/sub");
+    EXPECT_TRUE(ShowsDir(s, dlg, tree.root + "/sub"));
     EXPECT_TRUE(s.running());
     // A click on a file puts its name in the name box; OK takes it.
     HWND files = GetDlgItem(dlg, lst1);
@@ -304,6 +314,33 @@ TEST(SaveDialog, ANewNameNeedsNoPromptAndKeepsItsMissingExtension) {
     EXPECT_EQ(g_run.ofn.nFileExtension, want.size());
 }
 
+TEST(OpenDialog, TheDriveListHoldsTheRootAndHome) {
+    TempTree tree;
+    const char* home = std::getenv("HOME");
+    ASSERT_TRUE(home);
+    std::string homeDir = Real(home);
+    Scenario s;
+    g_run.initialDir = tree.root;
+    s.start(FileMain);
+    HWND dlg = s.activeDialog();
+    HWND drives = GetDlgItem(dlg, cmb2);
+    ASSERT_EQ(SendMessage(drives, CB_GETCOUNT, 0, 0), homeDir == "/" ? 1 : 2);
+    EXPECT_EQ(s.text(drives), tree.root.rfind(homeDir + "/", 0) == 0 ? homeDir : "/");
+    if (homeDir != "/") {
+        SetFocus(drives);
+        s.key(VK_END);
+        EXPECT_EQ(s.text(drives), homeDir);
+        EXPECT_TRUE(ShowsDir(s, dlg, homeDir));
+        EXPECT_EQ(Cwd(), homeDir);
+    }
+    SetFocus(drives);
+    s.key(VK_HOME);
+    EXPECT_TRUE(ShowsDir(s, dlg, "/"));
+    EXPECT_EQ(IndexOf(GetDlgItem(dlg, lst2), ".."), -1); // nothing above the root
+    s.key(VK_ESCAPE);
+    ASSERT_TRUE(s.waitForExit());
+}
+
 TEST(OpenDialog, AnEmptyInitialDirectoryMeansTheCurrentOne) {
     TempTree tree;
     ASSERT_EQ(chdir((tree.root + "/Zdir").c_str()), 0);
@@ -312,7 +349,7 @@ TEST(OpenDialog, AnEmptyInitialDirectoryMeansTheCurrentOne) {
     g_run.flags |= OFN_NOCHANGEDIR;
     s.start(FileMain);
     HWND dlg = s.activeDialog();
-    EXPECT_EQ(s.text(GetDlgItem(dlg, stc1)), tree.root + "/Zdir");
+    EXPECT_TRUE(ShowsDir(s, dlg, tree.root + "/Zdir"));
     TypeName(s, dlg, "../sub/x.bmp");
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(std::string(g_run.file), tree.root + "/sub/x.bmp");
@@ -331,6 +368,29 @@ TEST(CommDlg, GetFileTitleAndMissingTemplates) {
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(g_run.ok, FALSE);
     EXPECT_EQ(g_run.error, DWORD(CDERR_FINDRESFAILURE));
+}
+
+PRINTDLG g_pd;
+BOOL g_printed = -1;
+DWORD g_printError = 0;
+
+int PrintMain(uint16_t, uint16_t, char*, int) {
+    g_pd = PRINTDLG{};
+    g_pd.lStructSize = 52;
+    g_pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+    g_printed = PrintDlg(&g_pd);
+    g_printError = CommDlgExtendedError();
+    if (g_pd.hDC) DeleteDC(g_pd.hDC);
+    return 0;
+}
+
+TEST(CommDlg, PrintDlgWithoutADefaultPrinterFails) {
+    Scenario s;
+    s.start(PrintMain);
+    ASSERT_TRUE(s.waitForExit()); // no dialog was shown
+    EXPECT_EQ(g_printed, FALSE);
+    EXPECT_EQ(g_printError, DWORD(PDERR_NODEFAULTPRN));
+    EXPECT_EQ(g_pd.hDC, 0);
 }
 
 } // namespace

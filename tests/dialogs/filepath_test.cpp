@@ -63,3 +63,13 @@ TEST(FilePath, DrivesAreTheRootAndHome) {
     EXPECT_EQ(DriveRoots("/").size(), 1u);
     EXPECT_EQ(DriveRoots("").size(), 1u);
 }
+
+TEST(FilePath, LongPathsGiveWayInTheMiddle) {
+    auto upTo = [](size_t n) { return [n](const std::string& s) { return s.size() <= n; }; };
+    EXPECT_EQ(ShortenPath("/home/u/pics", upTo(20)), "/home/u/pics");
+    EXPECT_EQ(ShortenPath("/home/user/pictures/2026/dec", upTo(22)), "/.../pictures/2026/dec");
+    EXPECT_EQ(ShortenPath("/home/user/pictures/2026/dec", upTo(14)), "/.../2026/dec");
+    EXPECT_EQ(ShortenPath("/home/user/averyveryverylongname", upTo(10)),
+              "/.../averyveryverylongname");
+    EXPECT_EQ(ShortenPath("/", upTo(0)), "/");
+}

@@ -152,6 +152,25 @@ TEST(MessageBox, NoCaptionMeansErrorAndNoOwnerIsAllowed) {
     EXPECT_TRUE(s.ledger().details.empty()) << ::testing::PrintToString(s.ledger().details);
 }
 
+TEST(MessageBox, LongTextWrapsInsideTheScreen) {
+    Scenario s;
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "word" + std::to_string(i) + " ";
+    g_text = text.c_str();
+    s.start(BoxMain);
+    auto mb = s.messageBox();
+    ASSERT_TRUE(mb);
+    RECT rc = s.screenRect(mb->hwnd);
+    EXPECT_GE(rc.left, 0);
+    EXPECT_LE(rc.right, 640);
+    EXPECT_LT(rc.right - rc.left, 640 * 7 / 8);
+    RECT client = s.clientScreenRect(mb->hwnd);
+    EXPECT_GT(client.bottom - client.top, 4 * vst::user::FontMetrics(0).tmHeight); // several lines
+    s.key(VK_RETURN);
+    ASSERT_TRUE(s.waitForExit());
+}
+
 TEST(MessageBox, TheOwnerIsDisabledWhileTheBoxIsUp) {
     Scenario s;
     g_withOwner = true;
