@@ -2,6 +2,7 @@
 // virtual clock and the foreign clipboard (see headless_backend.h).
 #include "display/headless/headless_backend.h"
 #include <algorithm>
+#include <unordered_map>
 
 namespace vst::display {
 
@@ -158,11 +159,20 @@ std::vector<SurfaceId> HeadlessBackend::stackingOrder() const {
 
 Surface HeadlessBackend::composeNative() const {
     Surface scr(info_.width, info_.height, cfg_.bpp);
-    // Desktop: tiled, converted once per distinct colour run.
+    // Desktop and foreign pixels are RGB: convert each distinct colour once.
+    std::unordered_map<uint32_t, uint32_t> cache;
+    auto native = [&](uint32_t rgb) {
+        if (cfg_.bpp > 8) return rgb & 0xFFFFFFu;
+        auto it = cache.find(rgb);
+        if (it != cache.end()) return it->second;
+        uint32_t px = rgbToPixel(UnpackRgb(rgb));
+        cache.emplace(rgb, px);
+        return px;
+    };
+    int dw = std::max(1, desktop_.width), dh = std::max(1, desktop_.height);
     for (int y = 0; y < scr.height; ++y)
         for (int x = 0; x < scr.width; ++x)
-            scr.at(x, y) = rgbToPixel(UnpackRgb(
-                desktop_.at(x % std::max(1, desktop_.width), y % std::max(1, desktop_.height))));
+            scr.at(x, y) = native(desktop_.at(x % dw, y % dh));
     for (const Layer& l : layers_) {
         if (l.ours) {
             auto it = surfaces_.find(SurfaceId(l.id));
@@ -182,8 +192,7 @@ Surface HeadlessBackend::composeNative() const {
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
                     int sx = x - f.outer.left, sy = y - f.outer.top;
-                    Rgb c = f.rgb.inside(sx, sy) ? UnpackRgb(f.rgb.at(sx, sy)) : Rgb{128, 128, 128};
-                    scr.at(x, y) = rgbToPixel(c);
+                    scr.at(x, y) = native(f.rgb.inside(sx, sy) ? f.rgb.at(sx, sy) : 0x808080u);
                 }
         }
     }
