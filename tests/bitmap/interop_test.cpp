@@ -60,9 +60,14 @@ uint32_t Colours(int x, int y) {
     return kit::Pattern(x, y);
 }
 // A hundred colours: more than 16, so tools write 8 bits for it.
-uint32_t Many(int x, int y) {
-    uint32_t i = uint32_t(x * 7 + y * 13) % 100;
+uint32_t ManyColour(uint32_t i) {
     return (i * 2) << 16 | (255 - i * 2) << 8 | ((i * 37) & 0xFF);
+}
+uint32_t ManyIndex(int x, int y) {
+    return uint32_t(x * 7 + y * 13) % 100;
+}
+uint32_t Many(int x, int y) {
+    return ManyColour(ManyIndex(x, y));
 }
 
 std::vector<uint32_t> Picture(uint32_t (*f)(int, int)) {
@@ -90,13 +95,24 @@ class WrittenByVistrel : public Interop, public ::testing::WithParamInterface<Sa
 
 TEST_P(WrittenByVistrel, DecodesToThePicture) {
     const SaveCase& c = GetParam();
-    kit::WriteBytes(dir_ / "src.bmp", kit::MakeBmp(W, H, 24, {}, c.picture));
+    // The hundred-colour picture comes as an 8-bit file with its own palette,
+    // which the save reduces to; the others are 24-bit files whose colours the
+    // default palette holds.
+    if (c.picture == Many) {
+        std::vector<uint32_t> table;
+        for (uint32_t i = 0; i < 100; ++i)
+            table.push_back(ManyColour(i));
+        kit::WriteBytes(dir_ / "src.bmp", kit::MakeBmp(W, H, 8, table, ManyIndex));
+    } else {
+        kit::WriteBytes(dir_ / "src.bmp", kit::MakeBmp(W, H, 24, {}, c.picture));
+    }
     kit::Session sc;
     sc.start(WinMain, "src.bmp");
     PostMessage(kit::Frame(sc), WM_COMMAND, IDM_SAVE, 0);
     sc.runUntilIdle();
     HWND dlg = sc.activeDialog();
     ASSERT_NE(dlg, 0);
+    sc.pressDialogButton(dlg, IDC_OPTIONS);
     sc.pressDialogButton(dlg, c.format);
     sc.pressDialogButton(dlg, c.depth);
     SetDlgItemText(dlg, IDC_FD_NAME, "out.bmp");

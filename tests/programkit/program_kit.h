@@ -98,6 +98,8 @@ inline std::string MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& 
         Put16(f, 26, 1);
         Put16(f, 28, bits);
         Put32(f, 34, uint32_t(row * h));
+        // A table shorter than the depth allows says how long it is.
+        if (bits <= 8 && table.size() != (size_t(1) << bits)) Put32(f, 46, uint32_t(table.size()));
     }
     for (size_t i = 0; i < table.size(); ++i) {
         size_t at = 14 + headerSize + i * entry;
