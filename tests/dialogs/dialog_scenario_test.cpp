@@ -716,3 +716,72 @@ TEST(Controls, IconStaticScrollBarAndDirectoryListing) {
 }
 
 } // namespace
+
+namespace {
+
+// Colours from the parent, and the focus coming back after a message box.
+HBRUSH g_red = 0;
+
+BOOL CALLBACK ColourProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CTLCOLOR:
+        if (HIWORD(lParam) == CTLCOLOR_STATIC && GetDlgCtrlID(HWND(LOWORD(lParam))) == 50) {
+            SetBkColor(HDC(wParam), RGB(255, 0, 0));
+            return BOOL(g_red);
+        }
+        return FALSE;
+    case WM_COMMAND:
+        if (wParam == 51) {
+            MessageBox(dlg, "Asked.", "Question", MB_OK);
+            return TRUE;
+        }
+        return LogProc(dlg, msg, wParam, lParam);
+    default: return LogProc(dlg, msg, wParam, lParam);
+    }
+}
+
+int ColourMain(uint16_t inst, uint16_t, char*, int) {
+    g_red = CreateSolidBrush(RGB(255, 0, 0));
+    g_result = DialogBoxIndirectParam(inst, g_tmpl.data(), 0, ColourProc, 0);
+    DeleteObject(g_red);
+    return 0;
+}
+
+TEST(Dialogs, ControlsTakeTheirColoursFromTheParentAndFocusReturnsAfterAMessageBox) {
+    DialogTemplate t = Dialog("Colours", 160, 80);
+    Add(t, "static", "", 50, SS_LEFT, 6, 6, 40, 10);
+    Add(t, "static", "", 52, SS_LEFT, 6, 20, 40, 10);
+    Add(t, "edit", "abc", 10, WS_BORDER | WS_TABSTOP, 60, 6, 60, 12);
+    Add(t, "button", "&Ask", 51, BS_PUSHBUTTON | WS_TABSTOP, 6, 56, 40, 14);
+    Add(t, "button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 56, 40, 14);
+    g_tmpl = vst::user::BuildDialogTemplate(t);
+    Scenario s;
+    s.start(ColourMain);
+    HWND dlg = g_dlg;
+    ASSERT_TRUE(dlg);
+    auto at = [&](int id, int x) {
+        vst::Surface px = s.clientPixels(GetDlgItem(dlg, id));
+        return px.at(x < 0 ? px.width / 2 : x, px.height / 2);
+    };
+    auto centre = [&](int id) { return at(id, -1); };
+    EXPECT_EQ(centre(50), 0xFF0000u); // the parent's brush
+    EXPECT_EQ(centre(52), 0xFFFFFFu); // the window colour by default
+    EXPECT_EQ(at(51, 4), 0xC0C0C0u);  // a grey button face (left of its text)
+    EXPECT_EQ(at(51, 0), 0x000000u);  // in its black frame
+    HWND edit = GetDlgItem(dlg, 10);
+    EXPECT_EQ(GetFocus(), edit);
+    s.key('A', vst::display::ModAlt);
+    auto mb = s.messageBox();
+    ASSERT_TRUE(mb);
+    EXPECT_FALSE(IsWindowEnabled(dlg));
+    s.answerMessageBox(IDOK);
+    EXPECT_TRUE(IsWindowEnabled(dlg));
+    EXPECT_EQ(s.activeDialog(), dlg);
+    EXPECT_EQ(GetFocus(), edit);
+    s.key(VK_RETURN);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(g_result, IDOK);
+    EXPECT_TRUE(s.ledger().details.empty()) << ::testing::PrintToString(s.ledger().details);
+}
+
+} // namespace
