@@ -8,6 +8,7 @@
 #include "user/clipboard_internal.h"
 #include "user/mdi_internal.h"
 #include "user/menu_internal.h"
+#include "user/user_hooks.h"
 #include "user/winhelp_internal.h"
 #include <cstdio>
 #include <cstring>
@@ -846,4 +847,24 @@ TEST_F(MenuScenario, ClosingTheFrameWithAMaximizedChildLeavesNoBadHandles) {
     ASSERT_TRUE(sc.waitForExit());
     EXPECT_TRUE(sc.badHandles().empty()) << sc.badHandles().front();
     EXPECT_EQ(sc.ledger().dcs, 0u);
+}
+
+TEST_F(MenuScenario, ANarrowBarWrapsOntoMoreRows) {
+    Start();
+    HWND f = A().hwndFrame;
+    int wide = vst::user::MenuBarHeight(f, 560);
+    int narrow = vst::user::MenuBarHeight(f, 120);
+    EXPECT_GT(wide, 0);
+    EXPECT_GE(narrow, 2 * (wide - 1));
+    // The window manager lays the frame out with it: the items stay clickable.
+    MoveWindow(f, 20, 20, 120, 300, TRUE);
+    sc.runUntilIdle();
+    auto cells = vst::user::BarItemScreenRects(f);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_GT(cells[4].top, cells[0].top);
+    ClickBar(4);
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(vst::user::PopupMenuOf(Popups()[0]), Sub(4));
+    RECT client = sc.clientScreenRect(f);
+    EXPECT_GE(client.top, cells[4].bottom);
 }
