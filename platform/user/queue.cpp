@@ -198,6 +198,18 @@ bool TakeInput(const display::Event& ev, Converted& c) {
         if (S().capture) return true;
         HWND target = c.msg.hwnd;
         SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(c.hit, c.msg.message));
+        if (c.error && down && IsWindow(target)) {
+            // A press on a window disabled by a modal dialog brings the dialog forward.
+            Window* top = TopOf(PeekWnd(target));
+            for (HWND h : S().topLevels) {
+                Window* o = PeekWnd(h);
+                if (o && o->owner == top->hwnd && (o->style & WS_VISIBLE) &&
+                    !(o->style & WS_DISABLED)) {
+                    ActivateWindow(h, WA_CLICKACTIVE);
+                    break;
+                }
+            }
+        }
         if (c.error || !IsWindow(target)) return false;
         if (down) {
             Window* w = PeekWnd(target);

@@ -172,3 +172,24 @@ TEST_F(InputTest, KeysGoToTheFocusOrAsSystemKeysToTheActiveWindow) {
 
 } // namespace
 } // namespace vst::test
+
+namespace vst::test {
+namespace {
+
+TEST_F(UserTest, APressOnAWindowDisabledByItsDialogGoesToTheDialog) {
+    HWND owner = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+    HWND dlg = CreateWindow("Logged", "dlg", WS_POPUP | WS_CAPTION | WS_VISIBLE, 350, 50, 150, 100,
+                            owner, 0, 0, nullptr);
+    EnableWindow(owner, FALSE);
+    Pump();
+    SetActiveWindow(owner);
+    Log().clear();
+    QueueMouse(display::EventType::ButtonDown, 100, 100, 1);
+    QueueMouse(display::EventType::ButtonUp, 100, 100, 1);
+    Pump();
+    EXPECT_TRUE(Messages(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN}).empty());
+    EXPECT_EQ(GetActiveWindow(), dlg);
+}
+
+} // namespace
+} // namespace vst::test
