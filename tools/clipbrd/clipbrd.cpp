@@ -133,6 +133,10 @@ LRESULT CALLBACK VIEWERWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         else if (hwndNextViewer)
             SendMessage(hwndNextViewer, msg, wParam, lParam);
         return 0;
+    case WM_ACTIVATE:
+        // Another program may have changed the clipboard without a word: look again.
+        if (wParam != WA_INACTIVE) InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
     case WM_PAINT: ViewerPaint(hwnd); return 0;
     case WM_DESTROY:
         ChangeClipboardChain(hwnd, hwndNextViewer);
