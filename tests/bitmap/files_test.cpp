@@ -364,8 +364,34 @@ TEST_F(Files, TheSaveDialogStartsWhereTheImageCameFrom) {
     sc.pressDialogButton(open, IDCANCEL);
 }
 
-TEST_F(Files, AGrabbedImageSavesFromTheCurrentDirectory) {
+TEST_F(Files, TheNextOpenStartsWhereTheLastOneWasConfirmed) {
+    kit::fs::create_directory(dir_ / "PICS");
+    kit::WriteBytes(dir_ / "PICS/A.BMP", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
     kit::Session sc;
+    Start(sc, "");
+    HWND open = Command(sc, IDM_OPEN);
+    ASSERT_NE(open, 0);
+    SetDlgItemText(open, IDC_FD_NAME, "PICS"); // a directory name: the dialog goes there
+    sc.pressDialogButton(open, IDOK);
+    ASSERT_EQ(sc.activeDialog(), open);
+    SetDlgItemText(open, IDC_FD_NAME, "A.BMP");
+    sc.pressDialogButton(open, IDOK);
+    ASSERT_EQ(kit::ImageWindows(sc).size(), 1u);
+    EXPECT_EQ(kit::fs::path(szInitialDir), kit::fs::canonical(dir_ / "PICS"));
+    EXPECT_EQ(sc.text(kit::ImageWindows(sc)[0]),
+              kit::fs::canonical(dir_ / "PICS/A.BMP").string() + " (16 x 8 Pixels)");
+    open = Command(sc, IDM_OPEN);
+    ASSERT_NE(open, 0);
+    EXPECT_NE(Text(open, IDC_FD_CURDIR).find("PICS"), std::string::npos);
+    sc.pressDialogButton(open, IDCANCEL);
+}
+
+class GrabbedImage : public Files, public ::testing::WithParamInterface<int> {};
+
+// A grab of a 24-bit or 8-bit screen is an uncompressed info-header DIB of its
+// depth, and the Save dialog starts from it in the current directory.
+TEST_P(GrabbedImage, SavesFromTheCurrentDirectoryWithItsOwnForm) {
+    kit::Session sc(vst::test::ScreenConfig{640, 480, GetParam()});
     Start(sc, "");
     PostMessage(frame_, WM_COMMAND, IDM_GRABDESKTOP, 0);
     sc.runUntilIdle();
@@ -374,8 +400,13 @@ TEST_F(Files, AGrabbedImageSavesFromTheCurrentDirectory) {
     EXPECT_STREQ(szInitialDir, "");
     EXPECT_EQ(Text(dlg, IDC_FD_NAME), "ScrnGrab");
     EXPECT_TRUE(Checked(dlg, IDC_FMT_WINDOWS));
+    EXPECT_TRUE(Checked(dlg, GetParam() == 8 ? IDC_BITS_8 : IDC_BITS_24));
+    for (int id : {IDC_FMT_OS2, IDC_FMT_RLE4, IDC_FMT_RLE8, IDC_BITS_1, IDC_BITS_4})
+        EXPECT_FALSE(Checked(dlg, id)) << id;
     sc.pressDialogButton(dlg, IDCANCEL);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, GrabbedImage, ::testing::Values(24, 8));
 
 // ---- Files written, byte for byte --------------------------------------------------
 
