@@ -350,8 +350,18 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
         if (!(w = PeekWnd(hwnd))) return TRUE;
     }
     if (flags & SWP_FRAMECHANGED) {
+        // The frame was laid out again (a menu bar changed height): the client
+        // area follows, and a new size is told at once.
+        Rect old = w->rcClient;
         RecalcClient(w);
         w->ncDirty = true;
+        if (!(w->rcClient == old)) {
+            if (IsReallyVisible(w)) InvalidateAll(w, true);
+            RefreshDcs();
+            if (w->rcClient.width() != old.width() || w->rcClient.height() != old.height())
+                SendSizeMove(w, true, false);
+            if (!(w = PeekWnd(hwnd))) return TRUE;
+        }
     }
     if (flags & SWP_HIDEWINDOW) {
         ShowCore(w, false);
