@@ -217,7 +217,26 @@ struct Loop {
     bool cmdSystem = false;
     bool buttonDown = false;
     bool dragged = false; // the pointer went over another item while the button was held
+    // The system menu of an icon, opened by a click: a second press on the icon
+    // soon after that click is a double click and restores the window.
+    bool iconClick = false;
+    LONG clickTime = 0;
+    POINT clickPos{};
 };
+
+constexpr LONG kDoubleClickTime = 500;
+
+// A press inside the loop that makes a double click with the click that opened
+// an icon's system menu.
+bool IconDoubleClick(const Loop& L, const MSG& msg, POINT p) {
+    if (!L.iconClick || !IsWindow(L.owner) || !IsIconic(L.owner)) return false;
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK &&
+        msg.message != WM_NCLBUTTONDOWN && msg.message != WM_NCLBUTTONDBLCLK)
+        return false;
+    if (LONG(msg.time) - L.clickTime > kDoubleClickTime) return false;
+    return std::abs(p.x - L.clickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+           std::abs(p.y - L.clickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+}
 
 Loop* g_loop = nullptr;
 
@@ -719,6 +738,13 @@ void RunLoop(Loop& L) {
         }
         if (IsMouseMessage(msg.message)) {
             POINT p = MessageScreenPoint(msg);
+            if (IconDoubleClick(L, msg, p)) {
+                L.done = true;
+                L.haveCmd = true;
+                L.cmd = SC_RESTORE;
+                L.cmdSystem = true;
+                break;
+            }
             switch (msg.message) {
             case WM_MOUSEMOVE:
             case WM_NCMOUSEMOVE: MouseMove(L, p); break;
@@ -843,6 +869,12 @@ void RunPopupMenu(HWND owner, HMENU menu, POINT pt, bool system) {
     SendMessage(owner, WM_INITMENU, menu, 0);
     if (!PeekMenu(menu)) return;
     L.buttonDown = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+    if (system && IsIconic(owner) && !L.buttonDown) {
+        L.iconClick = true;
+        L.clickTime = GetMessageTime();
+        DWORD pos = GetMessagePos();
+        L.clickPos = POINT{int16_t(LOWORD(pos)), int16_t(HIWORD(pos))};
+    }
     OpenLevel(L, menu, 0, pt.x, pt.y, pt.y, !L.buttonDown);
     if (L.levels.empty()) return;
     RunLoop(L);
