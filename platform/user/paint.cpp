@@ -67,6 +67,9 @@ void EnsureSurface(Window* top) {
     if (top->style & WS_VISIBLE) {
         display::CurrentBackend().showSurface(top->surface, true);
         top->surfaceShown = true;
+        // A new surface of the active window (an icon restored, a window that
+        // became an icon) takes the system's focus from the one it replaces.
+        if (S().active == top->hwnd) display::CurrentBackend().raiseSurface(top->surface, true);
     }
 }
 
