@@ -1,0 +1,253 @@
+// Helpers of the end-to-end tests, which run the real vistrel binary on a
+// private X server: starting and ending it, finding its X windows by name,
+// restoring the frame from its desktop icon, driving the Save dialog with the
+// keyboard, reading image files as ImageMagick decodes them, finding an image
+// on the screen, and asking whether some other client holds the pointer grab.
+#pragma once
+#include <gtest/gtest.h> // before Xlib, whose macros (None, Bool) clash with it
+#include "x11_test_util.h"
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vst::e2e {
+
+using x11test::Sh;
+using x11test::ShOut;
+using x11test::WaitFor;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Every line a shell command prints.
+inline std::vector<std::string> ShLines(const std::string& cmd) {
+    std::vector<std::string> lines;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, f)) {
+            std::string s = buf;
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+                s.pop_back();
+            if (!s.empty()) lines.push_back(s);
+        }
+        pclose(f);
+    }
+    return lines;
+}
+
+inline std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The visible X windows of the program whose name is exactly `name`.
+inline std::vector<unsigned long> VisibleWindows(const std::string& name) {
+    std::vector<unsigned long> ids;
+    for (const std::string& l :
+         ShLines("xdotool search --onlyvisible --classname vistrel 2>/dev/null")) {
+        unsigned long id = std::stoul(l);
+        if (ShOut("xdotool getwindowname " + std::to_string(id) + " 2>/dev/null") == name)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+inline Geometry GeometryOf(unsigned long id) {
+    Geometry g;
+    for (const std::string& l :
+         ShLines("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null")) {
+        auto eq = l.find('=');
+        if (eq == std::string::npos) continue;
+        std::string k = l.substr(0, eq);
+        int v = std::atoi(l.c_str() + eq + 1);
+        if (k == "X") g.x = v;
+        if (k == "Y") g.y = v;
+        if (k == "WIDTH") g.width = v;
+        if (k == "HEIGHT") g.height = v;
+    }
+    return g;
+}
+
+// A visible window of ours named `name` whose width passes `minWidth`; 0 if none
+// appears within `ms`.
+inline unsigned long WaitWindow(const std::string& name, int minWidth = 0, int ms = 8000) {
+    unsigned long found = 0;
+    WaitFor(
+        [&] {
+            for (unsigned long id : VisibleWindows(name))
+                if (GeometryOf(id).width > minWidth) {
+                    found = id;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+inline bool WaitGone(const std::string& name, int ms = 8000) {
+    return WaitFor([&] { return VisibleWindows(name).empty(); }, ms);
+}
+
+inline void Key(const std::string& keys) {
+    Sh("xdotool key --clearmodifiers --delay 20 " + keys);
+}
+
+inline void Type(const std::string& text) {
+    Sh("xdotool type --clearmodifiers --delay 5 " + Quote(text));
+}
+
+// True while another client holds the pointer grab (our own grab attempt fails).
+inline bool PointerGrabbedElsewhere() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int r = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                         GrabModeAsync, 0, 0, CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    XCloseDisplay(d);
+    return r == AlreadyGrabbed;
+}
+
+// Gives a window the focus as a user's click would: activated through the
+// window manager where one runs, focused directly where none does.
+inline bool Activate(unsigned long id) {
+    std::string w = std::to_string(id);
+    if (!x11test::WithWindowManager()) return Sh("xdotool windowfocus " + w + " 2>/dev/null") == 0;
+    Sh("xdotool windowactivate " + w + " 2>/dev/null");
+    return WaitFor([&] { return ShOut("xdotool getactivewindow 2>/dev/null") == w; }, 2000);
+}
+
+// A window of ours is mapped (IsViewable) according to xwininfo.
+inline bool Viewable(unsigned long id) {
+    return ShOut("xwininfo -id " + std::to_string(id) + " 2>/dev/null | grep 'Map State'")
+               .find("IsViewable") != std::string::npos;
+}
+
+inline bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// An image file as ImageMagick decodes it (0x00RRGGBB); empty when it cannot.
+inline Surface DecodeWithMagick(const std::string& path) {
+    std::string size = ShOut("identify -format '%w %h' " + Quote(path) + " 2>/dev/null");
+    int w = 0, h = 0;
+    std::istringstream(size) >> w >> h;
+    if (w <= 0 || h <= 0) return {};
+    std::string raw = path + ".rgb";
+    if (Sh("convert " + Quote(path) + " -depth 8 rgb:" + Quote(raw) + " 2>/dev/null") != 0)
+        return {};
+    std::ifstream f(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::remove(raw.c_str());
+    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
+    Surface s(w, h, 24);
+    for (size_t i = 0; i < s.pixels.size(); ++i) {
+        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
+        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
+    }
+    return s;
+}
+
+// Writes a surface as a binary PPM (for ImageMagick to turn into other files).
+inline bool WritePpm(const Surface& s, const std::string& path) {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << s.width << " " << s.height << "\n255\n";
+    for (uint32_t p : s.pixels) {
+        char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
+        f.write(rgb, 3);
+    }
+    return bool(f);
+}
+
+inline Surface Crop(const Surface& s, int x, int y, int w, int h) {
+    Surface out(w, h, 24);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out.at(i, j) = s.inside(x + i, y + j) ? s.at(x + i, y + j) : 0xff000000u;
+    return out;
+}
+
+// Pixels of `want` that differ from `got` placed at (dx, dy) of it.
+inline int Mismatches(const Surface& got, const Surface& want, int dx = 0, int dy = 0) {
+    int bad = 0;
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            if (!got.inside(x + dx, y + dy) || got.at(x + dx, y + dy) != want.at(x, y)) ++bad;
+    return bad;
+}
+
+// Where `want` shows whole on `screen` (its top-left corner); (-1, -1) if nowhere.
+inline Point FindOnScreen(const Surface& screen, const Surface& want) {
+    if (want.width == 0 || want.height == 0) return Point{-1, -1};
+    for (int y = 0; y + want.height <= screen.height; ++y)
+        for (int x = 0; x + want.width <= screen.width; ++x) {
+            if (screen.at(x, y) != want.at(0, 0)) continue;
+            bool row = true;
+            for (int i = 1; i < want.width && row; ++i)
+                row = screen.at(x + i, y) == want.at(i, 0);
+            if (row && Mismatches(screen, want, x, y) == 0) return Point{x, y};
+        }
+    return Point{-1, -1};
+}
+
+// The vistrel binary running in a folder of its own (its WIN.INI there too).
+class Program {
+  public:
+    explicit Program(const std::string& args) {
+        static int n = 0;
+        dir_ = x11test::TempDir() + "/run" + std::to_string(++n);
+        Sh("mkdir -p " + dir_ + "/windir");
+        const char* exe = std::getenv("VST_VISTREL");
+        std::string cmd =
+            "sh -c " + Quote("cd " + Quote(dir_) + " && VISTREL_WINDIR=" + Quote(dir_ + "/windir") +
+                             " exec " + Quote(exe ? exe : "vistrel") + " " + args + " >" +
+                             Quote(dir_ + "/log") + " 2>&1");
+        pid_ = x11test::Spawn(cmd);
+    }
+    ~Program() { x11test::Stop(pid_); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    bool running() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+
+    // Waits for the desktop icon and restores the frame with a double click on it;
+    // the frame's X window, 0 on failure.
+    unsigned long Restore() {
+        unsigned long icon = WaitWindow("Vistrel", 0);
+        if (!icon) return 0;
+        Geometry g = GeometryOf(icon);
+        Sh("xdotool mousemove " + std::to_string(g.x + g.width / 2) + " " +
+           std::to_string(g.y + g.height / 2) + " click --repeat 2 --delay 100 1");
+        frame_ = WaitWindow("Vistrel", 200);
+        if (frame_) Sh("xdotool mousemove 1000 10"); // out of the way of what we read
+        return frame_;
+    }
+    unsigned long frame() const { return frame_; }
+
+    // The active image through the Save dialog, with the Options frames: `keys`
+    // are the mnemonics of the format and depth buttons (alt+w alt+4 ...).
+    bool SaveActive(const std::string& path, const std::string& keys) {
+        std::remove(path.c_str());
+        Key("ctrl+s");
+        if (!WaitWindow("Save Bitmap As")) return false;
+        Key("End shift+Home BackSpace");
+        Type(path);
+        Key("alt+o " + keys + " Return");
+        return WaitFor(
+            [&] { return FileExists(path) && VisibleWindows("Save Bitmap As").empty(); });
+    }
+
+  private:
+    std::string dir_;
+    pid_t pid_ = 0;
+    unsigned long frame_ = 0;
+};
+
+} // namespace vst::e2e
