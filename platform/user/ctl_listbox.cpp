@@ -161,6 +161,19 @@ int Insert(HWND h, ListBox* lb, int at, const char* text, bool sorted) {
     return at;
 }
 
+// Without LBS_NOINTEGRALHEIGHT the box shows whole items only: its height
+// shrinks to a multiple of the item height.
+void FitToItems(HWND h, ListBox* lb) {
+    if (lb->combo || (StyleOf(h) & LBS_NOINTEGRALHEIGHT)) return;
+    RECT rc, wr;
+    GetClientRect(h, &rc);
+    int extra = (rc.bottom - rc.top) % std::max(1, lb->itemH);
+    if (!extra || rc.bottom - rc.top <= lb->itemH) return;
+    GetWindowRect(h, &wr);
+    SetWindowPos(h, 0, 0, 0, wr.right - wr.left, wr.bottom - wr.top - extra,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Paint(HWND h, ListBox* lb) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(h, &ps);
@@ -326,6 +339,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
         lb->font = HFONT(wParam);
         lb->itemH = std::max<int>(1, FontMetrics(lb->font).tmHeight);
+        FitToItems(h, lb);
+        if (!(lb = Table().get(h))) return 0;
         UpdateScroll(h, lb);
         if (LOWORD(lParam)) Redraw(h);
         return 0;

@@ -281,7 +281,12 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPR
         return 0;
     }
     DialogState* ds = Adopt(dlg);
-    (void)ds;
+    // DWL_DLGPROC holds a token of the procedure (a host pointer does not fit a LONG).
+    WNDCLASS wc{};
+    char cls32[64];
+    if (GetClassName(dlg, cls32, sizeof cls32) && GetClassInfo(inst, cls32, &wc) &&
+        wc.cbWndExtra >= DLGWINDOWEXTRA)
+        SetWindowLong(dlg, DWL_DLGPROC, LONG(uintptr_t(ds->proc)));
     if (t.style & DS_SETFONT) SendMessage(dlg, WM_SETFONT, WPARAM(fc.font), FALSE);
     ds = DialogOf(dlg);
 

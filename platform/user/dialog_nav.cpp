@@ -60,6 +60,17 @@ void MoveInGroup(HWND dlg, HWND child, bool previous) {
     }
 }
 
+// Tabbing into a group of radio buttons lands on the checked one.
+HWND CheckedOfGroup(HWND dlg, HWND target) {
+    if (!(CodeOf(target) & DLGC_RADIOBUTTON) || SendMessage(target, BM_GETCHECK, 0, 0))
+        return target;
+    for (HWND c = GetNextDlgGroupItem(dlg, target, FALSE); c && c != target;
+         c = GetNextDlgGroupItem(dlg, c, FALSE)) {
+        if ((CodeOf(c) & DLGC_RADIOBUTTON) && SendMessage(c, BM_GETCHECK, 0, 0)) return c;
+    }
+    return target;
+}
+
 void PressDefault(HWND dlg, HWND child) {
     if (child) {
         LRESULT code = CodeOf(child);
@@ -188,7 +199,7 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
             if (code & DLGC_WANTTAB) break;
             {
                 HWND next = GetNextDlgTabItem(dlg, child, GetKeyState(VK_SHIFT) < 0);
-                if (next) FocusControl(next);
+                if (next) FocusControl(CheckedOfGroup(dlg, next));
             }
             return TRUE;
         case VK_LEFT:

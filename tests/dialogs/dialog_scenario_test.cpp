@@ -235,10 +235,14 @@ TEST(Dialogs, AutoRadioButtonsCheckThemselvesAndClearTheirGroup) {
     s.clickWindow(GetDlgItem(dlg, 13));
     EXPECT_EQ(IsDlgButtonChecked(dlg, 13), 1u);
     // CheckRadioButton sets one and clears the rest.
-    CheckRadioButton(dlg, 12, 14, 12);
+    CheckRadioButton(dlg, 12, 14, 14);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 12) + IsDlgButtonChecked(dlg, 13) +
                   IsDlgButtonChecked(dlg, 14),
               1u);
+    // Tab into the group lands on its checked button.
+    SetFocus(GetDlgItem(dlg, 11));
+    s.key(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 14));
     s.key(VK_ESCAPE);
     ASSERT_TRUE(s.waitForExit());
 }
