@@ -8,7 +8,7 @@ namespace menuapp {
 namespace {
 
 // Ctrl+Ins, Shift+Ins, Shift+F4, Shift+F5, Ctrl+O, Ctrl+S, Ctrl+D, Ctrl+Q (the bar's
-// own command), F1 (help).
+// own command), Ctrl+T (a floating popup), F1 (help).
 const unsigned char kAccel[] = {
     FVIRTKEY | FCONTROL, VK_INSERT, 0, IDM_COPY & 0xFF,        IDM_COPY >> 8,
     FVIRTKEY | FSHIFT,   VK_INSERT, 0, IDM_PASTE & 0xFF,       IDM_PASTE >> 8,
@@ -18,6 +18,7 @@ const unsigned char kAccel[] = {
     FVIRTKEY | FCONTROL, 'S',       0, IDM_SAVE & 0xFF,        IDM_SAVE >> 8,
     FVIRTKEY | FCONTROL, 'D',       0, IDM_GRABDESKTOP & 0xFF, IDM_GRABDESKTOP >> 8,
     FVIRTKEY | FCONTROL, 'Q',       0, IDM_QUICK & 0xFF,       IDM_QUICK >> 8,
+    FVIRTKEY | FCONTROL, 'T',       0, IDM_TRACK & 0xFF,       IDM_TRACK >> 8,
     FVIRTKEY | 0x80,     VK_F1,     0, IDM_HELP & 0xFF,        IDM_HELP >> 8,
 };
 const VstResource kResources[] = {{9 /* RT_ACCELERATOR */, "TESTACC", 0, kAccel, sizeof kAccel}};
@@ -94,6 +95,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             NewChild(title.c_str());
             return 0;
         }
+        case IDM_TRACK:
+            TrackPopupMenu(GetSubMenu(A().hMenu, 1), 0, 100, 120, 0, hwnd, nullptr);
+            return 0;
         case IDM_HELP:
             A().helpResult = WinHelp(hwnd, A().helpPath.c_str(), A().helpCommand, 0);
             return 0;

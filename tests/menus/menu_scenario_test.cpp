@@ -868,3 +868,19 @@ TEST_F(MenuScenario, ANarrowBarWrapsOntoMoreRows) {
     RECT client = sc.clientScreenRect(f);
     EXPECT_GE(client.top, cells[4].bottom);
 }
+
+TEST_F(MenuScenario, TrackPopupMenuFloatsAMenuAtAPoint) {
+    Start();
+    sc.key('T', vst::display::ModCtrl);
+    auto pops = Popups();
+    ASSERT_EQ(pops.size(), 1u);
+    EXPECT_EQ(vst::user::PopupMenuOf(pops[0]), Sub(1));
+    RECT r;
+    GetWindowRect(pops[0], &r);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 120);
+    ClickItem(0, 0);
+    // The Ctrl+T accelerator, then the item's command.
+    EXPECT_EQ(Commands(), (std::vector<UINT>{IDM_TRACK, IDM_COPY}));
+    EXPECT_TRUE(Popups().empty());
+}
