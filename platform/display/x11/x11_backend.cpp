@@ -316,6 +316,8 @@ bool X11Backend::init(const char* displayName) {
         return false;
     }
     pf_ = PixelFormat::FromVisual(visual_);
+    const char* trace = std::getenv("VST_X11_TRACE");
+    trace_ = trace && *trace && *trace != '0';
     const char* noShm = std::getenv("VST_X11_NOSHM");
     if (XShmQueryExtension(dpy_) && !(noShm && *noShm && *noShm != '0')) {
         Image probe(dpy_, visual_, depth_, 1, 1, true);
@@ -454,6 +456,7 @@ void X11Backend::destroySurface(SurfaceId id) {
     Surf* s = find(id);
     if (!s) return;
     if (s->visible) noteHidden();
+    if (id == active_) activeGone_ = true;
     byWindow_.erase(s->win);
     s->image.reset();
     XDestroyWindow(dpy_, s->win);
@@ -506,9 +509,17 @@ void X11Backend::showSurface(SurfaceId id, bool visible) {
                           unsigned(size->height));
         XFree(size);
         s->asked.clear();
+        // The active window of ours went away and this one takes its place (a
+        // minimized window's icon giving way to the restored window): it gets the focus.
+        if (activeGone_ && s->kind != SurfaceKind::Popup) {
+            activeGone_ = false;
+            active_ = id;
+            s->focusWhenMapped = true;
+        }
         XMapRaised(dpy_, s->win);
     } else {
         noteHidden();
+        if (id == active_) activeGone_ = true;
         s->viewable = false;
         s->focusWhenMapped = false;
         if (s->kind == SurfaceKind::Popup)
@@ -555,6 +566,8 @@ void X11Backend::raiseSurface(SurfaceId id, bool activate) {
     XRaiseWindow(dpy_, s->win);
     if (overlay_.win) XRaiseWindow(dpy_, overlay_.win);
     if (activate && s->kind != SurfaceKind::Popup) {
+        active_ = id;
+        activeGone_ = false;
         if (!s->viewable) {
             s->focusWhenMapped = true;
         } else if (windowManagerRunning()) {
@@ -1226,6 +1239,12 @@ bool X11Backend::pollEvent(Event& ev) {
     if (queue_.empty()) return false;
     ev = queue_.front();
     queue_.pop_front();
+    if (trace_)
+        std::fprintf(stderr,
+                     "x11 event %d surface %u pos %d,%d button %d vk 0x%x ch %u mods %u time %u "
+                     "rect %d,%d-%d,%d\n",
+                     int(ev.type), ev.surface, ev.pos.x, ev.pos.y, ev.button, ev.vk, ev.ch, ev.mods,
+                     ev.time, ev.rect.left, ev.rect.top, ev.rect.right, ev.rect.bottom);
     return true;
 }
 

@@ -213,6 +213,7 @@ class X11Backend final : public Backend {
     Colormap colormap_ = 0;
     PixelFormat pf_;
     bool shmAvailable_ = false;
+    bool trace_ = false; // VST_X11_TRACE: every event to stderr
     GC gc_ = 0;
     std::unique_ptr<Atoms> atoms_;
     unsigned int numLockMask_ = 0;
@@ -221,6 +222,8 @@ class X11Backend final : public Backend {
     SurfaceId nextSurface_ = 1;
     std::deque<Event> queue_;
     Time lastTime_ = CurrentTime;
+    SurfaceId active_ = 0;    // the surface last activated
+    bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};
     // Cursors: index = CursorId - 1.
     std::vector<Cursor> cursors_;
