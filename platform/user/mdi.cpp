@@ -329,7 +329,9 @@ int IconAreaHeight(HWND client, MdiClient& c) {
     return 0;
 }
 
-void MdiTile(HWND client, MdiClient& c) {
+// Tiles side by side (up to three; more make a grid of columns), or with
+// MDITILE_HORIZONTAL one above the other (and a grid of rows).
+void MdiTile(HWND client, MdiClient& c, bool horizontal) {
     RestoreMaximized(c);
     std::vector<HWND> wins = ArrangeableChildren(client, c);
     if (wins.empty()) return;
@@ -339,14 +341,19 @@ void MdiTile(HWND client, MdiClient& c) {
     int width = rc.right, height = rc.bottom - IconAreaHeight(client, c);
     if (height < 20) height = rc.bottom;
     int n = int(wins.size());
-    int cols = std::max(1, int(std::sqrt(double(n))));
+    int lanes = n <= 3 ? n : std::max(1, int(std::sqrt(double(n))));
+    int along = horizontal ? height : width, across = horizontal ? width : height;
     int k = 0;
-    for (int col = 0; col < cols; ++col) {
-        int rows = n / cols + (col >= cols - n % cols ? 1 : 0);
-        int x0 = width * col / cols, x1 = width * (col + 1) / cols;
-        for (int row = 0; row < rows && k < n; ++row, ++k) {
-            int y0 = height * row / rows, y1 = height * (row + 1) / rows;
-            MoveWindow(wins[size_t(k)], x0, y0, x1 - x0, y1 - y0, TRUE);
+    for (int lane = 0; lane < lanes; ++lane) {
+        // The last lanes take one more window when they do not divide evenly.
+        int cells = n / lanes + (lane >= lanes - n % lanes ? 1 : 0);
+        int a0 = along * lane / lanes, a1 = along * (lane + 1) / lanes;
+        for (int cell = 0; cell < cells && k < n; ++cell, ++k) {
+            int b0 = across * cell / cells, b1 = across * (cell + 1) / cells;
+            if (horizontal)
+                MoveWindow(wins[size_t(k)], b0, a0, b1 - b0, a1 - a0, TRUE);
+            else
+                MoveWindow(wins[size_t(k)], a0, b0, a1 - a0, b1 - b0, TRUE);
         }
     }
 }
@@ -425,7 +432,7 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (c && IsWindow(HWND(wParam))) ShowWindow(HWND(wParam), SW_RESTORE);
         return 0;
     case WM_MDITILE:
-        if (c) MdiTile(hwnd, *c);
+        if (c) MdiTile(hwnd, *c, (wParam & MDITILE_HORIZONTAL) != 0);
         return 0;
     case WM_MDICASCADE:
         if (c) MdiCascade(hwnd, *c);

@@ -428,7 +428,11 @@ TEST_F(MenuScenario, TileAndCascade) {
         area += long(r.right - r.left) * (r.bottom - r.top);
     }
     EXPECT_EQ(area, long(client.right) * client.bottom); // the tiles fill the client
-    sc.key(VK_F5, vst::display::ModShift);               // Cascade
+    // Three tile side by side, each as high as the client.
+    RECT ta;
+    GetWindowRect(a, &ta);
+    EXPECT_EQ(ta.bottom - ta.top, client.bottom);
+    sc.key(VK_F5, vst::display::ModShift); // Cascade
     RECT r0, r1, r2;
     GetWindowRect(a, &r0);
     GetWindowRect(b, &r1);
