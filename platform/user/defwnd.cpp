@@ -110,13 +110,6 @@ void IconPress(HWND hwnd, Point start) {
             Rect pr = ToParent(w, orig.offset(dx, dy));
             SetWindowPos(hwnd, 0, pr.left, pr.top, 0, 0,
                          SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-            if (w->iconTitle) {
-                if (Window* t = PeekWnd(w->iconTitle)) {
-                    int tx = pr.left + 16 - t->rc.width() / 2, ty = pr.bottom + 2;
-                    SetWindowPos(w->iconTitle, 0, tx, ty, 0, 0,
-                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-                }
-            }
         }
         if (m.message == WM_LBUTTONUP) break;
     }

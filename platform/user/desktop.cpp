@@ -15,16 +15,28 @@ const char kIconTitleClass[] = "#32772";
 const char kProxyClass[] = "#32774";
 const char kDesktopClass[] = "#32769";
 
-// Width and height of a text in the system font.
-Point TextSize(const std::string& text) {
+// The size of an icon title: wrapped at word breaks to the icon spacing.
+Point TitleSize(const std::string& text) {
+    int maxW = GetSystemMetrics(SM_CXICONSPACING) - 4;
     HDC hdc = gdi::CreateScreenDc();
-    if (!hdc) return Point{int(text.size()) * 8, 16};
+    if (!hdc) return Point{std::min(maxW, int(text.size()) * 8), 16};
     HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
-    DWORD ext = GetTextExtent(hdc, text.c_str(), int(text.size()));
+    RECT rc{0, 0, int16_t(maxW), 0};
+    DrawText(hdc, text.c_str(), int(text.size()), &rc,
+             DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
     if (old) SelectObject(hdc, old);
     DeleteDC(hdc);
-    int h = HIWORD(ext) ? HIWORD(ext) : 16;
-    return Point{LOWORD(ext), h};
+    Point p{std::max(1, int(rc.right - rc.left)), std::max(1, int(rc.bottom - rc.top))};
+    return p;
+}
+
+void DrawTitle(HDC hdc, const std::string& text, const RECT& box, bool active) {
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT rc = box;
+    DrawText(hdc, text.c_str(), int(text.size()), &rc, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    if (old) SelectObject(hdc, old);
 }
 
 LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -48,16 +60,19 @@ LRESULT IconTitleProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             GetClientRect(hwnd, &rc);
             EraseBrush bg(HBRUSH((active ? COLOR_HIGHLIGHT : COLOR_APPWORKSPACE) + 1));
             if (bg.brush) FillRect(hdc, &rc, bg.brush);
-            HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
-            SetBkMode(hdc, TRANSPARENT);
-            SetTextColor(hdc, GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            TextOut(hdc, 2, 1, w->text.c_str(), int(w->text.size()));
-            if (old) SelectObject(hdc, old);
+            RECT box{2, 1, int16_t(rc.right - 2), rc.bottom};
+            DrawTitle(hdc, w->text, box, active);
         }
         EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+        if (Window* w = PeekWnd(hwnd))
+            if (Window* icon = PeekWnd(w->owner)) LayoutIconTitle(icon);
+        return r;
+    }
     case WM_NCHITTEST: return HTCLIENT;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:
@@ -142,7 +157,7 @@ Point NextDesktopIconPos(Window* w) {
 }
 
 Rect DesktopIconSurfaceRect(Window* w, Point iconPos) {
-    Point t = TextSize(w->text);
+    Point t = TitleSize(w->text);
     int width = std::max(32, t.x + 6);
     int left = iconPos.x + 16 - width / 2;
     return Rect{left, iconPos.y, left + width, iconPos.y + 32 + 3 + t.y + 2};
@@ -156,27 +171,40 @@ void PaintDesktopIcon(Window* w) {
     HICON icon = w->cls->wc.hIcon ? w->cls->wc.hIcon : LoadIcon(0, IDI_APPLICATION);
     DrawIconAt(w, o, icon, all);
     if (w->text.empty()) return;
-    Point t = TextSize(w->text);
+    Point t = TitleSize(w->text);
     Rect tr{0, 35, w->backing.width, std::min(w->backing.height, 35 + t.y + 2)};
     bool active = S().active == w->hwnd;
     if (active) FillSurface(w, tr, SysPixel(COLOR_HIGHLIGHT), &all);
     gdi::DrawTarget target{&w->backing, [h = w->hwnd](const Rect& r) { AddDamage(PeekWnd(h), r); }};
     HDC hdc = gdi::CreateWindowDc(w->hwnd, target, Point{0, 0}, all);
     if (!hdc) return;
-    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
-    SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    TextOut(hdc, (w->backing.width - t.x) / 2, 36, w->text.c_str(), int(w->text.size()));
-    if (old) SelectObject(hdc, old);
+    RECT box{3, 36, int16_t(w->backing.width - 3), int16_t(w->backing.height)};
+    DrawTitle(hdc, w->text, box, active);
     gdi::ReleaseWindowDc(hdc);
+}
+
+// Where the title of a minimized child goes: centred under its icon, kept
+// inside the parent's client area.
+static Rect IconTitleRect(Window* icon) {
+    Point t = TitleSize(icon->text);
+    int cx = std::max(8, t.x + 4), cy = t.y + 2;
+    int x = icon->rc.left + 16 - cx / 2, y = icon->rc.bottom + 2;
+    if (Window* p = PeekWnd(icon->parent))
+        x = std::clamp(x, 0, std::max(0, p->rcClient.width() - cx));
+    return Rect{x, y, x + cx, y + cy};
+}
+
+void LayoutIconTitle(Window* icon) {
+    if (!icon->iconTitle) return;
+    Rect r = IconTitleRect(icon);
+    MoveWindow(icon->iconTitle, r.left, r.top, r.width(), r.height(), TRUE);
 }
 
 void CreateIconTitle(Window* icon) {
     if (icon->iconTitle && IsWindow(icon->iconTitle)) return;
     HWND ih = icon->hwnd;
-    Point t = TextSize(icon->text);
-    int cx = std::max(8, t.x + 4), cy = t.y + 2;
-    int x = icon->rc.left + 16 - cx / 2, y = icon->rc.bottom + 2;
+    Rect r = IconTitleRect(icon);
+    int x = r.left, y = r.top, cx = r.width(), cy = r.height();
     DWORD vis = (icon->style & WS_VISIBLE) ? WS_VISIBLE : 0;
     HWND title =
         CreateWindowEx(WS_EX_NOPARENTNOTIFY, kIconTitleClass, icon->text.c_str(),

@@ -156,6 +156,7 @@ void ShowCore(Window* w, bool visible);
 void ActivateOther(Window* going);
 bool ForeignRects(const Window* w, Rect& outer, Rect& client);
 void CreateIconTitle(Window* icon);
+void LayoutIconTitle(Window* icon);
 Rect DesktopIconSurfaceRect(Window* w, Point iconPos);
 
 // Positions (winpos.cpp).

@@ -64,6 +64,7 @@ void MoveResize(Window* w, const Rect& rcIn, bool sendMsgs, bool redraw) {
         }
     }
     RefreshDcs();
+    if ((w->style & WS_MINIMIZE) && w->iconTitle) LayoutIconTitle(w); // the title follows its icon
     if (sendMsgs) SendSizeMove(w, sized || clientSized, moved || clientMoved);
 }
 
