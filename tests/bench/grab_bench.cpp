@@ -1,0 +1,164 @@
+// A full-screen grab on a 1920 x 1080 x 24 X screen: the program's
+// GrabScreenRect (screen to bitmap, system palette, packed DIB) through the X11
+// backend, against ImageMagick's `import -window root` writing a BMP, and
+// against a bare XShmGetImage of the root window, the limit of what the server
+// gives. Prints the three and the ratios. It needs that screen; without one it
+// starts a private Xvfb of that size itself.
+#include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
+#include "capture/capture.h"
+#include "core/runtime.h"
+#include "display/x11/x11_backend.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr double kScreenBytes = double(kWidth) * kHeight * 3;
+
+std::map<std::string, double> gSeconds; // per grab, by contender
+
+void Record(benchmark::State& state, const char* name, double total) {
+    double per = total / double(state.iterations());
+    gSeconds[name] = per;
+    state.counters["MB/s"] = kScreenBytes / 1e6 / per;
+}
+
+void BM_GrabScreenRect(benchmark::State& state) {
+    RECT rc;
+    SetRect(&rc, 0, 0, kWidth, kHeight);
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        HGLOBAL hDib = GrabScreenRect(&rc);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!hDib) {
+            state.SkipWithError("the grab failed");
+            return;
+        }
+        GlobalFree(hDib);
+    }
+    Record(state, "GrabScreenRect", total);
+}
+BENCHMARK(BM_GrabScreenRect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportRootBmp(benchmark::State& state) {
+    std::string out = "/tmp/vst-grab-bench-" + std::to_string(getpid()) + ".bmp";
+    std::string cmd = "import -window root BMP3:" + out;
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::remove(out.c_str());
+    Record(state, "import", total);
+}
+BENCHMARK(BM_ImportRootBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareXShmGetImage(benchmark::State& state) {
+    Display* d = XOpenDisplay(nullptr);
+    int scr = DefaultScreen(d);
+    XShmSegmentInfo info{};
+    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap,
+                                  nullptr, &info, kWidth, kHeight);
+    info.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * kHeight, IPC_CREAT | 0600);
+    info.shmaddr = img->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+    info.readOnly = False;
+    XShmAttach(d, &info);
+    XSync(d, False);
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        XShmGetImage(d, RootWindow(d, scr), img, 0, 0, AllPlanes);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(img->data);
+    }
+    Record(state, "XShmGetImage", total);
+    XShmDetach(d, &info);
+    XSync(d, False);
+    shmdt(info.shmaddr);
+    img->data = nullptr;
+    XDestroyImage(img);
+    XCloseDisplay(d);
+}
+BENCHMARK(BM_BareXShmGetImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool RightScreen() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    bool ok = DisplayWidth(d, DefaultScreen(d)) == kWidth &&
+              DisplayHeight(d, DefaultScreen(d)) == kHeight &&
+              DefaultDepth(d, DefaultScreen(d)) == 24;
+    XCloseDisplay(d);
+    return ok;
+}
+
+// Something other than black on the root window: a pattern of many colours.
+void PaintRoot() {
+    Display* d = XOpenDisplay(nullptr);
+    int scr = DefaultScreen(d);
+    Window root = RootWindow(d, scr);
+    Pixmap pm = XCreatePixmap(d, root, kWidth, kHeight, unsigned(DefaultDepth(d, scr)));
+    XImage* img = XGetImage(d, pm, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            XPutPixel(img, x, y, (unsigned long)(x * 131 + y * 977) & 0xffffff);
+    GC gc = XCreateGC(d, pm, 0, nullptr);
+    XPutImage(d, pm, gc, img, 0, 0, 0, 0, kWidth, kHeight);
+    XFreeGC(d, gc);
+    XDestroyImage(img);
+    XSetWindowBackgroundPixmap(d, root, pm);
+    XClearWindow(d, root);
+    XFreePixmap(d, pm);
+    XCloseDisplay(d);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!RightScreen()) {
+        if (std::getenv("VST_BENCH_IN_XVFB")) {
+            std::fprintf(stderr, "grab bench: the private Xvfb is not 1920x1080x24\n");
+            return 1;
+        }
+        setenv("VST_BENCH_IN_XVFB", "1", 1);
+        std::vector<char*> args{const_cast<char*>(VST_XVFB_SCRIPT), const_cast<char*>("--size"),
+                                const_cast<char*>("1920x1080x24"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(VST_XVFB_SCRIPT, args.data());
+        std::perror("grab bench: with_xvfb.sh");
+        return 1;
+    }
+    PaintRoot();
+    auto backend = vst::display::OpenX11Backend(nullptr);
+    if (!backend) return 1;
+    vst::PlatformStart(std::move(backend));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    double ours = gSeconds["GrabScreenRect"], import = gSeconds["import"],
+           bare = gSeconds["XShmGetImage"];
+    if (ours > 0 && import > 0 && bare > 0)
+        std::printf("full-screen grab 1920x1080x24: GrabScreenRect %.1f ms, import -window root "
+                    "(BMP) %.1f ms, bare XShmGetImage %.1f ms; ratio to import %.2f, to "
+                    "XShmGetImage %.2f\n",
+                    ours * 1e3, import * 1e3, bare * 1e3, ours / import, ours / bare);
+    return 0;
+}
