@@ -306,3 +306,34 @@ TEST_F(FrameTest, CursorsAndIconsFromResourcesAndStock) {
 
 } // namespace
 } // namespace vst::test
+
+namespace vst::test {
+namespace {
+
+TEST_F(UserTest, ADragMovesADesktopIconAndItKeepsItsPlace) {
+    HWND a = Top("Plain", WS_OVERLAPPEDWINDOW, 30, 30, 200, 150);
+    ShowWindow(a, SW_SHOWMINNOACTIVE);
+    Pump();
+    RECT ir = scenario().iconRect(a);
+    display().advanceClock(1000);
+    QueueMouse(display::EventType::MouseMove, ir.left + 10, ir.top + 10);
+    QueueMouse(display::EventType::ButtonDown, ir.left + 10, ir.top + 10, 1);
+    QueueMouse(display::EventType::MouseMove, ir.left + 40, ir.top - 20);
+    QueueMouse(display::EventType::MouseMove, ir.left + 60, ir.top - 30);
+    QueueMouse(display::EventType::ButtonUp, ir.left + 60, ir.top - 30, 1);
+    Pump();
+    EXPECT_TRUE(IsIconic(a));
+    RECT moved = scenario().iconRect(a);
+    EXPECT_EQ(moved.left, ir.left + 50);
+    EXPECT_EQ(moved.top, ir.top - 40);
+    EXPECT_EQ(GetCapture(), 0);
+    // Restored and minimized again, it comes back where it was dragged.
+    ShowWindow(a, SW_RESTORE);
+    ShowWindow(a, SW_SHOWMINNOACTIVE);
+    RECT again = scenario().iconRect(a);
+    EXPECT_EQ(again.left, moved.left);
+    EXPECT_EQ(again.top, moved.top);
+}
+
+} // namespace
+} // namespace vst::test
