@@ -782,6 +782,15 @@ TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
     WriteFile(dir + "/small.bmp", x11::DibToBmpFile(MakeDib(8, 8, 24)));
     Sh("xclip -selection clipboard -t image/bmp -i " + dir + "/small.bmp");
     EXPECT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::ClipboardLost; }));
+    EXPECT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::ClipboardChanged; }));
+    // A change among other programs is heard of too; our own taking it is not a change.
+    events_.clear();
+    be().clipboardOwn({8});
+    Sh("xclip -selection clipboard -t image/bmp -i " + dir + "/small.bmp");
+    EXPECT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::ClipboardChanged; }));
+    events_.clear();
+    Sh("printf text | xclip -selection clipboard -i");
+    EXPECT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::ClipboardChanged; }));
     be().clipboardOwn({8}); // ends xclip, which serves until it loses the selection
 }
 

@@ -1226,7 +1226,7 @@ void X11Backend::translate(const XEvent& xe) {
     case SelectionClear:
     case SelectionNotify:
     case PropertyNotify: clipboardEvent(xe); break;
-    default: break;
+    default: clipboardOwnerEvent(xe); break;
     }
 }
 

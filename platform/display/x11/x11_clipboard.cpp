@@ -6,6 +6,7 @@
 #include "display/x11/x11_internal.h"
 #include "gdi/dib/dibcodec.h"
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -218,6 +219,28 @@ void X11Backend::clipboardInit() {
     clip_.win = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                               CWEventMask, &a);
     XStoreName(dpy_, clip_.win, "vistrel clipboard");
+    // Told of every change of the CLIPBOARD's owner, so that copies fetched from
+    // another program's clipboard are dropped when it changes.
+    int error = 0;
+    if (XFixesQueryExtension(dpy_, &clip_.fixesEvent, &error)) {
+        XFixesSelectSelectionInput(dpy_, root_, atoms_->clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        clip_.fixes = true;
+    }
+}
+
+bool X11Backend::clipboardOwnerEvent(const XEvent& xe) {
+    if (!clip_.fixes || xe.type != clip_.fixesEvent + XFixesSelectionNotify) return false;
+    const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(xe);
+    if (n.selection == atoms_->clipboard && n.owner != clip_.win) {
+        Event ev;
+        ev.type = EventType::ClipboardChanged;
+        ev.time = uint32_t(n.timestamp);
+        queue_.push_back(ev);
+    }
+    return true;
 }
 
 void X11Backend::clipboardOwn(const std::vector<uint16_t>& formats) {

@@ -256,9 +256,12 @@ class X11Backend final : public Backend {
         uint32_t nextRequest = 1;
         std::map<uint32_t, Waiting> waiting;
         std::vector<Transfer> transfers;
+        bool fixes = false; // the server tells us of owner changes
+        int fixesEvent = 0;
     };
     Clip clip_;
     void clipboardInit();
+    bool clipboardOwnerEvent(const XEvent& xe);
     void serveRequest(const XSelectionRequestEvent& rq);
     void answerWaiting(const Waiting& w, Atom target);
     void refuse(const Waiting& w);
