@@ -249,7 +249,8 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPR
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     POINT pt{int16_t(DluToPixelsX(t.x, fc.baseX)), int16_t(DluToPixelsY(t.y, fc.baseY))};
     HWND ownerTop = TopLevelOf(owner);
-    if (ownerTop && !(t.style & DS_ABSALIGN)) ClientToScreen(ownerTop, &pt);
+    // Placed from the owner's client area; an owner shown as an icon gives the screen.
+    if (ownerTop && !(t.style & DS_ABSALIGN) && !IsIconic(ownerTop)) ClientToScreen(ownerTop, &pt);
     int x = pt.x + rc.left, y = pt.y + rc.top;
     // Keep the dialog on the screen.
     int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
