@@ -156,10 +156,10 @@ TEST_F(FileIo, WriteDibFilePutsTheFileHeaderInFront) {
     BITMAPFILEHEADER bf;
     std::memcpy(&bf, file.data(), 14);
     EXPECT_EQ(bf.bfType, 0x4D42);
-    EXPECT_EQ(bf.bfSize, 65536u + 14);
+    EXPECT_EQ(DWORD(bf.bfSize), 65536u + 14);
     EXPECT_EQ(bf.bfReserved1, 0);
     EXPECT_EQ(bf.bfReserved2, 0);
-    EXPECT_EQ(bf.bfOffBits, 54u);
+    EXPECT_EQ(DWORD(bf.bfOffBits), 54u);
     EXPECT_EQ(file.substr(14), BlockBytes(hDib));
     EXPECT_EQ(Names(), (std::vector<std::string>{"out.bmp"}));
     GlobalFree(hDib);
@@ -196,8 +196,8 @@ TEST_F(FileIo, OffBitsForEveryHeaderAndDepth) {
         std::string file = Slurp(Path("t.bmp"));
         BITMAPFILEHEADER bf;
         std::memcpy(&bf, file.data(), 14);
-        EXPECT_EQ(bf.bfOffBits, c.offBits) << (c.core ? "core " : "info ") << c.bits;
-        EXPECT_EQ(bf.bfSize, size + 14);
+        EXPECT_EQ(DWORD(bf.bfOffBits), c.offBits) << (c.core ? "core " : "info ") << c.bits;
+        EXPECT_EQ(DWORD(bf.bfSize), size + 14);
         EXPECT_EQ(file.size(), size + 14);
         GlobalFree(h);
     }
