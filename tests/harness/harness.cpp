@@ -91,7 +91,20 @@ Scenario::Scenario(ScreenConfig cfg) : impl_(new Impl) {
     impl_->be = be.get();
     Impl* impl = impl_;
     impl_->be->setIdleHook([impl] {
-        if (impl->started && !impl->finished) impl->idle();
+        if (impl->started && !impl->finished) {
+            impl->idle();
+            return;
+        }
+        if (!impl->started) {
+            // Driven from the test thread, nothing can ever queue more input: a
+            // wait here would spin for ever.
+            std::fprintf(stderr,
+                         "harness: the platform waits for input, but no program runs to give it "
+                         "(queue the whole sequence, or start() a program)\n");
+            ADD_FAILURE() << "waited for input without a program";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
     });
     PlatformStart(std::move(be));
 }
