@@ -2,6 +2,8 @@
 // counts, and copies with one flag value on every entry.
 #include "program_kit.h"
 #include "palette/palette.h"
+#include "gdi/gdi_internal.h"
+#include <memory>
 
 using vst::test::Scenario;
 using vst::test::ScreenConfig;
@@ -98,6 +100,44 @@ TEST(ClonePalette, KeepsColoursAndOrderAndSetsEveryFlag) {
     EXPECT_EQ(hNull, 0);
     EXPECT_EQ(nullCount, 0);
     EXPECT_EQ(sc.ledger().gdiObjects, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A device that reports no colours at all: neither a palette size nor a count.
+class ColourlessDevice : public vst::gdi::DeviceDriver {
+  public:
+    int escape(uint16_t, int, int, const void*, void*) override { return 0; }
+    int deviceCaps(int) const override { return 0; }
+    vst::Surface* band(vst::Point&) override { return nullptr; }
+};
+
+TEST(PaletteAssertion, ADeviceWithoutColoursEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kit::Session sc;
+            vst::gdi::SetDeviceDriverFactory([](const char*, const char*, const char*,
+                                                bool) -> std::unique_ptr<vst::gdi::DeviceDriver> {
+                return std::make_unique<ColourlessDevice>();
+            });
+            kit::Body() = [] {
+                HDC hdc = CreateDC("COLOURLESS", NULL, NULL, NULL);
+                DeviceColorCount(hdc);
+                return 0;
+            };
+            sc.start(kit::BareMain);
+            auto box = sc.messageBox();
+            if (box && box->caption == "ASSERTION FAILED" &&
+                box->text == "Expression nColors, File palette, Line 956\n")
+                std::fprintf(stderr, "the assertion box\n");
+            std::fflush(stderr);
+            sc.answerMessageBox(IDOK);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "the assertion box");
 }
 
 } // namespace
