@@ -65,10 +65,16 @@ void ShowAsDefault(HWND btn, bool on) {
     SendMessage(btn, BM_SETSTYLE, on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
+// Gives the focus back to the control that had it, or to the first tab stop
+// (an edit field that gets it so for the first time has its text selected).
 void FocusInitial(HWND dlg, DialogState* st) {
     HWND f = st->focusSaved;
-    if (!f || !IsWindow(f) || !IsChild(dlg, f)) f = GetNextDlgTabItem(dlg, 0, FALSE);
-    if (f && GetFocus() != f) SetFocus(f);
+    bool first = !f || !IsWindow(f) || !IsChild(dlg, f);
+    if (first) f = GetNextDlgTabItem(dlg, 0, FALSE);
+    if (!f || GetFocus() == f) return;
+    SetFocus(f);
+    if (first && (SendMessage(f, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessage(f, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
 }
 
 bool ModalDone(void* ctx) {

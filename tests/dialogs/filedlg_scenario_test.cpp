@@ -52,6 +52,7 @@ struct Run {
     DWORD maxFile = 256;
     const char* filter = "BMP and RLE Files\0*.BMP;*.RLE\0Text\0*.TXT\0";
     bool hookSaysHandledOnFirstOk = false;
+    BOOL hookInitResult = FALSE; // as the program's hooks answer
     // Results.
     BOOL ok = -1;
     DWORD error = 0;
@@ -68,7 +69,7 @@ UINT CALLBACK Hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         g_run.hookLog.push_back(reinterpret_cast<OPENFILENAME*>(lParam) == &g_run.ofn ? "init ofn"
                                                                                       : "init ?");
-        return TRUE;
+        return g_run.hookInitResult;
     }
     if (msg == WM_COMMAND && wParam == IDOK) {
         g_run.hookLog.push_back("ok");
@@ -159,6 +160,9 @@ TEST_P(FileDialogs, ListTheDirectoryAndEnterSubdirectories) {
     EXPECT_EQ(Items(GetDlgItem(dlg, lst1)), (std::vector<std::string>{"a.bmp", "B.BMP", "c.Rle"}));
     EXPECT_EQ(Items(GetDlgItem(dlg, lst2)), (std::vector<std::string>{"..", "sub", "Zdir"}));
     EXPECT_EQ(s.text(GetDlgItem(dlg, edt1)), "*.BMP;*.RLE");
+    // A hook that returns FALSE for WM_INITDIALOG still finds the name box ready to type over.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, edt1));
+    EXPECT_EQ(SendDlgItemMessage(dlg, edt1, EM_GETSEL, 0, 0), MAKELONG(0, 11));
     EXPECT_EQ(s.text(GetDlgItem(dlg, cmb1)), "BMP and RLE Files");
     EXPECT_EQ(SendDlgItemMessage(dlg, cmb2, CB_GETCOUNT, 0, 0) >= 1, true);
 
