@@ -198,7 +198,7 @@ TEST_P(DesktopPicked, IsRefusedWithTheTwoLineMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, DesktopPicked, ::testing::Values(IDM_GRABWINDOW, IDM_GRABCLIENT));
 
-enum class Route { Menu, Accelerator, SystemMenu };
+enum class Route { Menu, Accelerator, SystemMenu, IconMenu };
 
 class Routes : public Grab, public ::testing::WithParamInterface<Route> {};
 
@@ -208,6 +208,13 @@ TEST_P(Routes, EveryDesktopGrabIsNamedScrnGrab) {
     switch (GetParam()) {
     case Route::Menu: Command(sc, IDM_GRABDESKTOP); break;
     case Route::SystemMenu: Command(sc, IDM_GRABDESKTOP, true); break;
+    case Route::IconMenu: {
+        // A click on the icon opens its menu; "&Desktop" is chosen by its mnemonic.
+        RECT icon = sc.iconRect(frame_);
+        sc.click((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+        sc.key('D');
+        break;
+    }
     case Route::Accelerator:
         ShowWindow(frame_, SW_SHOWNORMAL);
         SetActiveWindow(frame_);
@@ -222,7 +229,8 @@ TEST_P(Routes, EveryDesktopGrabIsNamedScrnGrab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Routes,
-                         ::testing::Values(Route::Menu, Route::Accelerator, Route::SystemMenu));
+                         ::testing::Values(Route::Menu, Route::Accelerator, Route::SystemMenu,
+                                           Route::IconMenu));
 
 class HideOnGrab : public Grab, public ::testing::WithParamInterface<bool> {};
 

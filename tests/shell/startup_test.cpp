@@ -148,7 +148,7 @@ TEST(Startup, TheSystemMenuHoldsTheGrabCommands) {
     }
 }
 
-enum class Ending { FileExit, SystemClose, WindowManagerClose };
+enum class Ending { FileExit, FileExitByKeys, SystemClose, WindowManagerClose };
 
 class Exit : public ::testing::TestWithParam<Ending> {};
 
@@ -161,6 +161,13 @@ TEST_P(Exit, WinMainReturnsZeroAndLeavesNothingBehind) {
     ASSERT_EQ(kit::ImageWindows(sc).size(), 1u);
     switch (GetParam()) {
     case Ending::FileExit: PostMessage(frame, WM_COMMAND, IDM_EXIT, 0); break;
+    case Ending::FileExitByKeys:
+        ShowWindow(frame, SW_SHOWNORMAL);
+        SetActiveWindow(frame);
+        sc.runUntilIdle();
+        sc.key('F', vst::display::ModAlt);
+        sc.key('X');
+        break;
     case Ending::SystemClose: PostMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case Ending::WindowManagerClose: sc.closeRequest(frame); break;
     }
@@ -171,7 +178,7 @@ TEST_P(Exit, WinMainReturnsZeroAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Exit,
-                         ::testing::Values(Ending::FileExit, Ending::SystemClose,
-                                           Ending::WindowManagerClose));
+                         ::testing::Values(Ending::FileExit, Ending::FileExitByKeys,
+                                           Ending::SystemClose, Ending::WindowManagerClose));
 
 } // namespace
