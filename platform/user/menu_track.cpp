@@ -19,6 +19,14 @@ Menu* PeekMenu(HMENU h) {
     return static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, h));
 }
 
+// An item of a live menu, nullptr when the menu or the position is gone (the
+// program may change a menu while it is open).
+const MenuItem* ItemAt(HMENU h, int pos) {
+    Menu* m = PeekMenu(h);
+    if (!m || pos < 0 || size_t(pos) >= m->items.size()) return nullptr;
+    return &m->items[size_t(pos)];
+}
+
 RECT MkRect(int l, int t, int r, int b) {
     RECT rc;
     rc.left = int16_t(l);
@@ -456,13 +464,13 @@ void SelectBar(Loop& L, int i, bool open, bool selectFirst) {
     CloseLevelsFrom(L, 0);
     L.barSel = i;
     RepaintBar(L.owner, i);
-    Menu* bar = PeekMenu(L.bar);
-    if (!bar || i < 0 || size_t(i) >= bar->items.size()) return;
+    if (!ItemAt(L.bar, i)) return;
     SendMenuSelect(L, L.bar, i);
-    const MenuItem& it = bar->items[size_t(i)];
-    if (open && (it.flags & MF_POPUP)) {
+    const MenuItem* it = ItemAt(L.bar, i); // the owner may have changed the bar
+    if (open && it && (it->flags & MF_POPUP)) {
+        HMENU sub = it->popup;
         RECT c = BarCellScreen(L.owner, i);
-        OpenLevel(L, it.popup, i, c.left, c.bottom, c.top, selectFirst);
+        OpenLevel(L, sub, i, c.left, c.bottom, c.top, selectFirst);
     }
 }
 
@@ -493,9 +501,11 @@ void Activate(Loop& L, int k, int pos, bool selectFirst) {
     const MenuItem& it = m->items[size_t(pos)];
     if (!Selectable(it) || !Enabled(it)) return;
     if (it.flags & MF_POPUP) {
+        HMENU sub = it.popup;
+        RECT c = size_t(pos) < lv.cells.size() ? lv.cells[size_t(pos)] : RECT{};
+        RECT prc = lv.rc;
         CloseLevelsFrom(L, size_t(k) + 1);
-        RECT c = lv.cells[size_t(pos)];
-        OpenLevel(L, it.popup, pos, lv.rc.left + c.right, lv.rc.top + c.top, lv.rc.top + c.bottom,
+        OpenLevel(L, sub, pos, prc.left + c.right, prc.top + c.top, prc.top + c.bottom,
                   selectFirst);
         return;
     }
@@ -549,23 +559,23 @@ void MouseMove(Loop& L, POINT p) {
     }
     if (h.level >= 0) {
         Level& lv = L.levels[size_t(h.level)];
-        Menu* m = PeekMenu(lv.menu);
         int pos = h.pos;
-        if (m && pos >= 0 && !Selectable(m->items[size_t(pos)])) pos = -1;
+        const MenuItem* it = ItemAt(lv.menu, pos);
+        if (!it || !Selectable(*it)) pos = -1;
         if (L.buttonDown && pos >= 0) L.dragged = true;
         if (pos != lv.sel) {
+            bool opens = it && pos >= 0 && (it->flags & MF_POPUP);
             CloseLevelsFrom(L, size_t(h.level) + 1);
             SelectInLevel(L, size_t(h.level), pos);
-            if (m && pos >= 0 && (m->items[size_t(pos)].flags & MF_POPUP))
-                Activate(L, h.level, pos, false);
+            if (opens) Activate(L, h.level, pos, false);
         }
         return;
     }
     // Outside every menu: the deepest popup loses its selection.
     if (!L.levels.empty()) {
         Level& top = L.levels.back();
-        Menu* m = PeekMenu(top.menu);
-        if (top.sel >= 0 && m && !(m->items[size_t(top.sel)].flags & MF_POPUP))
+        const MenuItem* it = ItemAt(top.menu, top.sel);
+        if (top.sel >= 0 && !(it && (it->flags & MF_POPUP)))
             SelectInLevel(L, L.levels.size() - 1, -1);
     }
 }
@@ -674,8 +684,8 @@ void KeyDown(Loop& L, WPARAM vk) {
     case VK_RIGHT:
         if (!L.levels.empty()) {
             Level& top = L.levels.back();
-            Menu* m = PeekMenu(top.menu);
-            if (m && top.sel >= 0 && (m->items[size_t(top.sel)].flags & MF_POPUP)) {
+            const MenuItem* it = ItemAt(top.menu, top.sel);
+            if (it && (it->flags & MF_POPUP)) {
                 Activate(L, int(L.levels.size()) - 1, top.sel, true);
                 return;
             }

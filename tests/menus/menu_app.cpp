@@ -108,6 +108,13 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
     case WM_INITMENU:
     case WM_INITMENUPOPUP: return 0;
+    case WM_MENUSELECT:
+        if (A().emptyEditOnSelect && (wParam == IDM_COPY || wParam == IDM_PASTE)) {
+            HMENU edit = GetSubMenu(A().hMenu, 1);
+            while (GetMenuItemCount(edit) > 0)
+                DeleteMenu(edit, 0, MF_BYPOSITION);
+        }
+        return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefFrameProc(hwnd, A().hwndClient, msg, wParam, lParam);
     }

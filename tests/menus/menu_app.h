@@ -53,6 +53,8 @@ struct App {
     std::string helpPath;
     UINT helpCommand = HELP_INDEX;
     BOOL helpResult = -1;
+    // When set, the first WM_MENUSELECT of an Edit item empties the Edit popup.
+    bool emptyEditOnSelect = false;
 };
 
 App& A();

@@ -888,3 +888,22 @@ TEST_F(MenuScenario, TrackPopupMenuFloatsAMenuAtAPoint) {
     EXPECT_EQ(Commands(), (std::vector<UINT>{IDM_TRACK, IDM_COPY}));
     EXPECT_TRUE(Popups().empty());
 }
+
+TEST_F(MenuScenario, AMenuEmptiedWhileOpenIsSafe) {
+    Start();
+    A().emptyEditOnSelect = true;
+    ClickBar(1);
+    POINT copy = Item(0, 0), paste = Item(0, 1);
+    sc.moveTo(copy.x, copy.y); // selecting it empties the popup
+    ASSERT_EQ(GetMenuItemCount(Sub(1)), 0);
+    sc.moveTo(paste.x, paste.y);
+    sc.key(VK_DOWN);
+    sc.key(VK_RIGHT);
+    sc.key(VK_LEFT);
+    sc.click(paste.x, paste.y);
+    sc.key(VK_RETURN);
+    EXPECT_TRUE(Commands().empty());
+    sc.key(VK_ESCAPE);
+    sc.key(VK_ESCAPE);
+    EXPECT_TRUE(Popups().empty());
+}
