@@ -408,6 +408,37 @@ TEST_P(GrabbedImage, SavesFromTheCurrentDirectoryWithItsOwnForm) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, GrabbedImage, ::testing::Values(24, 8));
 
+TEST_F(Files, NamesLongerThanTheBuffersAreCut) {
+    // A 200-character file name: the image keeps 127 characters of its path,
+    // Image Info 12 of the typed name, and nothing is written past a buffer.
+    std::string name = std::string(196, 'n') + ".bmp";
+    kit::WriteBytes(dir_ / name, kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
+    std::string path = dir_ / name;
+    kit::Session sc;
+    Start(sc, path);
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 1u);
+    std::string kept = path.substr(0, 127);
+    EXPECT_STREQ(kit::Record(images[0]).szImageName, kept.c_str());
+    EXPECT_EQ(sc.text(images[0]), kept + " (16 x 8 Pixels)");
+
+    HWND dlg = Command(sc, IDM_SAVE);
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(std::string(szInitialDir), dir_.path() + "/");
+    EXPECT_EQ(Text(dlg, IDC_FD_NAME), kept.substr(dir_.path().size() + 1));
+    sc.pressDialogButton(dlg, IDCANCEL);
+
+    HWND open = Command(sc, IDM_OPEN);
+    ASSERT_NE(open, 0);
+    SetDlgItemText(open, IDC_FD_NAME, name.c_str());
+    sc.pressDialogButton(open, IDC_IMAGEINFO);
+    HWND info = sc.activeDialog();
+    ASSERT_NE(info, open);
+    EXPECT_EQ(Text(info, 200), name.substr(0, 12));
+    sc.pressDialogButton(info, IDOK);
+    sc.pressDialogButton(open, IDCANCEL);
+}
+
 // ---- Files written, byte for byte --------------------------------------------------
 
 struct SizeCase {
