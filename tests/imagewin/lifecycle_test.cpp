@@ -225,3 +225,34 @@ TEST_F(ImageWindows, PaletteRealizedOnAPaletteScreen) {
 }
 
 } // namespace
+
+namespace {
+
+class CloseAll : public ::testing::TestWithParam<bool> {};
+
+// Close All destroys minimized windows too and shows the MDI client again only
+// when it was shown before.
+TEST_P(CloseAll, DestroysEveryImageWindowAndKeepsTheClientsVisibility) {
+    bool visible = GetParam();
+    kit::TempDir dir;
+    kit::WriteBytes(dir / "a.bmp", kit::MakeBmp(20, 10, 24, {}, kit::Pattern));
+    kit::Session sc;
+    sc.start(WinMain, (dir / "a.bmp") + " " + (dir / "a.bmp") + " " + (dir / "a.bmp"));
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 3u);
+    ShowWindow(images[1], SW_MINIMIZE);
+    sc.runUntilIdle();
+    if (!visible) ShowWindow(hwndMDIClient, SW_HIDE);
+    CloseAllImageWindows();
+    sc.runUntilIdle();
+    EXPECT_TRUE(kit::ImageWindows(sc).empty());
+    EXPECT_EQ(nImageWindows, 0);
+    EXPECT_EQ(IsWindowVisible(hwndMDIClient) != 0, visible);
+    EXPECT_EQ(sc.ledger().globalBlocks, 0u);
+    EXPECT_EQ(sc.ledger().gdiObjects, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, CloseAll, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Shown" : "Hidden"; });
+
+} // namespace
