@@ -225,6 +225,7 @@ struct Loop {
     bool cmdSystem = false;
     bool buttonDown = false;
     bool dragged = false; // the pointer went over another item while the button was held
+    WPARAM closeOnUp = 0; // Alt or F10 went down: the menu closes when it comes up
     // The system menu of an icon, opened by a click: a second press on the icon
     // soon after that click is a double click and restores the window.
     bool iconClick = false;
@@ -665,7 +666,11 @@ void Mnemonic(Loop& L, char c) {
 void KeyDown(Loop& L, WPARAM vk) {
     switch (vk) {
     case VK_MENU:
-    case VK_F10: L.done = true; return;
+    case VK_F10:
+        // The menu closes when the key comes up, so that its release does not
+        // open the menu bar again.
+        L.closeOnUp = vk;
+        return;
     case VK_ESCAPE:
         if (L.levels.empty()) {
             L.done = true;
@@ -771,8 +776,11 @@ void RunLoop(Loop& L) {
             default: break;
             }
         } else if (IsKeyMessage(msg.message)) {
-            if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+            if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+                if (L.closeOnUp && msg.wParam == L.closeOnUp) L.done = true;
+            } else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
                 WPARAM vk = msg.wParam;
+                if (vk != L.closeOnUp) L.closeOnUp = 0;
                 if (vk == VK_MENU || vk == VK_F10 || vk == VK_ESCAPE || vk == VK_LEFT ||
                     vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_RETURN)
                     KeyDown(L, vk);

@@ -907,3 +907,22 @@ TEST_F(MenuScenario, AMenuEmptiedWhileOpenIsSafe) {
     sc.key(VK_ESCAPE);
     EXPECT_TRUE(Popups().empty());
 }
+
+TEST_F(MenuScenario, ASecondAltOrF10LeavesTheBar) {
+    Start();
+    HWND f = A().hwndFrame;
+    for (uint16_t vk : {uint16_t(VK_MENU), uint16_t(VK_F10)}) {
+        sc.key(vk);
+        EXPECT_EQ(vst::user::MenuBarSelection(f), 0) << vk;
+        sc.key(vk);
+        EXPECT_EQ(vst::user::MenuBarSelection(f), -1) << vk;
+        EXPECT_FALSE(vst::user::InMenuLoop()) << vk;
+    }
+    // Alt with a popup open closes everything at once.
+    sc.key('F', vst::display::ModAlt);
+    ASSERT_EQ(Popups().size(), 1u);
+    sc.key(VK_MENU);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_FALSE(vst::user::InMenuLoop());
+    EXPECT_TRUE(Commands().empty());
+}
