@@ -17,7 +17,6 @@ namespace vst::user {
 
 namespace {
 
-constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED;
 constexpr UINT kKeptBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR |
                            MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP | MF_BITMAP;
 
