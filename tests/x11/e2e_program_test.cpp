@@ -386,6 +386,29 @@ TEST_F(Grabs, SelectedAreaIsTheDraggedPixelsWithoutTheBand) {
         << "the grab is not the dragged pixels as they were";
 }
 
+// With hide-on-grab off (Ctrl+H) the frame stays and is part of the grab: the
+// grab is the screen as it was, frame and all.
+TEST_F(Grabs, WithHideOnGrabOffTheFrameIsInTheDesktopGrab) {
+    Key("ctrl+h");
+    Surface before;
+    WaitFor([&] {
+        Surface now = Screen();
+        bool same = !now.pixels.empty() && now.pixels == before.pixels;
+        before = std::move(now);
+        return same;
+    });
+    Geometry g = GeometryOf(vistrel_->frame());
+    ASSERT_GT(Mismatches(Crop(reference_, g.x, g.y, g.width, g.height),
+                         Crop(before, g.x, g.y, g.width, g.height)),
+              0)
+        << "the frame is not on the screen";
+    Key("ctrl+d");
+    Surface got = SaveGrab("desktop-frame-shown.bmp");
+    Key("ctrl+h");
+    ASSERT_EQ(got.width, kScreenW);
+    EXPECT_EQ(Mismatches(got, before), 0) << "the grab is not the screen with the frame";
+}
+
 // The run's folder goes when every test passed; after a failure it stays, with
 // the screenshots, for a person to look at.
 class TempDirCleanup : public ::testing::Environment {
