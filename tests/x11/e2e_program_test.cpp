@@ -161,7 +161,6 @@ TEST(FileDialogs, OpenThroughTheDialogAndSaveWithTheOptions) {
     Key("ctrl+o");
     ASSERT_NE(WaitWindow("Open A Bitmap"), 0u) << "no Open dialog";
     Screen("open-dialog.png");
-    Key("End shift+Home BackSpace");
     Type(file);
     Key("Return");
     EXPECT_TRUE(WaitGone("Open A Bitmap"));

@@ -237,7 +237,6 @@ class Program {
         std::remove(path.c_str());
         Key("ctrl+s");
         if (!WaitWindow("Save Bitmap As")) return false;
-        Key("End shift+Home BackSpace");
         Type(path);
         Key("alt+o " + keys + " Return");
         return WaitFor(
