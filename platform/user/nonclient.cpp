@@ -44,8 +44,10 @@ Rect CalcClientRect(Window* w, const Rect& rc) {
 }
 
 void RecalcClient(Window* w) {
+    HWND hwnd = w->hwnd;
     RECT r = ToRECT(w->rc);
-    SendMessage(w->hwnd, WM_NCCALCSIZE, FALSE, LPARAM(&r));
+    SendMessage(hwnd, WM_NCCALCSIZE, FALSE, LPARAM(&r));
+    if (!PeekWnd(hwnd)) return; // destroyed by its own WM_NCCALCSIZE
     w->rcClient = FromRECT(r);
     if (w->rcClient.right < w->rcClient.left) w->rcClient.right = w->rcClient.left;
     if (w->rcClient.bottom < w->rcClient.top) w->rcClient.bottom = w->rcClient.top;

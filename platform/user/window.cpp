@@ -158,13 +158,8 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
         w->rcSurface = w->rc;
         EnsureSurface(w);
     }
-    {
-        RECT r = ToRECT(w->rc);
-        Send(w, WM_NCCALCSIZE, FALSE, LPARAM(&r));
-        w->rcClient = FromRECT(r);
-        if (w->rcClient.right < w->rcClient.left) w->rcClient.right = w->rcClient.left;
-        if (w->rcClient.bottom < w->rcClient.top) w->rcClient.bottom = w->rcClient.top;
-    }
+    RecalcClient(w);
+    if (!IsWindow(hwnd)) return 0;
     if (Send(w, WM_CREATE, 0, LPARAM(&cs)) == -1) {
         DestroyWindow(hwnd);
         return 0;
