@@ -75,7 +75,7 @@ Rect SysBoxRect(Window* w) {
 
 Rect MaxBoxRect(Window* w) {
     Rect c = CaptionRect(w);
-    if (c.empty() || !(w->style & WS_MAXIMIZEBOX) || (w->style & WS_CHILD && false)) return Rect{};
+    if (c.empty() || !(w->style & WS_MAXIMIZEBOX)) return Rect{};
     return Rect{c.right - BoxSize(), c.top, c.right, c.bottom};
 }
 

@@ -111,9 +111,9 @@ void ShowCore(Window* w, bool visible) {
         } else
             ExposeInParent(w, w->rc);
         if (S().focus == hwnd || IsChild(hwnd, S().focus)) {
-            HWND f = S().focus;
-            (void)f;
-            SetFocus(0);
+            // The focus goes to the parent of a hidden child, or nowhere.
+            HWND parent = w->parent;
+            SetFocus(parent && IsWindowVisible(parent) ? parent : 0);
         }
     }
     if (w->iconTitle)
