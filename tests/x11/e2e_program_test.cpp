@@ -159,7 +159,7 @@ TEST(FileDialogs, OpenThroughTheDialogAndSaveWithTheOptions) {
     Program vistrel("");
     ASSERT_NE(vistrel.Restore(), 0u);
     Key("ctrl+o");
-    ASSERT_NE(WaitWindow("Open A Bitmap"), 0u) << "no Open dialog";
+    ASSERT_NE(WaitFocusedWindow("Open A Bitmap"), 0u) << "no Open dialog with the focus";
     Screen("open-dialog.png");
     Type(file);
     Key("Return");
@@ -248,7 +248,7 @@ class Grabs : public ::testing::Test {
     static bool FrameHidesAndReturns() {
         unsigned long f = vistrel_->frame();
         WaitFor([f] { return !Viewable(f); }, 3000);
-        return WaitFor([f] { return Viewable(f); }, 8000);
+        return WaitFor([f] { return Viewable(f); }, 8000) && WaitFocus(f);
     }
 
     // The new image saved as a 24-bit Windows bitmap, as ImageMagick decodes it.

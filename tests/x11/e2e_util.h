@@ -90,6 +90,19 @@ inline unsigned long WaitWindow(const std::string& name, int minWidth = 0, int m
     return found;
 }
 
+// Waits until a window holds the keyboard focus, so that keys typed next reach
+// it (a window of ours takes the focus once the server has mapped it).
+inline bool WaitFocus(unsigned long id, int ms = 5000) {
+    std::string w = std::to_string(id);
+    return WaitFor([&] { return ShOut("xdotool getwindowfocus 2>/dev/null") == w; }, ms);
+}
+
+// A window as WaitWindow finds it, once it also holds the focus; 0 if not.
+inline unsigned long WaitFocusedWindow(const std::string& name, int minWidth = 0) {
+    unsigned long id = WaitWindow(name, minWidth);
+    return id && WaitFocus(id) ? id : 0;
+}
+
 inline bool WaitGone(const std::string& name, int ms = 8000) {
     return WaitFor([&] { return VisibleWindows(name).empty(); }, ms);
 }
@@ -225,7 +238,7 @@ class Program {
         Geometry g = GeometryOf(icon);
         Sh("xdotool mousemove " + std::to_string(g.x + g.width / 2) + " " +
            std::to_string(g.y + g.height / 2) + " click --repeat 2 --delay 100 1");
-        frame_ = WaitWindow("Vistrel", 200);
+        frame_ = WaitFocusedWindow("Vistrel", 200);
         if (frame_) Sh("xdotool mousemove 1000 10"); // out of the way of what we read
         return frame_;
     }
@@ -236,7 +249,7 @@ class Program {
     bool SaveActive(const std::string& path, const std::string& keys) {
         std::remove(path.c_str());
         Key("ctrl+s");
-        if (!WaitWindow("Save Bitmap As")) return false;
+        if (!WaitFocusedWindow("Save Bitmap As")) return false;
         Type(path);
         Key("alt+o " + keys + " Return");
         return WaitFor(
