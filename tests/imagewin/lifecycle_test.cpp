@@ -256,3 +256,52 @@ INSTANTIATE_TEST_SUITE_P(Client, CloseAll, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Shown" : "Hidden"; });
 
 } // namespace
+
+namespace {
+
+struct BadImage {
+    const char* name;
+    int32_t width, height;
+    uint16_t bits;
+};
+
+class BadImages : public ::testing::TestWithParam<BadImage> {};
+
+// Headers the device bitmap cannot be made from: the box says so, the window
+// stays blank, and nothing is left behind when it closes.
+TEST_P(BadImages, AreRefusedWithABlankWindow) {
+    const BadImage& c = GetParam();
+    kit::TempDir dir;
+    std::string f = kit::MakeBmp(4, 4, 24, {}, kit::Pattern);
+    kit::Put32(f, 18, uint32_t(c.width));
+    kit::Put32(f, 22, uint32_t(c.height));
+    kit::Put16(f, 28, c.bits);
+    kit::WriteBytes(dir / "bad.bmp", f);
+    kit::Session sc;
+    sc.start(WinMain, dir / "bad.bmp");
+    std::vector<std::string> texts;
+    while (auto box = sc.messageBox()) {
+        texts.push_back(box->text);
+        sc.answerMessageBox(IDOK);
+    }
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "Error creating Bitmap");
+    for (HWND h : kit::ImageWindows(sc))
+        EXPECT_EQ(kit::Record(h).hBitmap, 0);
+    CloseAllImageWindows();
+    sc.runUntilIdle();
+    EXPECT_EQ(sc.ledger().globalBlocks, 0u);
+    EXPECT_EQ(sc.ledger().gdiObjects, 0u);
+    EXPECT_EQ(sc.ledger().lockedBlocks, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BadImages,
+    ::testing::Values(BadImage{"ZeroWidth", 0, 4, 24}, BadImage{"ZeroHeight", 4, 0, 24},
+                      BadImage{"NegativeWidth", -4, 4, 24},
+                      BadImage{"SizeOverflows", 100000, 100000, 24}, BadImage{"Bits0", 4, 4, 0},
+                      BadImage{"Bits2", 4, 4, 2}, BadImage{"Bits16", 4, 4, 16},
+                      BadImage{"Bits32", 4, 4, 32}, BadImage{"MoreRowsThanBits", 4, 400, 24}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
