@@ -215,6 +215,10 @@ void CreateIconTitle(Window* icon) {
 }
 
 void InitUserState() {
+    // A fresh start: what an earlier start in this process left is forgotten.
+    S() = UserState();
+    ForgetWindowDcs();
+    Proxies().clear();
     UserState& s = S();
     s.screen = display::CurrentBackend().screen();
     s.cursorPos = display::CurrentBackend().pointerPos();

@@ -233,6 +233,10 @@ HDC MakeWindowDc(Window* w, bool client, bool clipChildren, const Region* extraC
     return Dcs().back().hdc;
 }
 
+void ForgetWindowDcs() {
+    Dcs().clear();
+}
+
 // Windows moved, sized, shown, hidden or restacked: the DCs still out follow.
 void RefreshDcs() {
     for (DcRec& r : Dcs()) {

@@ -151,6 +151,7 @@ void FillSurface(Window* top, const Rect& surfaceRect, uint32_t pixel, const Reg
 uint32_t SysPixel(int colorIndex);
 HDC MakeWindowDc(Window* w, bool client, bool clipChildren, const Region* extraClip);
 void RefreshDcs();
+void ForgetWindowDcs();
 UINT PaintMessageFor(HWND hwnd);
 void ShowCore(Window* w, bool visible);
 void ActivateOther(Window* going);
