@@ -233,3 +233,25 @@ TEST_F(PaintTest, ClicksOnTheScrollBarSendTheirCodes) {
 
 } // namespace
 } // namespace vst::test
+
+namespace vst::test {
+namespace {
+
+TEST_F(UserTest, ScrollBarCallsWithSbCtlReachTheScrollBarControl) {
+    HWND top = Top("Plain", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND bar = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 150, 17, top,
+                            HMENU(9), 0, nullptr);
+    ASSERT_NE(bar, 0);
+    SetScrollRange(bar, SB_CTL, 0, 10, FALSE);
+    int lo = -1, hi = -1;
+    GetScrollRange(bar, SB_CTL, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 10);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 7, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 7);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 99, TRUE), 7);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+}
+
+} // namespace
+} // namespace vst::test
