@@ -350,6 +350,31 @@ TEST_F(X11Probe, KeysBecomeVirtualKeysAndCharacters) {
     }
 }
 
+TEST_F(X11Probe, AHeldKeyRepeatsAsKeyDownsWithoutKeyUps) {
+    SurfaceId id = shown(Rect{500, 400, 700, 500}, 18);
+    focus(id);
+    Sh("xdotool mousemove 600 450");
+    Sh("xset r on r rate 200 30");
+    events_.clear();
+    Sh("xdotool keydown Right");
+    auto downs = [&] {
+        int n = 0;
+        for (const Event& ev : events_)
+            n += ev.type == EventType::KeyDown && ev.vk == 0x27;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        drain();
+        return downs() >= 3;
+    })) << "the key did not repeat";
+    Sh("xdotool keyup Right");
+    ASSERT_TRUE(waitFor([](const Event& ev) { return ev.type == EventType::KeyUp; }));
+    int ups = 0;
+    for (const Event& ev : events_)
+        ups += ev.type == EventType::KeyUp && ev.vk == 0x27;
+    EXPECT_EQ(ups, 1);
+}
+
 TEST_F(X11Probe, TheKeypadFollowsNumLock) {
     SurfaceId id = shown(Rect{500, 400, 700, 500}, 9);
     focus(id);
