@@ -42,6 +42,16 @@ void MoveSizeLoop(HWND hwnd, int ht, Point start) {
     if ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) return;
     Rect orig = ScreenRect(w);
     int minW = GetSystemMetrics(SM_CXMINTRACK), minH = GetSystemMetrics(SM_CYMINTRACK);
+    if (ht != HTCAPTION) {
+        // The window may ask for a larger smallest size.
+        MINMAXINFO mmi{};
+        mmi.ptMinTrackSize = POINT{int16_t(minW), int16_t(minH)};
+        mmi.ptMaxTrackSize = POINT{int16_t(S().screen.width + 8), int16_t(S().screen.height + 8)};
+        SendMessage(hwnd, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+        if (!(w = PeekWnd(hwnd))) return;
+        minW = std::max(1, int(mmi.ptMinTrackSize.x));
+        minH = std::max(1, int(mmi.ptMinTrackSize.y));
+    }
     HWND oldCapture = SetCapture(hwnd);
     MSG m;
     bool cancel = false;
