@@ -337,3 +337,29 @@ TEST_F(UserTest, ADragMovesADesktopIconAndItKeepsItsPlace) {
 
 } // namespace
 } // namespace vst::test
+
+namespace vst::test {
+namespace {
+
+TEST_F(UserTest, AChildWithACaptionMovesInsideItsParent) {
+    HWND top = Top("Plain", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300);
+    HWND child = CreateWindow("Plain", "c",
+                              WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS,
+                              50, 40, 150, 100, top, HMENU(1), 0, nullptr);
+    Pump();
+    int f = GetSystemMetrics(SM_CXFRAME);
+    display().advanceClock(1000);
+    QueueMouse(display::EventType::MouseMove, 120, 40 + f + 5);
+    QueueMouse(display::EventType::ButtonDown, 120, 40 + f + 5, 1);
+    QueueMouse(display::EventType::MouseMove, 140, 50 + f + 5);
+    QueueMouse(display::EventType::ButtonUp, 140, 50 + f + 5, 1);
+    Pump();
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), (Rect{70, 50, 220, 150}));
+    // The parent repainted where the child was: its background shows there.
+    EXPECT_EQ(scenario().screenPixel(51, 80), (Rgb{255, 255, 255})); // the old frame is gone
+}
+
+} // namespace
+} // namespace vst::test
