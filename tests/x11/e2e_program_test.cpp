@@ -266,6 +266,8 @@ class Grabs : public ::testing::Test {
         Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
+    static void ExpectClockGrab(const Surface& got, bool withFrame, const std::string& name);
+
     static Display* dpy_;
     static pid_t clock_;
     static unsigned long clockId_;
@@ -314,28 +316,24 @@ struct PickCase {
 
 class PickedWindow : public Grabs, public ::testing::WithParamInterface<PickCase> {};
 
-TEST_P(PickedWindow, EqualsImportOfTheWindow) {
-    const PickCase& c = GetParam();
+// Judges a grab of the clock against import's view of it: with its frame where a
+// window manager gave it one; without one the window's outer rectangle holds its
+// X border, which import leaves out, so that case is judged on the screen.
+void Grabs::ExpectClockGrab(const Surface& got, bool withFrame, const std::string& name) {
     Geometry outer, client;
     ClockRects(clockId_, outer, client);
-    PickAt(c.accel, client.x + client.width / 2, client.y + client.height / 2);
-    ASSERT_TRUE(FrameHidesAndReturns());
-    Surface got = SaveGrab(std::string(c.name) + ".bmp");
     // The picked window was raised and activated for the grab: show it so again.
     Activate(clockId_);
-    std::string shot = Dir() + "/import-" + c.name + ".png";
-    // import's view of the window, with its frame where a window manager gave it
-    // one; without one the window's outer rectangle holds its X border, which
-    // import leaves out, so that case is judged on the screen.
-    bool onScreen = c.withFrame && !x11test::WithWindowManager();
-    const Geometry& g = c.withFrame ? outer : client;
+    std::string shot = Dir() + "/import-" + name + ".png";
+    bool onScreen = withFrame && !x11test::WithWindowManager();
+    const Geometry& g = withFrame ? outer : client;
     Surface want;
     WaitFor(
         [&] {
             if (onScreen) {
                 want = Crop(Screen(), g.x, g.y, g.width, g.height);
             } else {
-                Sh(std::string("import ") + (c.withFrame ? "-frame " : "") + "-window " +
+                Sh(std::string("import ") + (withFrame ? "-frame " : "") + "-window " +
                    std::to_string(clockId_) + " " + shot);
                 want = DecodeWithMagick(shot);
             }
@@ -346,6 +344,15 @@ TEST_P(PickedWindow, EqualsImportOfTheWindow) {
     ASSERT_EQ(got.height, g.height);
     EXPECT_EQ(Mismatches(got, want), 0) << "the grab differs from " << shot;
     EXPECT_TRUE(Activate(vistrel_->frame()));
+}
+
+TEST_P(PickedWindow, EqualsImportOfTheWindow) {
+    const PickCase& c = GetParam();
+    Geometry outer, client;
+    ClockRects(clockId_, outer, client);
+    PickAt(c.accel, client.x + client.width / 2, client.y + client.height / 2);
+    ASSERT_TRUE(FrameHidesAndReturns());
+    ExpectClockGrab(SaveGrab(std::string(c.name) + ".bmp"), c.withFrame, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PickedWindow,
@@ -408,12 +415,36 @@ TEST_F(Grabs, WithHideOnGrabOffTheFrameIsInTheDesktopGrab) {
     EXPECT_EQ(Mismatches(got, before), 0) << "the grab is not the screen with the frame";
 }
 
-// The run's folder goes when every test passed; after a failure it stays, with
-// the screenshots, for a person to look at.
+// A window partly under another is raised for the grab, and the grab waits for
+// what the raise uncovered to be drawn: the whole window, nothing of the other.
+TEST_F(Grabs, APartlyCoveredWindowIsRaisedAndGrabbedWhole) {
+    Geometry outer, client;
+    ClockRects(clockId_, outer, client);
+    pid_t cover = x11test::Spawn("xlogo -geometry 150x100+" + std::to_string(client.x - 60) + "+" +
+                                 std::to_string(client.y - 60));
+    ASSERT_TRUE(
+        WaitFor([] { return !ShOut("xdotool search --onlyvisible --class xlogo").empty(); }));
+    Surface last;
+    WaitFor([&] {
+        Surface now = Screen();
+        bool same = !now.pixels.empty() && now.pixels == last.pixels;
+        last = std::move(now);
+        return same;
+    });
+    Screen("covered-clock.png");
+    ASSERT_TRUE(Activate(vistrel_->frame())); // the new window took the focus
+    PickAt("ctrl+w", client.x + client.width - 20, client.y + client.height - 10);
+    ASSERT_TRUE(FrameHidesAndReturns());
+    ExpectClockGrab(SaveGrab("covered-clock.bmp"), true, "covered-clock");
+    x11test::Stop(cover);
+}
+
+// The run's folder goes when every test passed; after a failure (or with
+// VST_E2E_KEEP set) it stays, with the screenshots, for a person to look at.
 class TempDirCleanup : public ::testing::Environment {
   public:
     void TearDown() override {
-        if (::testing::UnitTest::GetInstance()->Passed())
+        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
             Sh("rm -rf " + Quote(Dir()));
         else
             std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
