@@ -161,7 +161,10 @@ TEST(FileDialogs, OpenThroughTheDialogAndSaveWithTheOptions) {
     Key("ctrl+o");
     ASSERT_NE(WaitFocusedWindow("Open A Bitmap"), 0u) << "no Open dialog with the focus";
     Screen("open-dialog.png");
-    Type(file);
+    // Into the file's folder first (the dialog stays, showing it), then its name.
+    Type(Dir());
+    Key("Return");
+    Type("dialog-source.bmp");
     Key("Return");
     EXPECT_TRUE(WaitGone("Open A Bitmap"));
     EXPECT_GE(WaitOnScreen(want, "opened.png").x, 0) << "the opened image is not on the screen";
