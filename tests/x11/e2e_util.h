@@ -115,6 +115,22 @@ inline void Type(const std::string& text) {
     Sh("xdotool type --clearmodifiers --delay 5 " + Quote(text));
 }
 
+// Asks a window to close, as a window manager's close button does.
+inline bool RequestClose(unsigned long id) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    Status ok = XSendEvent(d, id, False, NoEventMask, &e);
+    XCloseDisplay(d);
+    return ok != 0;
+}
+
 // True while another client holds the pointer grab (our own grab attempt fails).
 inline bool PointerGrabbedElsewhere() {
     Display* d = XOpenDisplay(nullptr);
@@ -223,7 +239,26 @@ class Program {
                              Quote(dir_ + "/log") + " 2>&1");
         pid_ = x11test::Spawn(cmd);
     }
-    ~Program() { x11test::Stop(pid_); }
+    // Ends the program as a user would, by closing the frame (the window
+    // manager's close request); a sanitizer's report or an unclean exit fails.
+    ~Program() {
+        if (pid_ <= 0) return;
+        int st = 0;
+        bool ended = false;
+        if (frame_ && RequestClose(frame_))
+            ended = WaitFor([&] { return waitpid(pid_, &st, WNOHANG) == pid_; }, 5000);
+        if (!ended) {
+            x11test::Stop(pid_);
+            ADD_FAILURE() << "vistrel did not end when its frame was closed";
+        } else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+            ADD_FAILURE() << "vistrel ended with status " << st;
+        }
+        std::ifstream f(dir_ + "/log");
+        std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (log.find("Sanitizer") != std::string::npos ||
+            log.find("runtime error") != std::string::npos)
+            ADD_FAILURE() << "vistrel's sanitizer report:\n" << log;
+    }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
