@@ -5,6 +5,7 @@
 // gives. Prints the three and the ratios. It needs that screen; without one it
 // starts a private Xvfb of that size itself.
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
+#include "bitmap/dib.h"
 #include "capture/capture.h"
 #include "core/runtime.h"
 #include "display/x11/x11_backend.h"
@@ -51,6 +52,31 @@ void BM_GrabScreenRect(benchmark::State& state) {
     Record(state, "GrabScreenRect", total);
 }
 BENCHMARK(BM_GrabScreenRect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Its two halves: the screen copied into a bitmap, and that bitmap made a DIB.
+void BM_CopyScreenToBitmap(benchmark::State& state) {
+    RECT rc;
+    SetRect(&rc, 0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        HBITMAP hBitmap = CopyScreenToBitmap(&rc);
+        benchmark::DoNotOptimize(hBitmap);
+        DeleteObject(hBitmap);
+    }
+}
+BENCHMARK(BM_CopyScreenToBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BitmapToDib(benchmark::State& state) {
+    RECT rc;
+    SetRect(&rc, 0, 0, kWidth, kHeight);
+    HBITMAP hBitmap = CopyScreenToBitmap(&rc);
+    for (auto _ : state) {
+        HGLOBAL hDib = BitmapToDib(hBitmap, 0);
+        benchmark::DoNotOptimize(hDib);
+        GlobalFree(hDib);
+    }
+    DeleteObject(hBitmap);
+}
+BENCHMARK(BM_BitmapToDib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportRootBmp(benchmark::State& state) {
     std::string out = "/tmp/vst-grab-bench-" + std::to_string(getpid()) + ".bmp";
