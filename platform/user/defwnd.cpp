@@ -36,7 +36,9 @@ Rect ToParent(Window* w, const Rect& screen) {
     return screen.offset(-o.x, -o.y);
 }
 
-void MoveSizeLoop(HWND hwnd, int ht, Point start) {
+// `fromMenu`: chosen from the system menu, with no button held: the window
+// follows the pointer until the next press or release.
+void MoveSizeLoop(HWND hwnd, int ht, Point start, bool fromMenu = false) {
     Window* w = PeekWnd(hwnd);
     if (!w) return;
     if ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) return;
@@ -95,6 +97,7 @@ void MoveSizeLoop(HWND hwnd, int ht, Point start) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
         if (m.message == WM_LBUTTONUP || cancel) break;
+        if (fromMenu && (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN)) break;
     }
     if (S().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
@@ -181,11 +184,16 @@ LRESULT SysCommand(HWND hwnd, Window* w, WPARAM wp, LPARAM lp) {
         SendMessage(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case SC_MOVE:
-        if ((wp & 0x0F) == HTCAPTION) MoveSizeLoop(hwnd, HTCAPTION, pt);
+        if ((wp & 0x0F) == HTCAPTION)
+            MoveSizeLoop(hwnd, HTCAPTION, pt);
+        else if (!(w->style & WS_MINIMIZE))
+            MoveSizeLoop(hwnd, HTCAPTION, S().cursorPos, true);
         return 0;
     case SC_SIZE:
         if ((wp & 0x0F) >= 1 && (wp & 0x0F) <= 8)
             MoveSizeLoop(hwnd, int(HTLEFT + (wp & 0x0F) - 1), pt);
+        else if (!(w->style & WS_MINIMIZE))
+            MoveSizeLoop(hwnd, HTBOTTOMRIGHT, S().cursorPos, true);
         return 0;
     case SC_KEYMENU:
         if (lp == ' ')

@@ -363,3 +363,32 @@ TEST_F(UserTest, AChildWithACaptionMovesInsideItsParent) {
 
 } // namespace
 } // namespace vst::test
+
+namespace vst::test {
+namespace {
+
+TEST_F(UserTest, MoveAndSizeFromTheSystemMenuFollowThePointerUntilAClick) {
+    HWND w = Top("Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 150);
+    Pump();
+    QueueMouse(display::EventType::MouseMove, 150, 150);
+    Pump();
+    QueueMouse(display::EventType::MouseMove, 170, 160);
+    QueueMouse(display::EventType::MouseMove, 180, 180);
+    QueueMouse(display::EventType::ButtonDown, 180, 180, 1);
+    QueueMouse(display::EventType::ButtonUp, 180, 180, 1);
+    SendMessage(w, WM_SYSCOMMAND, SC_MOVE, 0);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), (Rect{130, 130, 330, 280}));
+    Pump();
+    QueueMouse(display::EventType::MouseMove, 200, 190);
+    QueueMouse(display::EventType::ButtonDown, 200, 190, 1);
+    QueueMouse(display::EventType::ButtonUp, 200, 190, 1);
+    SendMessage(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    GetWindowRect(w, &r);
+    EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), (Rect{130, 130, 350, 290}));
+    EXPECT_EQ(GetCapture(), 0);
+}
+
+} // namespace
+} // namespace vst::test
