@@ -298,6 +298,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCACTIVATE:
         w->ncActive = wParam != 0;
         if (IsReallyVisible(w)) PaintNonClient(w);
+        if (w->iconTitle) InvalidateRect(w->iconTitle, nullptr, TRUE); // its highlight follows
         return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);

@@ -173,7 +173,7 @@ void PaintDesktopIcon(Window* w) {
     if (w->text.empty()) return;
     Point t = TitleSize(w->text);
     Rect tr{0, 35, w->backing.width, std::min(w->backing.height, 35 + t.y + 2)};
-    bool active = S().active == w->hwnd;
+    bool active = w->ncActive;
     if (active) FillSurface(w, tr, SysPixel(COLOR_HIGHLIGHT), &all);
     gdi::DrawTarget target{&w->backing, [h = w->hwnd](const Rect& r) { AddDamage(PeekWnd(h), r); }};
     HDC hdc = gdi::CreateWindowDc(w->hwnd, target, Point{0, 0}, all);
