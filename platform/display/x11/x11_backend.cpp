@@ -517,6 +517,11 @@ void X11Backend::showSurface(SurfaceId id, bool visible) {
             s->focusWhenMapped = true;
         }
         XMapRaised(dpy_, s->win);
+        if (s->focusWhenMapped && !windowManagerRunning()) {
+            s->focusWhenMapped = false;
+            ErrorTrap trap(dpy_);
+            XSetInputFocus(dpy_, s->win, RevertToParent, CurrentTime);
+        }
     } else {
         noteHidden();
         if (id == active_) activeGone_ = true;
@@ -568,13 +573,19 @@ void X11Backend::raiseSurface(SurfaceId id, bool activate) {
     if (activate && s->kind != SurfaceKind::Popup) {
         active_ = id;
         activeGone_ = false;
-        if (!s->viewable) {
-            s->focusWhenMapped = true;
-        } else if (windowManagerRunning()) {
-            sendNetActive(s->win, lastTime_);
-        } else {
+        if (windowManagerRunning()) {
+            // The window manager maps the window in its own time: ask once it is there.
+            if (s->viewable)
+                sendNetActive(s->win, lastTime_);
+            else
+                s->focusWhenMapped = true;
+        } else if (s->visible) {
+            // Without one the server has mapped it before it reads this request, so
+            // the focus follows at once, with no gap for keys to go elsewhere.
             ErrorTrap trap(dpy_);
             XSetInputFocus(dpy_, s->win, RevertToParent, CurrentTime);
+        } else {
+            s->focusWhenMapped = true;
         }
     }
     XFlush(dpy_);
