@@ -1,26 +1,11 @@
 // Path arithmetic of the file dialogs (host paths, '/' separated).
 #include "commdlg/filepath.h"
+#include "kernel/kernel_internal.h"
 
 namespace vst::commdlg {
 
 std::string NormalizePath(const std::string& abs) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= abs.size()) {
-        size_t j = abs.find('/', i);
-        if (j == std::string::npos) j = abs.size();
-        std::string part = abs.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
+    return vst::kernel::NormalizeHostPath(abs);
 }
 
 std::string ResolvePath(const std::string& cwd, const std::string& typed, const std::string& home) {

@@ -68,23 +68,7 @@ std::string FullPath(const char* name) {
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd)) in = std::string(cwd) + "/" + in;
     }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= in.size()) {
-        size_t j = in.find('/', i);
-        if (j == std::string::npos) j = in.size();
-        std::string part = in.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
+    return NormalizeHostPath(in);
 }
 
 void FillOf(OFSTRUCT* of, const std::string& path, UINT err) {
@@ -205,6 +189,26 @@ long long WriteAll(HostFile* f, const void* buf, long long count) {
 }
 
 } // namespace
+
+std::string NormalizeHostPath(const std::string& abs) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= abs.size()) {
+        size_t j = abs.find('/', i);
+        if (j == std::string::npos) j = abs.size();
+        std::string part = abs.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
+}
 
 void SetWriteBudget(long long bytes) {
     g_writeBudget = bytes < 0 ? -1 : bytes;

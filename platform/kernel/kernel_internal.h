@@ -15,6 +15,10 @@ size_t BytesAvailable(const void* p);
 // $XDG_CONFIG_HOME/vistrel, else ~/.config/vistrel. Created on first use.
 std::string WindowsDirectory();
 
+// An absolute host path with "//", "." and ".." collapsed ("/" stays "/"; ".."
+// above the root stays at the root). OpenFile and the file dialogs share it.
+std::string NormalizeHostPath(const std::string& abs);
+
 // The program's instance handle (also its module handle).
 uint16_t ProgramInstance();
 
