@@ -857,3 +857,27 @@ TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(X11Text, TitlesCrossBetweenWindows1252AndUtf8) {
+    struct Case {
+        std::string cp1252, utf8;
+    } cases[] = {
+        {"Vistrel", "Vistrel"},
+        {"Caf\xe9", "Caf\xc3\xa9"},
+        {"\x80 \x99 \x9f", "\xe2\x82\xac \xe2\x84\xa2 \xc5\xb8"},
+        {"\xae\xa9", "\xc2\xae\xc2\xa9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(x11::Cp1252ToUtf8(c.cp1252), c.utf8);
+        EXPECT_EQ(x11::Utf8ToCp1252(c.utf8), c.cp1252);
+    }
+    // The five holes of 0x80-0x9F and characters Windows-1252 lacks become '?'.
+    EXPECT_EQ(x11::Cp1252ToUtf8("\x81"), "?");
+    EXPECT_EQ(x11::Utf8ToCp1252("\xe6\x97\xa5 \xf0\x9f\x98\x80"), "? ?");
+    // A sequence cut short is no reason to read past the end.
+    EXPECT_EQ(x11::Utf8ToCp1252("ab\xe2\x82"), "ab?");
+}
+
+} // namespace
