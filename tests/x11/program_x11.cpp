@@ -226,6 +226,36 @@ TEST_F(VistrelOnX, ADoubleClickOnTheIconRestoresTheFrame) {
     EXPECT_TRUE(WaitFor([&] { return openPopups() == 0; })) << "a menu stayed open";
 }
 
+TEST_F(VistrelOnX, TheFrameMovesByItsCaptionAndStaysWhereItWasDropped) {
+    Window f = restore();
+    ASSERT_NE(f, 0u);
+    Box before = box(f);
+    int x0 = before.x + before.w / 2 - 100, y0 = before.y + 8;
+    // A drag in steps, as a hand makes it.
+    std::string drag =
+        "xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1";
+    for (int i = 1; i <= 10; ++i)
+        drag += " mousemove " + std::to_string(x0 + 12 * i) + " " + std::to_string(y0 + 7 * i) +
+                " sleep 0.02";
+    drag += " mouseup 1";
+    Sh(drag);
+    EXPECT_TRUE(WaitFor([&] {
+        Box b = box(f);
+        return b.x == before.x + 120 && b.y == before.y + 70;
+    })) << "the frame is at "
+        << box(f).x << "," << box(f).y;
+    // It stays there, painted at its new place.
+    EXPECT_TRUE(WaitFor([&] {
+        Box b = box(f);
+        Surface s = shot("moved");
+        return !s.pixels.empty() && s.at(b.x + b.w / 2 - 60, b.y + 6) == kNavy &&
+               s.at(b.x + b.w / 2, b.y + b.h / 2) == kWorkspace;
+    }));
+    Box after = box(f);
+    EXPECT_EQ(after.x, before.x + 120);
+    EXPECT_EQ(after.y, before.y + 70);
+}
+
 TEST_F(VistrelOnX, MenusOpenByMouseAndByKeyboard) {
     Window f = restore();
     ASSERT_NE(f, 0u);
