@@ -133,7 +133,8 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
         }
         x += cx + space;
     };
-    auto paragraph = [&](const std::string& text) {
+    // A link is laid out whole; plain text word by word.
+    auto words = [&](const std::string& text) {
         for (const Run& r : SplitLinks(v.file, text)) {
             if (r.link >= 0) {
                 word(r.text, r.link);
@@ -144,6 +145,9 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
             while (in >> w)
                 word(w, -1);
         }
+    };
+    auto paragraph = [&](const std::string& text) {
+        words(text);
         newLine();
     };
 
@@ -183,16 +187,7 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
             int cx = margin + 16;
             for (size_t k = 0; k < cells.size(); ++k) {
                 x = cx;
-                for (const Run& r : SplitLinks(v.file, cells[k])) {
-                    if (r.link >= 0) {
-                        word(r.text, r.link);
-                        continue;
-                    }
-                    std::istringstream in(r.text);
-                    std::string w;
-                    while (in >> w)
-                        word(w, -1);
-                }
+                words(cells[k]);
                 cx = std::max(cx + tabStop, x + 8);
             }
             newLine();
