@@ -68,6 +68,18 @@ bool InsertAt(HMENU menu, int pos, const MenuItem& it) {
     return true;
 }
 
+// Reads an item's zero-terminated text and steps past it; false when the data
+// runs out before the terminator.
+bool ReadText(const uint8_t*& p, const uint8_t* end, std::string& text) {
+    const uint8_t* s = p;
+    while (p < end && *p)
+        ++p;
+    if (p >= end) return false;
+    text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
+    ++p;
+    return true;
+}
+
 // Parses one level of a menu template into `menu`; false when the data runs out.
 bool ParseLevel(const uint8_t*& p, const uint8_t* end, HMENU menu, int depth) {
     if (depth > 16) return false;
@@ -77,12 +89,7 @@ bool ParseLevel(const uint8_t*& p, const uint8_t* end, HMENU menu, int depth) {
         p += 2;
         MenuItem it;
         if (flags & MF_POPUP) {
-            const uint8_t* s = p;
-            while (p < end && *p)
-                ++p;
-            if (p >= end) return false;
-            it.text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
-            ++p;
+            if (!ReadText(p, end, it.text)) return false;
             HMENU sub = NewMenu(true);
             if (!sub) return false;
             it.flags = (flags & kKeptBits) | MF_POPUP;
@@ -94,12 +101,7 @@ bool ParseLevel(const uint8_t*& p, const uint8_t* end, HMENU menu, int depth) {
             if (end - p < 2) return false;
             it.id = UINT(p[0] | (p[1] << 8));
             p += 2;
-            const uint8_t* s = p;
-            while (p < end && *p)
-                ++p;
-            if (p >= end) return false;
-            it.text.assign(reinterpret_cast<const char*>(s), size_t(p - s));
-            ++p;
+            if (!ReadText(p, end, it.text)) return false;
             it.flags = flags & kKeptBits;
             if (it.text.empty() && it.id == 0) it.flags |= MF_SEPARATOR;
             if (!InsertAt(menu, -1, it)) return false;
