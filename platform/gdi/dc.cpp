@@ -301,40 +301,40 @@ BOOL RestoreDC(HDC hdc, int saved) {
 DC_ATTR(GetTextColor, SetTextColor, COLORREF, textColor, "SetTextColor")
 DC_ATTR(GetBkColor, SetBkColor, COLORREF, bkColor, "SetBkColor")
 
-int SetBkMode(HDC hdc, int mode) {
-    DcObj* dc = FindDc(hdc, "SetBkMode");
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    int old = dc->st.bkMode;
-    dc->st.bkMode = mode;
+// The modes of a DC: a setter takes only the modes from lo to hi and returns the
+// old one; both return 0 for a bad DC.
+static int SetDcMode(HDC hdc, int mode, int lo, int hi, int DcState::*field, const char* who) {
+    DcObj* dc = FindDc(hdc, who);
+    if (!dc || mode < lo || mode > hi) return 0;
+    int old = dc->st.*field;
+    dc->st.*field = mode;
     return old;
 }
+static int GetDcMode(HDC hdc, int DcState::*field, const char* who) {
+    DcObj* dc = FindDc(hdc, who);
+    return dc ? dc->st.*field : 0;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+    return SetDcMode(hdc, mode, TRANSPARENT, OPAQUE, &DcState::bkMode, "SetBkMode");
+}
 int GetBkMode(HDC hdc) {
-    DcObj* dc = FindDc(hdc, "GetBkMode");
-    return dc ? dc->st.bkMode : 0;
+    return GetDcMode(hdc, &DcState::bkMode, "GetBkMode");
 }
 
 int SetROP2(HDC hdc, int mode) {
-    DcObj* dc = FindDc(hdc, "SetROP2");
-    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
-    int old = dc->st.rop2;
-    dc->st.rop2 = mode;
-    return old;
+    return SetDcMode(hdc, mode, R2_BLACK, R2_WHITE, &DcState::rop2, "SetROP2");
 }
 int GetROP2(HDC hdc) {
-    DcObj* dc = FindDc(hdc, "GetROP2");
-    return dc ? dc->st.rop2 : 0;
+    return GetDcMode(hdc, &DcState::rop2, "GetROP2");
 }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-    DcObj* dc = FindDc(hdc, "SetStretchBltMode");
-    if (!dc || mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
-    int old = dc->st.stretchMode;
-    dc->st.stretchMode = mode;
-    return old;
+    return SetDcMode(hdc, mode, BLACKONWHITE, COLORONCOLOR, &DcState::stretchMode,
+                     "SetStretchBltMode");
 }
 int GetStretchBltMode(HDC hdc) {
-    DcObj* dc = FindDc(hdc, "GetStretchBltMode");
-    return dc ? dc->st.stretchMode : 0;
+    return GetDcMode(hdc, &DcState::stretchMode, "GetStretchBltMode");
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
