@@ -1,0 +1,32 @@
+// The entry the executables share: opens the X display, starts the platform and
+// runs a WinMain with the command line.
+#include "hostmain/x11_entry.h"
+#include "display/x11/x11_backend.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vst {
+
+int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
+             int show) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "%s: no X display (DISPLAY is not set)%s\n", name, hint);
+        return 2;
+    }
+    std::unique_ptr<display::Backend> backend = display::OpenX11Backend(display);
+    if (!backend) {
+        std::fprintf(stderr, "%s: cannot open the X display %s\n", name, display);
+        return 2;
+    }
+    PlatformStart(std::move(backend));
+    std::string cmdLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) cmdLine += ' ';
+        cmdLine += argv[i];
+    }
+    return RunProgram(winMain, cmdLine, show);
+}
+
+} // namespace vst
