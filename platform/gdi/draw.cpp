@@ -201,12 +201,18 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
     return TRUE;
 }
 
+// The device box of a figure given by two corners in either order.
+static Rect BoxToDevice(const DcObj& dc, int left, int top, int right, int bottom) {
+    Rect r = LogicalRectToDevice(dc, left, top, right, bottom);
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    return r;
+}
+
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DcObj* dc = FindDc(hdc, "Rectangle");
     if (!dc) return FALSE;
-    Rect r = LogicalRectToDevice(*dc, left, top, right, bottom);
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    Rect r = BoxToDevice(*dc, left, top, right, bottom);
     Plotter p(*dc);
     if (!p.ok) {
         // No pen: the brush fills one pixel less to the right and bottom.
@@ -236,9 +242,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     DcObj* dc = FindDc(hdc, "Ellipse");
     if (!dc) return FALSE;
-    Rect r = LogicalRectToDevice(*dc, left, top, right, bottom);
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    Rect r = BoxToDevice(*dc, left, top, right, bottom);
     if (r.empty()) return TRUE;
     Rect ext = DeviceExtent(*dc);
     if (r.intersect(ext.offset(-2, -2)).empty() && r.intersect(ext).empty()) return TRUE;
