@@ -130,6 +130,26 @@ std::vector<Rgb> OutputTable(const DcObj& dc, int bitCount) {
     }
 }
 
+// Decodes `rows` DIB rows of `bits` to the DC's pixels. Uncompressed bits start
+// `skipRows` rows up from the bottom of the image; RLE streams decode from their
+// start. False when the bits run out or do not decode.
+bool DecodeForDc(const DcObj& dc, dib::DibInfo di, const void* bits, int skipRows, int rows,
+                 UINT usage, Surface& px) {
+    const uint8_t* from = static_cast<const uint8_t*>(bits);
+    size_t avail = Avail(bits);
+    if (di.compression == BI_RGB) {
+        uint64_t skip = dib::RowBytes(di.width, di.bitCount) * uint64_t(skipRows);
+        if (skip >= avail) return false;
+        from += skip;
+        avail -= size_t(skip);
+    }
+    di.height = rows;
+    dib::Decoded dec;
+    if (!dib::Decode(di, from, avail, dec)) return false;
+    px = ToDevice(dec, di, usage == DIB_PAL_COLORS, &dc, DcBpp(dc));
+    return true;
+}
+
 } // namespace
 } // namespace vst::gdi
 
@@ -292,22 +312,16 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc,
     // DIB rows [lo, hi) from the bottom: the band's rows that the destination shows
     // (uncompressed bits need only those; RLE streams decode the whole band).
     int lo = int(start), hi = int(start) + band;
-    const uint8_t* from = static_cast<const uint8_t*>(bits);
-    size_t avail = Avail(bits);
+    int skipRows = 0;
     if (di.compression == BI_RGB) {
         int wantLo = std::max(lo, ySrc), wantHi = std::min(hi, ySrc + cy);
         if (wantHi <= wantLo) return band; // none of the band is in the rectangle
-        uint64_t skip = dib::RowBytes(di.width, di.bitCount) * uint64_t(wantLo - lo);
-        if (skip >= avail) return 0;
-        from += skip;
-        avail -= size_t(skip);
+        skipRows = wantLo - lo;
         lo = wantLo;
         hi = wantHi;
     }
-    di.height = hi - lo;
-    dib::Decoded dec;
-    if (!dib::Decode(di, from, avail, dec)) return 0;
-    Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, dc, DcBpp(*dc));
+    Surface px;
+    if (!DecodeForDc(*dc, di, bits, skipRows, hi - lo, usage, px)) return 0;
     TempDc tmp(px);
     if (!tmp.ok()) return 0;
     // Destination row y + j shows DIB row ySrc + cy - 1 - j, which is row
@@ -326,22 +340,14 @@ int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, i
     // Uncompressed bits decode only the rows the source rectangle takes (a band
     // of a large image on a printer page stays small); RLE streams decode whole.
     int rowLo = 0, rowHi = di.height; // DIB rows [rowLo, rowHi), counted from the bottom
-    const uint8_t* from = static_cast<const uint8_t*>(bits);
-    size_t avail = Avail(bits);
     if (di.compression == BI_RGB) {
         int lo = cySrc >= 0 ? ySrc : ySrc + cySrc + 1, n = std::abs(cySrc);
         rowLo = std::clamp(lo, 0, di.height);
         rowHi = std::clamp(lo + n, rowLo, di.height);
         if (rowHi == rowLo) return std::abs(cySrc); // nothing of the image in it
-        uint64_t skip = dib::RowBytes(di.width, di.bitCount) * uint64_t(rowLo);
-        if (skip >= avail) return 0;
-        from += skip;
-        avail -= size_t(skip);
-        di.height = rowHi - rowLo;
     }
-    dib::Decoded dec;
-    if (!dib::Decode(di, from, avail, dec)) return 0;
-    Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, dc, DcBpp(*dc));
+    Surface px;
+    if (!DecodeForDc(*dc, di, bits, rowLo, rowHi - rowLo, usage, px)) return 0;
     TempDc tmp(px);
     if (!tmp.ok()) return 0;
     // DIB source coordinates count rows from the bottom; the copy's top row is rowHi - 1.
