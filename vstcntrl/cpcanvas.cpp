@@ -100,11 +100,8 @@ bool TakesFocus(HWND h) {
 }
 
 LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Canvas* cv = Table().get(h);
-    if (!cv) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        cv = Table().make(h);
-    }
+    Canvas* cv = Table().forMessage(h, msg);
+    if (!cv) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;

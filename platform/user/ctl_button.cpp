@@ -233,11 +233,8 @@ LRESULT DlgCode(HWND h) {
 }
 
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Button* b = Table().get(h);
-    if (!b) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        b = Table().make(h);
-    }
+    Button* b = Table().forMessage(h, msg);
+    if (!b) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
     case WM_GETDLGCODE: return DlgCode(h);
     case WM_ERASEBKGND: return 1;

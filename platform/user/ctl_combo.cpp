@@ -178,11 +178,8 @@ LRESULT Keys(HWND h, Combo* c, UINT msg, WPARAM vk, LPARAM lParam) {
 }
 
 LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Combo* c = Table().get(h);
-    if (!c) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        c = Table().make(h);
-    }
+    Combo* c = Table().forMessage(h, msg);
+    if (!c) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);

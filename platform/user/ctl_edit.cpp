@@ -345,11 +345,8 @@ void SetText(HWND h, Edit* e, const char* s) {
 }
 
 LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Edit* e = Table().get(h);
-    if (!e) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        e = Table().make(h);
-    }
+    Edit* e = Table().forMessage(h, msg);
+    if (!e) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);

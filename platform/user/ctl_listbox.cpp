@@ -320,12 +320,9 @@ LRESULT Mouse(HWND h, ListBox* lb, UINT msg, LPARAM lParam) {
 }
 
 LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ListBox* lb = Table().get(h);
-    if (!lb) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        lb = Table().make(h);
-        lb->itemH = FontMetrics(0).tmHeight;
-    }
+    ListBox* lb =
+        Table().forMessage(h, msg, [](ListBox& made) { made.itemH = FontMetrics(0).tmHeight; });
+    if (!lb) return DefWindowProc(h, msg, wParam, lParam);
     int idx = int16_t(wParam);
     switch (msg) {
     case WM_CREATE:

@@ -117,11 +117,8 @@ void Press(HWND h, ScrollBar* sb, int part) {
 }
 
 LRESULT CALLBACK ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ScrollBar* sb = Table().get(h);
-    if (!sb) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        sb = Table().make(h);
-    }
+    ScrollBar* sb = Table().forMessage(h, msg);
+    if (!sb) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_ERASEBKGND: return 1;

@@ -90,12 +90,8 @@ void Paint(HWND h, Static* s) {
 }
 
 LRESULT StaticMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool cp) {
-    Static* s = Table().get(h);
-    if (!s) {
-        if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, wParam, lParam);
-        s = Table().make(h);
-        s->cp = cp;
-    }
+    Static* s = Table().forMessage(h, msg, [cp](Static& made) { made.cp = cp; });
+    if (!s) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE:
         if (KindOf(h, s) == SS_ICON) {

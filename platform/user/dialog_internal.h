@@ -152,6 +152,19 @@ template <class T> class ControlTable {
         return p.get();
     }
     void erase(HWND h) { map_.erase(h); }
+    // The state a message to `h` works on, made (and given to `init`) on the
+    // first message; nullptr only for WM_NCDESTROY of a window that never had
+    // any (nothing to free).
+    template <class Init> T* forMessage(HWND h, UINT msg, Init init) {
+        if (T* t = get(h)) return t;
+        if (msg == WM_NCDESTROY) return nullptr;
+        T* t = make(h);
+        init(*t);
+        return t;
+    }
+    T* forMessage(HWND h, UINT msg) {
+        return forMessage(h, msg, [](T&) {});
+    }
 
   private:
     std::unordered_map<HWND, std::unique_ptr<T>> map_;
