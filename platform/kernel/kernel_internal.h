@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vst::kernel {
@@ -18,6 +19,10 @@ std::string WindowsDirectory();
 // An absolute host path with "//", "." and ".." collapsed ("/" stays "/"; ".."
 // above the root stays at the root). OpenFile and the file dialogs share it.
 std::string NormalizeHostPath(const std::string& abs);
+
+// Copies s into a caller's buffer of `size` bytes, cut to fit, and terminates
+// it; returns the characters copied (0 with no buffer or no room).
+int CopyToBuffer(std::string_view s, char* buf, int size);
 
 // The program's instance handle (also its module handle).
 uint16_t ProgramInstance();

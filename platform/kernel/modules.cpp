@@ -105,14 +105,6 @@ bool GdiIsWindows30() {
     return PlatformSetting("gdiversion", "3.1") == "3.0";
 }
 
-int CopyOut(const std::string& s, char* buf, int size) {
-    if (!buf || size <= 0) return 0;
-    size_t n = std::min(s.size(), size_t(size - 1));
-    std::memcpy(buf, s.data(), n);
-    buf[n] = '\0';
-    return int(n);
-}
-
 std::vector<pid_t>& Children() {
     static std::vector<pid_t> pids;
     return pids;
@@ -215,9 +207,9 @@ HMODULE GetModuleHandle(LPCSTR name) {
 int GetModuleFileName(HINSTANCE inst, LPSTR buf, int size) {
     Module* m = ModuleOf(inst, "GetModuleFileName");
     if (!m) return 0;
-    if (m->name == "VISTREL") return CopyOut(ExecutablePath(), buf, size);
+    if (m->name == "VISTREL") return CopyToBuffer(ExecutablePath(), buf, size);
     std::string file = Lower(m->name) + (m->name == "VSTCNTRL" ? ".dll" : ".exe");
-    return CopyOut(ExecutableDir() + "/" + file, buf, size);
+    return CopyToBuffer(ExecutableDir() + "/" + file, buf, size);
 }
 
 FARPROC GetProcAddress(HMODULE mod, LPCSTR name) {

@@ -199,14 +199,6 @@ int CopyList(const std::vector<std::string>& items, char* buf, int size) {
     return pos;
 }
 
-int CopyString(const std::string& s, char* buf, int size) {
-    if (!buf || size <= 0) return 0;
-    size_t n = std::min(s.size(), size_t(size - 1));
-    std::memcpy(buf, s.data(), n);
-    buf[n] = '\0';
-    return int(n);
-}
-
 std::optional<std::string> Lookup(const std::string& path, const char* section, const char* key) {
     auto ini = ReadIni(path);
     if (!ini) return std::nullopt;
@@ -247,12 +239,12 @@ int GetString(const char* section, const char* key, const char* def, char* buf, 
         return CopyList(keys, buf, size);
     }
     auto value = Lookup(path, section, key);
-    if (value) return CopyString(*value, buf, size);
+    if (value) return CopyToBuffer(*value, buf, size);
     // The default, without its trailing blanks.
     std::string d = def ? def : "";
     while (!d.empty() && (d.back() == ' ' || d.back() == '\t'))
         d.pop_back();
-    return CopyString(d, buf, size);
+    return CopyToBuffer(d, buf, size);
 }
 
 UINT GetInt(const char* section, const char* key, int def, const char* file) {

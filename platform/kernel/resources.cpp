@@ -141,9 +141,5 @@ int LoadString(HINSTANCE, UINT id, LPSTR buf, int size) {
     const VstResource* r = FindResourceEntry(MAKEINTRESOURCE(id), RT_STRING);
     if (!r) return 0;
     const char* text = reinterpret_cast<const char*>(r->data);
-    size_t len = strnlen(text, r->size);
-    size_t n = std::min(len, size_t(size - 1));
-    std::memcpy(buf, text, n);
-    buf[n] = '\0';
-    return int(n);
+    return CopyToBuffer(std::string_view(text, strnlen(text, r->size)), buf, size);
 }

@@ -4,7 +4,9 @@
 // 'l' prefix for 32-bit values. An int of the era is 16 bits, so %d, %u and %x
 // print the low 16 bits of their argument; %ld and the others print a LONG
 // (int32_t, read as an int). Output stops at 1024 bytes with the NUL.
+#include "kernel/kernel_internal.h"
 #include "windows.h"
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -251,4 +253,12 @@ int wsprintf(LPSTR buf, LPCSTR format, ...) {
     int n = wvsprintf(buf, format, args);
     va_end(args);
     return n;
+}
+
+int vst::kernel::CopyToBuffer(std::string_view s, char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    size_t n = std::min(s.size(), size_t(size - 1));
+    std::memcpy(buf, s.data(), n);
+    buf[n] = '\0';
+    return int(n);
 }

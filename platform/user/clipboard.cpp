@@ -11,6 +11,7 @@
 // nothing the program sees outlives its use of the clipboard.
 #include "core/handles.h"
 #include "gdi/gdi_internal.h"
+#include "kernel/kernel_internal.h"
 #include "display/backend.h"
 #include "user/clipboard_internal.h"
 #include <algorithm>
@@ -433,11 +434,7 @@ UINT RegisterClipboardFormat(LPCSTR name) {
 int GetClipboardFormatName(UINT format, LPSTR buf, int size) {
     auto& names = C().names;
     if (format < 0xC000 || size_t(format - 0xC000) >= names.size() || !buf || size <= 0) return 0;
-    const std::string& n = names[format - 0xC000];
-    size_t k = std::min(n.size(), size_t(size - 1));
-    std::memcpy(buf, n.data(), k);
-    buf[k] = 0;
-    return int(k);
+    return kernel::CopyToBuffer(names[format - 0xC000], buf, size);
 }
 
 HWND SetClipboardViewer(HWND hwnd) {

@@ -401,10 +401,7 @@ int GetMenuString(HMENU menu, UINT id, LPSTR buf, int size, UINT flags) {
     if (!r.menu) return 0;
     const std::string& t = r.item()->text;
     if (!buf || size <= 0) return int(t.size());
-    size_t n = std::min(t.size(), size_t(size - 1));
-    std::memcpy(buf, t.data(), n);
-    buf[n] = 0;
-    return int(n);
+    return kernel::CopyToBuffer(t, buf, size);
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND hwnd, const RECT*) {
