@@ -24,6 +24,10 @@ std::string NormalizeHostPath(const std::string& abs);
 // it; returns the characters copied (0 with no buffer or no room).
 int CopyToBuffer(std::string_view s, char* buf, int size);
 
+// Equal but for the case of ASCII letters (WIN.INI names, help topic titles,
+// clipboard format names).
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // The program's instance handle (also its module handle).
 uint16_t ProgramInstance();
 

@@ -26,17 +26,6 @@ struct IniFile {
     bool crlf = false;
 };
 
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t'))
@@ -160,7 +149,7 @@ struct SectionRange {
 std::optional<SectionRange> FindSection(const IniFile& ini, const std::string& section) {
     for (size_t i = 0; i < ini.lines.size(); ++i) {
         auto name = SectionName(ini.lines[i]);
-        if (!name || !SameText(*name, section)) continue;
+        if (!name || !EqualNoCase(*name, section)) continue;
         size_t j = i + 1;
         while (j < ini.lines.size() && !SectionName(ini.lines[j]))
             ++j;
@@ -206,7 +195,7 @@ std::optional<std::string> Lookup(const std::string& path, const char* section, 
     if (!range) return std::nullopt;
     std::string k, v;
     for (size_t i = range->header + 1; i < range->end; ++i) {
-        if (!KeyLine(ini->lines[i], k, v) || !SameText(k, key)) continue;
+        if (!KeyLine(ini->lines[i], k, v) || !EqualNoCase(k, key)) continue;
         // A value in single or double quotes is given without them.
         if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
             v = v.substr(1, v.size() - 2);
@@ -289,7 +278,7 @@ BOOL WriteString(const char* section, const char* key, const char* value, const 
     }
     std::string k, v;
     for (size_t i = range->header + 1; i < range->end; ++i) {
-        if (!KeyLine(ini->lines[i], k, v) || !SameText(k, key)) continue;
+        if (!KeyLine(ini->lines[i], k, v) || !EqualNoCase(k, key)) continue;
         if (value) {
             ini->lines[i] = line;
         } else {

@@ -262,3 +262,14 @@ int vst::kernel::CopyToBuffer(std::string_view s, char* buf, int size) {
     buf[n] = '\0';
     return int(n);
 }
+
+bool vst::kernel::EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}

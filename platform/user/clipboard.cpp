@@ -418,13 +418,7 @@ UINT RegisterClipboardFormat(LPCSTR name) {
     if (!name || !*name) return 0;
     auto& names = C().names;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& n = names[i];
-        if (n.size() == std::strlen(name) &&
-            std::equal(n.begin(), n.end(), name, [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return UINT(0xC000 + i);
+        if (kernel::EqualNoCase(names[i], name)) return UINT(0xC000 + i);
     }
     if (names.size() >= 0x3FFF) return 0;
     names.push_back(name);

@@ -13,6 +13,7 @@
 //                     and "@Title@" inside text links the topic of that title.
 // The index lists every other topic after its own text. A click on a link opens
 // its topic; Backspace or the "Index" link goes back; Esc closes the window.
+#include "kernel/kernel_internal.h"
 #include "user/winhelp_internal.h"
 #include <algorithm>
 #include <cctype>
@@ -53,13 +54,6 @@ std::string Trim(const std::string& s) {
     while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
         --b;
     return s.substr(a, b - a);
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 RECT MkRect(int l, int t, int r, int b) {
@@ -424,7 +418,7 @@ bool LoadHelpFile(const std::string& path, HelpFile& out) {
 
 long FindHelpTopic(const HelpFile& f, const std::string& title) {
     for (size_t i = 0; i < f.topics.size(); ++i)
-        if (SameText(f.topics[i].title, title)) return long(i);
+        if (kernel::EqualNoCase(f.topics[i].title, title)) return long(i);
     return -1;
 }
 
