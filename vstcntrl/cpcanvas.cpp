@@ -77,20 +77,7 @@ void Paint(HWND h, Canvas* cv) {
     }
     RECT focusRc = frame;
     InflateRect(&focusRc, -2, -2);
-    if (!text.empty()) {
-        RECT tr;
-        SetRect(&tr, rc.left + 8, rc.top, rc.right - 8, rc.top + tm.tmHeight);
-        RECT calc = tr;
-        DrawText(hdc, text.c_str(), int(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
-        tr.right = std::min<int>(tr.right, calc.right + 2);
-        RECT gap = tr;
-        gap.left -= 2;
-        FillRect(hdc, &gap, bk);
-        SetBkMode(hdc, TRANSPARENT);
-        if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
-        DrawText(hdc, text.c_str(), int(text.size()), &tr, DT_LEFT | DT_SINGLELINE);
-        focusRc = gap;
-    }
+    if (!text.empty()) focusRc = DrawFrameCaption(h, hdc, rc, tm.tmHeight, text, bk);
     if (cv->focus) DrawFocusDots(hdc, focusRc);
     EndPaint(h, &ps);
 }

@@ -187,19 +187,7 @@ void PaintGroupBox(HWND h, HDC hdc, Button* b, const RECT& rc, HBRUSH bk) {
     RECT frame = rc;
     frame.top += tm.tmHeight / 2;
     FrameSolid(hdc, frame, GetSysColor(COLOR_WINDOWFRAME));
-    if (!text.empty()) {
-        RECT tr;
-        SetRect(&tr, rc.left + 8, rc.top, rc.right - 8, rc.top + tm.tmHeight);
-        RECT calc = tr;
-        DrawText(hdc, text.c_str(), int(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
-        tr.right = std::min<int>(tr.right, calc.right + 2);
-        tr.left -= 2;
-        FillRect(hdc, &tr, bk);
-        tr.left += 2;
-        SetBkMode(hdc, TRANSPARENT);
-        if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
-        DrawText(hdc, text.c_str(), int(text.size()), &tr, DT_LEFT | DT_SINGLELINE);
-    }
+    if (!text.empty()) DrawFrameCaption(h, hdc, rc, tm.tmHeight, text, bk);
 }
 
 void Paint(HWND h, Button* b) {

@@ -94,6 +94,22 @@ void FrameSolid(HDC hdc, const RECT& rc, COLORREF c) {
     FillSolid(hdc, rc.right - 1, rc.top, 1, h, c);
 }
 
+RECT DrawFrameCaption(HWND h, HDC hdc, const RECT& rc, int lineH, const std::string& text,
+                      HBRUSH bk) {
+    RECT tr;
+    SetRect(&tr, rc.left + 8, rc.top, rc.right - 8, rc.top + lineH);
+    RECT calc = tr;
+    DrawText(hdc, text.c_str(), int(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
+    tr.right = std::min<int>(tr.right, calc.right + 2);
+    RECT gap = tr;
+    gap.left -= 2;
+    FillRect(hdc, &gap, bk);
+    SetBkMode(hdc, TRANSPARENT);
+    if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+    DrawText(hdc, text.c_str(), int(text.size()), &tr, DT_LEFT | DT_SINGLELINE);
+    return gap;
+}
+
 void DrawFocusDots(HDC hdc, const RECT& rc) {
     for (int x = rc.left; x < rc.right; x += 2) {
         SetPixel(hdc, x, rc.top, RGB(0, 0, 0));

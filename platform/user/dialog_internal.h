@@ -123,6 +123,11 @@ class FontScope {
 void FillSolid(HDC hdc, const RECT& rc, COLORREF c);
 void FillSolid(HDC hdc, int x, int y, int cx, int cy, COLORREF c);
 void FrameSolid(HDC hdc, const RECT& rc, COLORREF c);
+// The caption of a group frame in rc: the text one line high from 8 pixels in,
+// over the frame's top edge, which is cleared with bk two pixels before it;
+// grey when the window is disabled. Returns the cleared rectangle.
+RECT DrawFrameCaption(HWND h, HDC hdc, const RECT& rc, int lineH, const std::string& text,
+                      HBRUSH bk);
 // A dotted focus rectangle (every other pixel, black).
 void DrawFocusDots(HDC hdc, const RECT& rc);
 // A 3-D edge: raised (light top-left, shadow bottom-right) or sunken.
