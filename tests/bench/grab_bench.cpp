@@ -9,22 +9,20 @@
 #include "capture/capture.h"
 #include "core/runtime.h"
 #include "display/x11/x11_backend.h"
+#include "bench_xvfb.h" // Xlib after the platform headers
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = vst::bench::kXvfbWidth, kHeight = vst::bench::kXvfbHeight;
 constexpr double kScreenBytes = double(kWidth) * kHeight * 3;
 
 std::map<std::string, double> gSeconds; // per grab, by contender
@@ -96,43 +94,17 @@ void BM_ImportRootBmp(benchmark::State& state) {
 BENCHMARK(BM_ImportRootBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareXShmGetImage(benchmark::State& state) {
-    Display* d = XOpenDisplay(nullptr);
-    int scr = DefaultScreen(d);
-    XShmSegmentInfo info{};
-    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap,
-                                  nullptr, &info, kWidth, kHeight);
-    info.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * kHeight, IPC_CREAT | 0600);
-    info.shmaddr = img->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
-    info.readOnly = False;
-    XShmAttach(d, &info);
-    XSync(d, False);
-    shmctl(info.shmid, IPC_RMID, nullptr);
+    vst::bench::BareShmImage image;
     double total = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        XShmGetImage(d, RootWindow(d, scr), img, 0, 0, AllPlanes);
+        image.grab();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(img->data);
+        benchmark::DoNotOptimize(image.data());
     }
     Record(state, "XShmGetImage", total);
-    XShmDetach(d, &info);
-    XSync(d, False);
-    shmdt(info.shmaddr);
-    img->data = nullptr;
-    XDestroyImage(img);
-    XCloseDisplay(d);
 }
 BENCHMARK(BM_BareXShmGetImage)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-bool RightScreen() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    bool ok = DisplayWidth(d, DefaultScreen(d)) == kWidth &&
-              DisplayHeight(d, DefaultScreen(d)) == kHeight &&
-              DefaultDepth(d, DefaultScreen(d)) == 24;
-    XCloseDisplay(d);
-    return ok;
-}
 
 // Something other than black on the root window: a pattern of many colours.
 void PaintRoot() {
@@ -157,21 +129,7 @@ void PaintRoot() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!RightScreen()) {
-        if (std::getenv("VST_BENCH_IN_XVFB")) {
-            std::fprintf(stderr, "grab bench: the private Xvfb is not 1920x1080x24\n");
-            return 1;
-        }
-        setenv("VST_BENCH_IN_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>(VST_XVFB_SCRIPT), const_cast<char*>("--size"),
-                                const_cast<char*>("1920x1080x24"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(VST_XVFB_SCRIPT, args.data());
-        std::perror("grab bench: with_xvfb.sh");
-        return 1;
-    }
+    if (!vst::bench::OnBenchScreen(argc, argv, "grab bench")) return 1;
     PaintRoot();
     auto backend = vst::display::OpenX11Backend(nullptr);
     if (!backend) return 1;

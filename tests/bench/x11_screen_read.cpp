@@ -5,20 +5,18 @@
 //   tests/x11/with_xvfb.sh --size 1920x1080x24 build/tests/x11/x11_screen_read_bench
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "display/x11/x11_internal.h"
+#include "bench_xvfb.h"
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <unistd.h>
 
 using namespace vst;
 using namespace vst::display;
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = bench::kXvfbWidth, kHeight = bench::kXvfbHeight;
 
 x11::X11Backend* gBackend = nullptr;
 
@@ -33,28 +31,12 @@ void BM_BackendReadScreen(benchmark::State& state) {
 BENCHMARK(BM_BackendReadScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareXShmGetImage(benchmark::State& state) {
-    Display* d = XOpenDisplay(nullptr);
-    int scr = DefaultScreen(d);
-    XShmSegmentInfo info{};
-    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap,
-                                  nullptr, &info, kWidth, kHeight);
-    info.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * kHeight, IPC_CREAT | 0600);
-    info.shmaddr = img->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
-    info.readOnly = False;
-    XShmAttach(d, &info);
-    XSync(d, False);
-    shmctl(info.shmid, IPC_RMID, nullptr);
+    bench::BareShmImage image;
     for (auto _ : state) {
-        XShmGetImage(d, RootWindow(d, scr), img, 0, 0, AllPlanes);
-        benchmark::DoNotOptimize(img->data);
+        image.grab();
+        benchmark::DoNotOptimize(image.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
-    XShmDetach(d, &info);
-    XSync(d, False);
-    shmdt(info.shmaddr);
-    img->data = nullptr;
-    XDestroyImage(img);
-    XCloseDisplay(d);
 }
 BENCHMARK(BM_BareXShmGetImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -70,35 +52,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> perIteration;
 };
 
-bool RightScreen() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    bool ok = DisplayWidth(d, DefaultScreen(d)) == kWidth &&
-              DisplayHeight(d, DefaultScreen(d)) == kHeight &&
-              DefaultDepth(d, DefaultScreen(d)) == 24;
-    XCloseDisplay(d);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!RightScreen()) {
-        if (std::getenv("VST_BENCH_IN_XVFB")) {
-            std::fprintf(stderr, "x11 bench: the private Xvfb is not 1920x1080x24\n");
-            return 1;
-        }
-        // Start again under a private Xvfb of the right size.
-        setenv("VST_BENCH_IN_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>(VST_XVFB_SCRIPT), const_cast<char*>("--size"),
-                                const_cast<char*>("1920x1080x24"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(VST_XVFB_SCRIPT, args.data());
-        std::perror("x11 bench: with_xvfb.sh");
-        return 1;
-    }
+    if (!bench::OnBenchScreen(argc, argv, "x11 bench")) return 1;
     auto backend = x11::X11Backend::Open(nullptr);
     if (!backend) return 1;
     gBackend = backend.get();
