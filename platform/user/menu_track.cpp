@@ -3,6 +3,7 @@
 // that runs them from the mouse and the keyboard (it holds the mouse capture and
 // takes every mouse and key message until a command is chosen or the menu closes).
 #include "user/menu_internal.h"
+#include "user/user_internal.h"
 #include "user/user_hooks.h"
 #include <algorithm>
 #include <cctype>
@@ -25,15 +26,6 @@ const MenuItem* ItemAt(HMENU h, int pos) {
     Menu* m = PeekMenu(h);
     if (!m || pos < 0 || size_t(pos) >= m->items.size()) return nullptr;
     return &m->items[size_t(pos)];
-}
-
-RECT MkRect(int l, int t, int r, int b) {
-    RECT rc;
-    rc.left = int16_t(l);
-    rc.top = int16_t(t);
-    rc.right = int16_t(r);
-    rc.bottom = int16_t(b);
-    return rc;
 }
 
 bool Inside(const RECT& rc, POINT p) {

@@ -199,13 +199,16 @@ struct EraseBrush {
     ~EraseBrush();
 };
 
-inline RECT ToRECT(const Rect& r) {
+inline RECT MkRect(int l, int t, int r, int b) {
     RECT o;
-    o.left = int16_t(r.left);
-    o.top = int16_t(r.top);
-    o.right = int16_t(r.right);
-    o.bottom = int16_t(r.bottom);
+    o.left = int16_t(l);
+    o.top = int16_t(t);
+    o.right = int16_t(r);
+    o.bottom = int16_t(b);
     return o;
+}
+inline RECT ToRECT(const Rect& r) {
+    return MkRect(r.left, r.top, r.right, r.bottom);
 }
 inline Rect FromRECT(const RECT& r) {
     return Rect{r.left, r.top, r.right, r.bottom};

@@ -14,6 +14,7 @@
 // The index lists every other topic after its own text. A click on a link opens
 // its topic; Backspace or the "Index" link goes back; Esc closes the window.
 #include "kernel/kernel_internal.h"
+#include "user/user_internal.h"
 #include "user/winhelp_internal.h"
 #include <algorithm>
 #include <cctype>
@@ -54,15 +55,6 @@ std::string Trim(const std::string& s) {
     while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
         --b;
     return s.substr(a, b - a);
-}
-
-RECT MkRect(int l, int t, int r, int b) {
-    RECT rc;
-    rc.left = int16_t(l);
-    rc.top = int16_t(t);
-    rc.right = int16_t(r);
-    rc.bottom = int16_t(b);
-    return rc;
 }
 
 // One piece of a laid-out line: plain text or a link.
