@@ -7,6 +7,7 @@
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -150,6 +151,48 @@ bool DecodeForDc(const DcObj& dc, dib::DibInfo di, const void* bits, int skipRow
     return true;
 }
 
+// Writes `band` rows of `s`, from row topRow down, as uncompressed DIB rows
+// (bottom-up, each padded with zeros to four bytes) of 24 bits, or of 8 bits
+// holding the pixels' own indices.
+void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8_t* out) {
+    size_t rowBytes = size_t(dib::RowBytes(s.width, bitCount));
+    size_t w = size_t(s.width);
+    // The colours of a palette device's pixels, looked up once.
+    std::array<uint32_t, 256> lut{};
+    bool indexed = s.bpp == 1 || s.bpp == 4 || s.bpp == 8;
+    if (bitCount == 24 && indexed)
+        for (size_t i = 0; i < lut.size(); ++i)
+            lut[i] = PackRgb(PixelToRgb(uint32_t(i), s.bpp));
+    uint32_t indexMask = indexed ? PixelMask(s.bpp) : 0;
+    for (int r = 0; r < band; ++r) {
+        const uint32_t* src = &s.pixels[size_t(topRow + band - 1 - r) * w];
+        uint8_t* d = out + size_t(r) * rowBytes;
+        size_t used = 0;
+        if (bitCount == 8) {
+            for (size_t x = 0; x < w; ++x)
+                d[x] = uint8_t(src[x]);
+            used = w;
+        } else if (indexed) {
+            for (size_t x = 0; x < w; ++x) {
+                uint32_t v = lut[src[x] & indexMask];
+                d[3 * x] = uint8_t(v);
+                d[3 * x + 1] = uint8_t(v >> 8);
+                d[3 * x + 2] = uint8_t(v >> 16);
+            }
+            used = 3 * w;
+        } else {
+            for (size_t x = 0; x < w; ++x) {
+                uint32_t v = src[x];
+                d[3 * x] = uint8_t(v);
+                d[3 * x + 1] = uint8_t(v >> 8);
+                d[3 * x + 2] = uint8_t(v >> 16);
+            }
+            used = 3 * w;
+        }
+        std::memset(d + used, 0, rowBytes - used);
+    }
+}
+
 } // namespace
 } // namespace vst::gdi
 
@@ -189,9 +232,16 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     HBITMAP bmp = CreateCompatibleBitmap(hdc, width, height);
     if (bmp && (init & CBM_INIT)) {
         BitmapObj* b = FindBitmap(bmp, "CreateDIBitmap");
-        DcObj* target = FindDc(hdc, "CreateDIBitmap");
-        Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, target, b->surf.bpp);
-        b->surf.pixels = std::move(px.pixels);
+        if (!dec.indexed && b->surf.bpp >= 24 && dec.rgb.size() == b->surf.pixels.size()) {
+            // Decoded colours are already this device's pixels: take them as they are.
+            for (uint32_t& v : dec.rgb)
+                v &= 0xFFFFFF;
+            b->surf.pixels = std::move(dec.rgb);
+        } else {
+            DcObj* target = FindDc(hdc, "CreateDIBitmap");
+            Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, target, b->surf.bpp);
+            b->surf.pixels = std::move(px.pixels);
+        }
     }
     if (screen) DeleteDC(screen);
     return bmp;
@@ -234,7 +284,11 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     for (size_t i = 0; sameIndices && i < entries; ++i)
         sameIndices = table[i] == PixelToRgb(uint32_t(i), s.bpp);
     std::vector<uint8_t> encoded;
-    bool needEncode = bits || compression != BI_RGB;
+    // Uncompressed 24-bit bits, and 8-bit bits whose indices go out as they are,
+    // are written row by row straight from the bitmap into the caller's block.
+    bool direct =
+        bits && compression == BI_RGB && (bitCount == 24 || (sameIndices && bitCount == 8));
+    bool needEncode = !direct && (bits || compression != BI_RGB);
     if (needEncode && sameIndices) {
         std::vector<uint8_t> idx(size_t(s.width) * size_t(band));
         for (int y = 0; y < band; ++y)
@@ -254,7 +308,7 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     size_t sizeImage = compression == BI_RGB
                            ? size_t(dib::RowBytes(s.width, bitCount)) * size_t(band)
                            : encoded.size();
-    if (bits && encoded.size() > Avail(bits)) return 0;
+    if (bits && (direct ? sizeImage : encoded.size()) > Avail(bits)) return 0;
 
     // Header and colour table.
     // The caller's header stays as it was but for the size of the bits.
@@ -273,7 +327,10 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
             if (!core) e[3] = 0;
         }
     }
-    if (bits) std::memcpy(bits, encoded.data(), encoded.size());
+    if (direct)
+        WriteRowsDirect(s, topRow, band, bitCount, static_cast<uint8_t*>(bits));
+    else if (bits)
+        std::memcpy(bits, encoded.data(), encoded.size());
     return band;
 }
 
