@@ -99,6 +99,20 @@ struct PngReader {
     }
 };
 
+// Tells a requestor that its selection request is answered: the data is in
+// `property`, or None for a refusal.
+void SendSelectionNotify(Display* dpy, Window requestor, Atom selection, Atom target, Atom property,
+                         Time time) {
+    XEvent e{};
+    e.xselection.type = SelectionNotify;
+    e.xselection.requestor = requestor;
+    e.xselection.selection = selection;
+    e.xselection.target = target;
+    e.xselection.property = property;
+    e.xselection.time = time;
+    XSendEvent(dpy, requestor, False, NoEventMask, &e);
+}
+
 } // namespace
 
 // A PNG of a packed DIB (RGB, 8 bits a channel); empty if it cannot be decoded.
@@ -292,15 +306,8 @@ void X11Backend::clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>&
 }
 
 void X11Backend::refuse(const Waiting& w) {
-    XEvent e{};
-    e.xselection.type = SelectionNotify;
-    e.xselection.requestor = w.requestor;
-    e.xselection.selection = atoms_->clipboard;
-    e.xselection.target = w.target;
-    e.xselection.property = None;
-    e.xselection.time = w.time;
     ErrorTrap trap(dpy_);
-    XSendEvent(dpy_, w.requestor, False, NoEventMask, &e);
+    SendSelectionNotify(dpy_, w.requestor, atoms_->clipboard, w.target, None, w.time);
 }
 
 bool X11Backend::sendData(const Waiting& w, Atom type, std::vector<uint8_t> data) {
@@ -323,14 +330,7 @@ bool X11Backend::sendData(const Waiting& w, Atom type, std::vector<uint8_t> data
         XChangeProperty(dpy_, w.requestor, w.property, type, 8, PropModeReplace, data.data(),
                         int(data.size()));
     }
-    XEvent e{};
-    e.xselection.type = SelectionNotify;
-    e.xselection.requestor = w.requestor;
-    e.xselection.selection = atoms_->clipboard;
-    e.xselection.target = w.target;
-    e.xselection.property = w.property;
-    e.xselection.time = w.time;
-    XSendEvent(dpy_, w.requestor, False, NoEventMask, &e);
+    SendSelectionNotify(dpy_, w.requestor, atoms_->clipboard, w.target, w.property, w.time);
     return !trap.failed();
 }
 
@@ -361,14 +361,7 @@ void X11Backend::serveRequest(const XSelectionRequestEvent& rq) {
         ErrorTrap trap(dpy_);
         XChangeProperty(dpy_, w.requestor, w.property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(targets.data()), int(targets.size()));
-        XEvent e{};
-        e.xselection.type = SelectionNotify;
-        e.xselection.requestor = w.requestor;
-        e.xselection.selection = rq.selection;
-        e.xselection.target = rq.target;
-        e.xselection.property = w.property;
-        e.xselection.time = rq.time;
-        XSendEvent(dpy_, w.requestor, False, NoEventMask, &e);
+        SendSelectionNotify(dpy_, w.requestor, rq.selection, rq.target, w.property, rq.time);
         return;
     }
     if (rq.target == atoms_->timestamp) {
@@ -376,14 +369,7 @@ void X11Backend::serveRequest(const XSelectionRequestEvent& rq) {
         ErrorTrap trap(dpy_);
         XChangeProperty(dpy_, w.requestor, w.property, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&t), 1);
-        XEvent e{};
-        e.xselection.type = SelectionNotify;
-        e.xselection.requestor = w.requestor;
-        e.xselection.selection = rq.selection;
-        e.xselection.target = rq.target;
-        e.xselection.property = w.property;
-        e.xselection.time = rq.time;
-        XSendEvent(dpy_, w.requestor, False, NoEventMask, &e);
+        SendSelectionNotify(dpy_, w.requestor, rq.selection, rq.target, w.property, rq.time);
         return;
     }
     if (!dib || (rq.target != atoms_->imageBmp && rq.target != atoms_->imagePng)) return refuse(w);
