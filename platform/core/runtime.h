@@ -20,9 +20,15 @@ int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show);
 // USER core holds weak no-op defaults of InitMenus and InitDialogs so that it can
 // be tested alone; the menu and dialog rooms define the real ones in the same file
 // as LoadMenu and DialogBoxParam.
-namespace vst::kernel { void InitKernel(); }
+namespace vst::kernel {
+void InitKernel();
+}
 namespace vst::user {
 void InitUser();    // window manager: classes, desktop, input
 void InitMenus();   // menu room: menus, MDI client class, clipboard
 void InitDialogs(); // dialog room: dialog class, controls, VSTCNTRL exports
+// After WinMain returns: an owner that still has formats to render renders them
+// all (WM_RENDERALLFORMATS), and the clipboard's image is handed to the backend
+// so that other programs can still paste it.
+void ClipboardProgramEnding();
 } // namespace vst::user
