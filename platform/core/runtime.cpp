@@ -2,6 +2,7 @@
 #include "core/runtime.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
+#include "printer/printer.h"
 #include <vector>
 
 namespace vst {
@@ -10,6 +11,7 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     display::SetBackend(std::move(backend));
     kernel::InitKernel();
     gdi::InitGdi();
+    printer::InitPrinters();
     user::InitUser();
     user::InitMenus();
     user::InitDialogs();

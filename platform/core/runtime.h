@@ -8,7 +8,7 @@ typedef int (*VstWinMainProc)(uint16_t hInstance, uint16_t hPrevInstance, char* 
 
 namespace vst {
 
-// Sets the backend and brings up KERNEL, GDI and USER in that order.
+// Sets the backend and brings up KERNEL, GDI, the printers and USER in that order.
 void PlatformStart(std::unique_ptr<display::Backend> backend);
 // Runs a program's WinMain with a command line; returns its result.
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show);
