@@ -534,8 +534,10 @@ TEST_F(MenuScenario, DelayedRenderingOnRequestAndAfterTheOwnerIsGone) {
     EXPECT_EQ(A().renders, 1);
     CloseClipboard();
     EXPECT_EQ(GetClipboardData(CF_DIB), 0); // not open
-    // The owner goes: what was rendered stays, the rest can no longer be made.
+    // The owner goes: it is asked for the rest (and ignores that); what was
+    // rendered stays, the rest can no longer be made.
     SendMessage(A().hwndClient, WM_MDIDESTROY, a, 0);
+    EXPECT_EQ(A().renderAlls, 1);
     EXPECT_EQ(GetClipboardOwner(), 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_PALETTE));
@@ -546,6 +548,30 @@ TEST_F(MenuScenario, DelayedRenderingOnRequestAndAfterTheOwnerIsGone) {
     EXPECT_EQ(GetClipboardOwner(), b);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     CloseClipboard();
+}
+
+TEST_F(MenuScenario, AnOwnerGoingAwayRendersWhatItStillOffersOnce) {
+    Start();
+    A().renderAll = true;
+    HWND a = NewChild("A");
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    SetClipboardData(CF_PALETTE, 0);
+    CloseClipboard();
+    SendMessage(A().hwndClient, WM_MDIDESTROY, a, 0);
+    EXPECT_EQ(A().renderAlls, 1);
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(BlockText(GetClipboardData(CF_PALETTE)), "all");
+    CloseClipboard();
+    // An owner whose formats are all there is not asked.
+    HWND b = NewChild("B");
+    ASSERT_TRUE(OpenClipboard(b));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1);
+    SetClipboardData(CF_DIB, h);
+    CloseClipboard();
+    SendMessage(A().hwndClient, WM_MDIDESTROY, b, 0);
+    EXPECT_EQ(A().renderAlls, 1);
 }
 
 TEST_F(MenuScenario, EmptyingTellsThePreviousOwner) {

@@ -1,8 +1,12 @@
 // Brings the platform up on a backend and runs a program's WinMain.
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "printer/printer.h"
+#include "user/dialog_internal.h"
+#include "user/menu_internal.h"
+#include "user/user_internal.h"
+#include "vstcntrl/vstcntrl.h"
 #include <vector>
 
 namespace vst {
@@ -15,12 +19,15 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     user::InitUser();
     user::InitMenus();
     user::InitDialogs();
+    user::InitControlLibrary();
 }
 
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {
     std::vector<char> line(cmdLine.begin(), cmdLine.end());
     line.push_back('\0');
-    return winMain(kernel::ProgramInstance(), 0, line.data(), show);
+    int result = winMain(kernel::ProgramInstance(), 0, line.data(), show);
+    user::ClipboardProgramEnding();
+    return result;
 }
 
 } // namespace vst
