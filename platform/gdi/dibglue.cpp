@@ -16,12 +16,13 @@ namespace {
 
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
-// Bytes readable (or writable) at p: the rest of its memory block, or a generous
-// bound for memory the platform does not manage (the stack, static data).
+// Bytes readable (or writable) at p: the rest of its memory block (0 at its
+// end), or a generous bound for memory the platform does not manage (the stack,
+// static data).
 size_t Avail(const void* p) {
     if (!p) return 0;
-    size_t n = kernel::BytesAvailable(p);
-    return n ? n : kUnknownBlock;
+    size_t n;
+    return kernel::ManagedBytes(p, n) ? n : kUnknownBlock;
 }
 
 // Device pixels for the decoded image, through the DC's palette on palette devices.
