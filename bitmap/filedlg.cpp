@@ -196,8 +196,45 @@ static void InfoSetNumber(HWND hDlg, int nId, DWORD dwValue) {
     SetDlgItemText(hDlg, nId, szNumber);
 }
 
+static BOOL TextFits(HDC hdc, LPCSTR lpsz, int cxMax) {
+    return (int)LOWORD(GetTextExtent(hdc, lpsz, lstrlen(lpsz))) <= cxMax;
+}
+
+// Puts a file name in a one-line field. A name too long for it keeps its end
+// behind "...": the leading folders go first, then the front of the name
+// itself, so that what shows is the part that tells files apart.
+static void SetFittedName(HWND hCtl, LPCSTR lpszName) {
+    char szShown[260];
+    RECT rc;
+    GetClientRect(hCtl, &rc);
+    HDC hdc = GetDC(hCtl);
+    if (!hdc) {
+        SetWindowText(hCtl, lpszName);
+        return;
+    }
+    HFONT hFont = (HFONT)SendMessage(hCtl, WM_GETFONT, 0, 0);
+    HGDIOBJ hOld = hFont ? SelectObject(hdc, hFont) : 0;
+    lstrcpyn(szShown, lpszName, sizeof(szShown));
+    if (!TextFits(hdc, szShown, rc.right)) {
+        int nLen = lstrlen(lpszName), i;
+        BOOL fDone = FALSE;
+        for (i = 1; i < nLen && !fDone; i++)
+            if (lpszName[i] == '/' || lpszName[i] == '\\') {
+                wsprintf(szShown, "...%.250s", lpszName + i);
+                fDone = TextFits(hdc, szShown, rc.right);
+            }
+        for (i = 1; i < nLen && !fDone; i++) {
+            wsprintf(szShown, "...%.250s", lpszName + i);
+            fDone = TextFits(hdc, szShown, rc.right);
+        }
+    }
+    if (hOld) SelectObject(hdc, hOld);
+    ReleaseDC(hCtl, hdc);
+    SetWindowText(hCtl, szShown);
+}
+
 static BOOL InfoInitDialog(HWND hDlg, const IMAGEINFO* lpInfo) {
-    SetDlgItemText(hDlg, IDC_INFO_FILE, lpInfo->szFile);
+    SetFittedName(GetDlgItem(hDlg, IDC_INFO_FILE), lpInfo->szFile);
     SetDlgItemText(hDlg, IDC_INFO_KIND, lpInfo->szFileKind);
     InfoSetNumber(hDlg, IDC_INFO_WIDTH, lpInfo->dwWidth);
     InfoSetNumber(hDlg, IDC_INFO_HEIGHT, lpInfo->dwHeight);

@@ -8,6 +8,10 @@
 
 namespace vst::kernel {
 
+// Called once at start-up, first of the rooms: creates the module handles (the
+// program's instance among them) and the Windows directory.
+void InitKernel();
+
 // Bytes from p to the end of the global or local memory block that holds p;
 // 0 when p lies in no block. The DIB decoders use it never to read past a block.
 size_t BytesAvailable(const void* p);
