@@ -3,6 +3,9 @@
 #pragma once
 #include "windows.h"
 
+// The type word of a bitmap file header: "BM".
+#define BFT_BITMAP 0x4D42
+
 // Read and write no more than this in one _lread or _lwrite.
 #define MAX_FILE_PIECE 32767
 

@@ -10,8 +10,6 @@
 #include "shell/shell.h"
 #include <cstring>
 
-#define BFT_BITMAP 0x4D42
-
 int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {
     BYTE* lpb = (BYTE*)lpDest;
     while (dwCount > 0) {
@@ -163,7 +161,7 @@ int GetBitmapFileInfo(LPCSTR lpszFile, IMAGEINFO* lpInfo) {
         return 0;
     }
     _llseek(hFile, lPos, 0);
-    if (dwHeaderSize == 12) {
+    if (dwHeaderSize == sizeof(BITMAPCOREHEADER)) {
         BITMAPCOREHEADER bc;
         if (!ReadExactly(hFile, &bc, sizeof(bc))) {
             _lclose(hFile);
@@ -174,7 +172,7 @@ int GetBitmapFileInfo(LPCSTR lpszFile, IMAGEINFO* lpInfo) {
         lpInfo->dwHeight = (DWORD)(LONG)(int16_t)bc.bcHeight;
         lpInfo->dwColors = PowerOfTwo(bc.bcBitCount);
         lpInfo->szCompression[0] = 0;
-    } else if (dwHeaderSize == 40) {
+    } else if (dwHeaderSize == sizeof(BITMAPINFOHEADER)) {
         BITMAPINFOHEADER bi;
         if (!ReadExactly(hFile, &bi, sizeof(bi))) {
             _lclose(hFile);

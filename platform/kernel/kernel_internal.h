@@ -35,6 +35,13 @@ int CopyToBuffer(std::string_view s, char* buf, int size);
 // clipboard format names).
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// Where a data file the program looks for beside its executable really is. An
+// installed program keeps its data apart from its executable (bin/vistrel,
+// share/vistrel/vistrel.hlp): a path in the executable's folder naming nothing
+// there is answered with the same name in ../share/vistrel/ when that exists.
+// Any other path comes back unchanged.
+std::string ProgramDataPath(const std::string& path);
+
 // The program's instance handle (also its module handle).
 uint16_t ProgramInstance();
 
