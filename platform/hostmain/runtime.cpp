@@ -23,7 +23,9 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {
     std::vector<char> line(cmdLine.begin(), cmdLine.end());
     line.push_back('\0');
-    return winMain(kernel::ProgramInstance(), 0, line.data(), show);
+    int result = winMain(kernel::ProgramInstance(), 0, line.data(), show);
+    user::ClipboardProgramEnding();
+    return result;
 }
 
 } // namespace vst
