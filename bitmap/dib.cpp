@@ -2,31 +2,44 @@
 // palette and a device-dependent bitmap.
 #include "bitmap/dib.h"
 #include "shell/shell.h"
+#include <cstddef>
 #include <cstring>
 
-static DWORD ReadDword(const void* p, int nOffset) {
+// Where the fields this file reads lie in the two header forms.
+#define INFO_HEADER_SIZE sizeof(BITMAPINFOHEADER) // 40
+#define CORE_HEADER_SIZE sizeof(BITMAPCOREHEADER) // 12
+#define HDR_SIZE offsetof(BITMAPINFOHEADER, biSize)
+#define INFO_WIDTH offsetof(BITMAPINFOHEADER, biWidth)
+#define INFO_HEIGHT offsetof(BITMAPINFOHEADER, biHeight)
+#define INFO_BITCOUNT offsetof(BITMAPINFOHEADER, biBitCount)
+#define INFO_CLRUSED offsetof(BITMAPINFOHEADER, biClrUsed)
+#define CORE_WIDTH offsetof(BITMAPCOREHEADER, bcWidth)
+#define CORE_HEIGHT offsetof(BITMAPCOREHEADER, bcHeight)
+#define CORE_BITCOUNT offsetof(BITMAPCOREHEADER, bcBitCount)
+
+static DWORD ReadDword(const void* p, size_t nOffset) {
     DWORD dw;
     std::memcpy(&dw, (const BYTE*)p + nOffset, 4);
     return dw;
 }
 
-static WORD ReadWord(const void* p, int nOffset) {
+static WORD ReadWord(const void* p, size_t nOffset) {
     WORD w;
     std::memcpy(&w, (const BYTE*)p + nOffset, 2);
     return w;
 }
 
 BOOL DibIsInfoHeader(const void* lpbi) {
-    return ReadDword(lpbi, 0) == 40;
+    return ReadDword(lpbi, HDR_SIZE) == INFO_HEADER_SIZE;
 }
 
 WORD DibBitCount(const void* lpbi) {
-    return DibIsInfoHeader(lpbi) ? ReadWord(lpbi, 14) : ReadWord(lpbi, 10);
+    return DibIsInfoHeader(lpbi) ? ReadWord(lpbi, INFO_BITCOUNT) : ReadWord(lpbi, CORE_BITCOUNT);
 }
 
 WORD DibColorCount(const void* lpbi) {
     if (DibIsInfoHeader(lpbi)) {
-        DWORD dwClrUsed = ReadDword(lpbi, 32);
+        DWORD dwClrUsed = ReadDword(lpbi, INFO_CLRUSED);
         if (dwClrUsed != 0) return (WORD)(dwClrUsed & 0xFFFF);
     }
     switch (DibBitCount(lpbi)) {
@@ -43,18 +56,18 @@ WORD DibColorTableSize(const void* lpbi) {
 }
 
 BYTE* DibBitsPointer(void* lpbi) {
-    WORD wHeaderSize = (WORD)(ReadDword(lpbi, 0) & 0xFFFF);
+    WORD wHeaderSize = (WORD)(ReadDword(lpbi, HDR_SIZE) & 0xFFFF);
     return (BYTE*)lpbi + wHeaderSize + DibColorTableSize(lpbi);
 }
 
 LONG DibWidth(const void* lpbi) {
-    if (DibIsInfoHeader(lpbi)) return (LONG)ReadDword(lpbi, 4);
-    return (LONG)(int16_t)ReadWord(lpbi, 4);
+    if (DibIsInfoHeader(lpbi)) return (LONG)ReadDword(lpbi, INFO_WIDTH);
+    return (LONG)(int16_t)ReadWord(lpbi, CORE_WIDTH);
 }
 
 LONG DibHeight(const void* lpbi) {
-    if (DibIsInfoHeader(lpbi)) return (LONG)ReadDword(lpbi, 8);
-    return (LONG)(int16_t)ReadWord(lpbi, 6);
+    if (DibIsInfoHeader(lpbi)) return (LONG)ReadDword(lpbi, INFO_HEIGHT);
+    return (LONG)(int16_t)ReadWord(lpbi, CORE_HEIGHT);
 }
 
 DWORD DibRowSize(DWORD dwWidth, WORD wBitCount) {
@@ -100,7 +113,8 @@ HPALETTE DibCreatePalette(HGLOBAL hDib) {
     lpPal->palVersion = 0x300;
     lpPal->palNumEntries = wCount;
     for (WORD i = 0; i < wCount; i++) {
-        const BYTE* lpEntry = fInfo ? lpbi + 40 + 4 * (DWORD)i : lpbi + 12 + 3 * (DWORD)i;
+        const BYTE* lpEntry = fInfo ? lpbi + INFO_HEADER_SIZE + sizeof(RGBQUAD) * (DWORD)i
+                                    : lpbi + CORE_HEADER_SIZE + sizeof(RGBTRIPLE) * (DWORD)i;
         lpPal->palPalEntry[i].peRed = lpEntry[2];
         lpPal->palPalEntry[i].peGreen = lpEntry[1];
         lpPal->palPalEntry[i].peBlue = lpEntry[0];

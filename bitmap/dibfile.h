@@ -3,11 +3,14 @@
 #pragma once
 #include "windows.h"
 
+// The type word of a bitmap file header: "BM".
+#define BFT_BITMAP 0x4D42
+
 // Read and write no more than this in one _lread or _lwrite.
 #define MAX_FILE_PIECE 32767
 
 typedef struct tagIMAGEINFO {
-    char szFile[13];
+    char szFile[256]; // the whole typed name; the dialog fits it to its field
     char szFileKind[20];
     DWORD dwWidth;
     DWORD dwHeight;

@@ -8,8 +8,6 @@
 #include "shell/shell.h"
 #include <cstring>
 
-#define BFT_BITMAP 0x4D42
-
 int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {
     BYTE* lpb = (BYTE*)lpDest;
     while (dwCount > 0) {
@@ -27,7 +25,8 @@ static BOOL DibHeaderFits(const BYTE* lpbi, DWORD cbBlock) {
     if (cbBlock < 4) return FALSE;
     DWORD dwHeaderSize;
     std::memcpy(&dwHeaderSize, lpbi, 4);
-    DWORD cbNeeded = dwHeaderSize == 40 ? 40 : 12;
+    DWORD cbNeeded = dwHeaderSize == sizeof(BITMAPINFOHEADER) ? sizeof(BITMAPINFOHEADER)
+                                                              : sizeof(BITMAPCOREHEADER);
     if (cbBlock < cbNeeded) return FALSE;
     DWORD cbWithTable = (dwHeaderSize & 0xFFFF) + DibColorTableSize(lpbi);
     if (cbWithTable > cbNeeded) cbNeeded = cbWithTable;
@@ -111,7 +110,7 @@ int GetBitmapFileInfo(LPCSTR lpszFile, IMAGEINFO* lpInfo) {
         return 0;
     }
     _llseek(hFile, lPos, 0);
-    if (dwHeaderSize == 12) {
+    if (dwHeaderSize == sizeof(BITMAPCOREHEADER)) {
         BITMAPCOREHEADER bc;
         if (!ReadExactly(hFile, &bc, sizeof(bc))) {
             _lclose(hFile);
@@ -122,7 +121,7 @@ int GetBitmapFileInfo(LPCSTR lpszFile, IMAGEINFO* lpInfo) {
         lpInfo->dwHeight = (DWORD)(LONG)(int16_t)bc.bcHeight;
         lpInfo->dwColors = PowerOfTwo(bc.bcBitCount);
         lpInfo->szCompression[0] = 0;
-    } else if (dwHeaderSize == 40) {
+    } else if (dwHeaderSize == sizeof(BITMAPINFOHEADER)) {
         BITMAPINFOHEADER bi;
         if (!ReadExactly(hFile, &bi, sizeof(bi))) {
             _lclose(hFile);

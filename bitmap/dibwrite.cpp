@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#define BFT_BITMAP 0x4D42
 #define TEMP_SUFFIX ".$$$"
 
 static WORD SupportedDepth(WORD wBits) {

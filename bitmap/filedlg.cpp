@@ -24,16 +24,6 @@ static const char szFilter[] = "BMP and RLE Files\0*.BMP;*.RLE\0";
 #define OPEN_FLAGS (OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE)
 #define SAVE_FLAGS (OPEN_FLAGS | OFN_OVERWRITEPROMPT)
 
-// The record of the active image window, locked, or NULL; *phData gets its handle.
-static IMAGEDATA* LockActiveImage(HGLOBAL* phData) {
-    *phData = 0;
-    HWND hwnd = GetActiveImageWindow();
-    if (!hwnd) return NULL;
-    *phData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    if (!*phData) return NULL;
-    return (IMAGEDATA*)GlobalLock(*phData);
-}
-
 // Splits the image's name: the directory part becomes the initial directory,
 // the rest the proposed file name.
 static void SplitImageName(LPCSTR lpszName) {
@@ -58,7 +48,7 @@ int RunFileDialog(LPSTR lpszBuffer, int nKind) {
         dwFlags = OPEN_FLAGS;
     } else {
         HGLOBAL hData;
-        IMAGEDATA* lpData = LockActiveImage(&hData);
+        IMAGEDATA* lpData = LockImageData(GetActiveImageWindow(), &hData);
         if (!lpData) return 0;
         LoadString(hInst, IDS_SAVETITLE, szDlgTitle, sizeof(szDlgTitle));
         LoadString(hInst, IDS_SAVETEMPLATE, szDlgTemplate, sizeof(szDlgTemplate));
@@ -97,7 +87,7 @@ int RunFileDialog(LPSTR lpszBuffer, int nKind) {
 HGLOBAL FileOpenCommand(LPSTR lpszName) {
     lpszName[0] = 0;
     if (!RunFileDialog(szFileName, FILEDLG_OPEN)) return 0;
-    // The caller's buffer holds 129 bytes.
+    // The caller's buffer holds IMAGE_NAME_LEN + 1 bytes.
     lstrcpyn(lpszName, szFileName, IMAGE_NAME_LEN + 1);
     return LoadDibFile();
 }
@@ -106,7 +96,7 @@ int FileSaveCommand(void) {
     if (!RunFileDialog(szFileName, FILEDLG_SAVE)) return 0;
     SetCursor(LoadCursor(0, IDC_WAIT));
     HGLOBAL hData;
-    IMAGEDATA* lpData = LockActiveImage(&hData);
+    IMAGEDATA* lpData = LockImageData(GetActiveImageWindow(), &hData);
     HGLOBAL hDib = 0;
     if (lpData) {
         if (dwSaveFormat == FORMAT_OS2)
@@ -196,8 +186,45 @@ static void InfoSetNumber(HWND hDlg, int nId, DWORD dwValue) {
     SetDlgItemText(hDlg, nId, szNumber);
 }
 
+static BOOL TextFits(HDC hdc, LPCSTR lpsz, int cxMax) {
+    return (int)LOWORD(GetTextExtent(hdc, lpsz, lstrlen(lpsz))) <= cxMax;
+}
+
+// Puts a file name in a one-line field. A name too long for it keeps its end
+// behind "...": the leading folders go first, then the front of the name
+// itself, so that what shows is the part that tells files apart.
+static void SetFittedName(HWND hCtl, LPCSTR lpszName) {
+    char szShown[260];
+    RECT rc;
+    GetClientRect(hCtl, &rc);
+    HDC hdc = GetDC(hCtl);
+    if (!hdc) {
+        SetWindowText(hCtl, lpszName);
+        return;
+    }
+    HFONT hFont = (HFONT)SendMessage(hCtl, WM_GETFONT, 0, 0);
+    HGDIOBJ hOld = hFont ? SelectObject(hdc, hFont) : 0;
+    lstrcpyn(szShown, lpszName, sizeof(szShown));
+    if (!TextFits(hdc, szShown, rc.right)) {
+        int nLen = lstrlen(lpszName), i;
+        BOOL fDone = FALSE;
+        for (i = 1; i < nLen && !fDone; i++)
+            if (lpszName[i] == '/' || lpszName[i] == '\\') {
+                wsprintf(szShown, "...%.250s", lpszName + i);
+                fDone = TextFits(hdc, szShown, rc.right);
+            }
+        for (i = 1; i < nLen && !fDone; i++) {
+            wsprintf(szShown, "...%.250s", lpszName + i);
+            fDone = TextFits(hdc, szShown, rc.right);
+        }
+    }
+    if (hOld) SelectObject(hdc, hOld);
+    ReleaseDC(hCtl, hdc);
+    SetWindowText(hCtl, szShown);
+}
+
 static BOOL InfoInitDialog(HWND hDlg, const IMAGEINFO* lpInfo) {
-    SetDlgItemText(hDlg, IDC_INFO_FILE, lpInfo->szFile);
+    SetFittedName(GetDlgItem(hDlg, IDC_INFO_FILE), lpInfo->szFile);
     SetDlgItemText(hDlg, IDC_INFO_KIND, lpInfo->szFileKind);
     InfoSetNumber(hDlg, IDC_INFO_WIDTH, lpInfo->dwWidth);
     InfoSetNumber(hDlg, IDC_INFO_HEIGHT, lpInfo->dwHeight);
@@ -238,7 +265,7 @@ static void EnableButton(HWND hDlg, int nId, BOOL fEnable) {
 
 static void SaveHookInitDialog(HWND hDlg) {
     HGLOBAL hData;
-    IMAGEDATA* lpData = LockActiveImage(&hData);
+    IMAGEDATA* lpData = LockImageData(GetActiveImageWindow(), &hData);
     if (!lpData) return;
     switch (lpData->wFormat) {
     case FORMAT_RGB: CheckButton(hDlg, IDC_FMT_WINDOWS, TRUE); break;
@@ -275,14 +302,14 @@ static void SaveHookEnableDepths(HWND hDlg) {
 }
 
 static void SaveHookOptions(HWND hDlg) {
-    HWND hwndFrame110 = GetDlgItem(hDlg, IDC_FRAME_TYPES);
+    HWND hwndFrameTypes = GetDlgItem(hDlg, IDC_FRAME_TYPES);
     RECT rcFrame, rcDlg;
-    GetWindowRect(hwndFrame110, &rcFrame);
+    GetWindowRect(hwndFrameTypes, &rcFrame);
     GetWindowRect(hDlg, &rcDlg);
     int16_t cyNew = (int16_t)((rcFrame.bottom - rcDlg.top) + (rcFrame.left - rcDlg.left));
     SetWindowPos(hDlg, 0, 0, 0, rcDlg.right - rcDlg.left, cyNew, SWP_NOMOVE | SWP_NOZORDER);
     EnableButton(hDlg, IDC_OPTIONS, FALSE);
-    SetFocus(hwndFrame110);
+    SetFocus(hwndFrameTypes);
 }
 
 static void SaveHookOk(HWND hDlg) {

@@ -79,9 +79,8 @@ void ImagePaint(HWND hwnd) {
     HDC hdc = BeginPaint(hwnd, &ps);
     int16_t x = (int16_t)GetScrollPos(hwnd, SB_HORZ);
     int16_t y = (int16_t)GetScrollPos(hwnd, SB_VERT);
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    IMAGEDATA* lpData = hData ? (IMAGEDATA*)GlobalLock(hData) : NULL;
-    if (lpData) {
+    HGLOBAL hData;
+    if (IMAGEDATA* lpData = LockImageData(hwnd, &hData)) {
         if (lpData->hDib && lpData->hBitmap) PaintImage(hwnd, hdc, lpData, x, y);
         GlobalUnlock(hData);
     }
@@ -112,9 +111,8 @@ void SetImageScrollRanges(HWND hwnd, int16_t cx, int16_t cy) {
 }
 
 void ImageSize(HWND hwnd) {
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    if (!hData) return;
-    IMAGEDATA* lpData = (IMAGEDATA*)GlobalLock(hData);
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImageData(hwnd, &hData);
     if (!lpData) return;
     int16_t w = 0, h = 0;
     if (lpData->hDib) {

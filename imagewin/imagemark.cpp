@@ -85,14 +85,10 @@ void TrackMarkRect(HWND hwnd, RECT* lprc, int16_t cx, int16_t cy) {
 }
 
 void ImageMarkArea(HWND hwnd, int16_t x, int16_t y) {
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    if (!hData) return;
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImageData(hwnd, &hData);
+    if (!lpData) return;
     HDC hdc = GetDC(hwnd);
-    IMAGEDATA* lpData = (IMAGEDATA*)GlobalLock(hData);
-    if (!lpData) {
-        ReleaseDC(hwnd, hdc);
-        return;
-    }
     SetWindowOrg(hdc, GetScrollPos(hwnd, SB_HORZ), GetScrollPos(hwnd, SB_VERT));
     RECT rcErase;
     SetRectEmpty(&rcErase);
@@ -113,10 +109,8 @@ void ImageMarkArea(HWND hwnd, int16_t x, int16_t y) {
 RECT GetMarkRect(HWND hwnd) {
     RECT rc;
     SetRectEmpty(&rc);
-    if (!hwnd) return rc;
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    if (!hData) return rc;
-    IMAGEDATA* lpData = (IMAGEDATA*)GlobalLock(hData);
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImageData(hwnd, &hData);
     if (!lpData) return rc;
     rc = lpData->rcMark;
     GlobalUnlock(hData);
@@ -124,10 +118,8 @@ RECT GetMarkRect(HWND hwnd) {
 }
 
 DWORD GetImageExtent(HWND hwnd) {
-    if (!hwnd) return 0;
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    if (!hData) return 0;
-    IMAGEDATA* lpData = (IMAGEDATA*)GlobalLock(hData);
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImageData(hwnd, &hData);
     if (!lpData) return 0;
     DWORD dwExtent = (DWORD)MAKELONG(lpData->cxImage, lpData->cyImage);
     GlobalUnlock(hData);

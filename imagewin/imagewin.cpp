@@ -97,20 +97,25 @@ int ImageCreate(HWND hwnd, LPCREATESTRUCT lpcs) {
     return 0;
 }
 
+IMAGEDATA* LockImageData(HWND hwnd, HGLOBAL* phData) {
+    *phData = hwnd ? (HGLOBAL)GetWindowWord(hwnd, 0) : 0;
+    if (!*phData) return NULL;
+    return (IMAGEDATA*)GlobalLock(*phData);
+}
+
 int ImageDestroy(HWND hwnd) {
     if (GetClipboardOwner() == hwnd) {
         SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
         hwndClipOwner = 0;
     }
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
+    HGLOBAL hData;
+    if (IMAGEDATA* lpData = LockImageData(hwnd, &hData)) {
+        if (lpData->hDib) GlobalFree(lpData->hDib);
+        if (lpData->hPal) DeleteObject(lpData->hPal);
+        if (lpData->hBitmap) DeleteObject(lpData->hBitmap);
+        GlobalUnlock(hData);
+    }
     if (hData) {
-        IMAGEDATA* lpData = (IMAGEDATA*)GlobalLock(hData);
-        if (lpData) {
-            if (lpData->hDib) GlobalFree(lpData->hDib);
-            if (lpData->hPal) DeleteObject(lpData->hPal);
-            if (lpData->hBitmap) DeleteObject(lpData->hBitmap);
-            GlobalUnlock(hData);
-        }
         GlobalFree(hData);
         SetWindowWord(hwnd, 0, 0);
     }
@@ -130,9 +135,8 @@ void ImageActivate(HWND hwnd, BOOL fActive) {
 
 // The record's palette, or 0 when there is no record or no palette.
 static HPALETTE ImagePalette(HWND hwnd) {
-    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
-    if (!hData) return 0;
-    IMAGEDATA* lpData = (IMAGEDATA*)GlobalLock(hData);
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImageData(hwnd, &hData);
     if (!lpData) return 0;
     HPALETTE hPal = lpData->hPal;
     GlobalUnlock(hData);

@@ -36,6 +36,10 @@ typedef struct tagIMAGEDATA {
 #define PSO_FULLPAGE 108
 #define PSO_SCALED 109
 
+// The record of an image window, locked, or NULL when the window (0 allowed) has
+// none or it does not lock; *phData gets its handle for the GlobalUnlock after.
+IMAGEDATA* LockImageData(HWND hwnd, HGLOBAL* phData);
+
 // Lifecycle and the set of image windows.
 HWND CreateImageWindow(HGLOBAL hDib, LPCSTR lpszName);
 HWND GetActiveImageWindow(void);

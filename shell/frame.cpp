@@ -72,7 +72,7 @@ static void RunDialog(HWND hwnd, LPCSTR lpszTemplate, DLGPROC lpfnDlg) {
 }
 
 static void OpenCommand(void) {
-    HLOCAL hName = LocalAlloc(LMEM_ZEROINIT, 129);
+    HLOCAL hName = LocalAlloc(LMEM_ZEROINIT, IMAGE_NAME_LEN + 1);
     if (!hName) return;
     char* lpszName = LocalLock(hName);
     HGLOBAL hDib = FileOpenCommand(lpszName);

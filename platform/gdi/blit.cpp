@@ -247,7 +247,7 @@ bool BlitRect(Canvas& cv, const Rect& dstRect, const BlitSource* src, const Patt
 bool FillDeviceRect(DcObj& dc, const Rect& devRect, uint16_t brush, uint32_t rop) {
     if (devRect.empty()) return true;
     if (dc.kind == DcKind::Screen) {
-        if ((rop & 0xFF0000) == (DSTINVERT & 0xFF0000)) ToggleOverlay(devRect);
+        if ((rop & 0xFF0000) == (DSTINVERT & 0xFF0000)) ToggleOverlay(devRect, dc.self);
         return true;
     }
     Canvas cv;

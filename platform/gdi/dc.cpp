@@ -150,7 +150,9 @@ static bool& Exiting() {
 }
 
 DcObj::~DcObj() {
-    if (!Exiting()) ReleaseSelections(*this);
+    if (Exiting()) return;
+    ReleaseSelections(*this);
+    if (kind == DcKind::Screen) DropOverlayOf(self);
 }
 
 static DeviceDriverFactory& DriverFactory() {

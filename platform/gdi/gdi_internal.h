@@ -34,6 +34,10 @@ uint16_t WindowOfDc(uint16_t hdc);
 // The screen DC (GetDC(NULL), CreateDC("DISPLAY")): reads come from the backend's
 // readScreen; InvertRect/PatBlt(DSTINVERT) on it toggle the overlay band.
 uint16_t CreateScreenDc();
+// A window of ours appeared, went or moved: the screen under the band changed, so
+// whatever was inverted on it so far is painted over (the band goes, and the next
+// inversion shows it again over the screen as it is now).
+void ScreenChangedUnderOverlay();
 
 // Device pixel for a COLORREF (RGB, PALETTEINDEX, PALETTERGB) on a device of
 // `bpp` bits, through the DC's selected palette where it has one (hdc may be 0).
@@ -49,7 +53,8 @@ void SetPaletteChangedHook(std::function<void(uint16_t hwndRealizer)> hook);
 
 // Draws an image of RGB pixels with an optional AND mask (icons, cursors drawn
 // into windows): mask rows as in CursorImage (1 = keep the screen).
-void DrawMaskedImage(uint16_t hdc, int x, int y, const Surface& rgb, const std::vector<uint8_t>* andMask);
+void DrawMaskedImage(uint16_t hdc, int x, int y, const Surface& rgb,
+                     const std::vector<uint8_t>* andMask);
 
 // The surface a memory bitmap holds (tests and the clipboard read it); nullptr if none.
 Surface* BitmapSurface(uint16_t hbitmap);

@@ -181,7 +181,10 @@ bool BlitRect(Canvas& cv, const Rect& dstRect, const BlitSource* src, const Patt
 bool FillDeviceRect(DcObj& dc, const Rect& devRect, uint16_t brush, uint32_t rop);
 
 // ---- Screen ----------------------------------------------------------------------
-void ToggleOverlay(const Rect& screenRect);
+// Inverts a rectangle of the band on behalf of the screen DC `hdc`; DropOverlayOf
+// takes back what a screen DC inverted when it goes.
+void ToggleOverlay(const Rect& screenRect, uint16_t hdc);
+void DropOverlayOf(uint16_t hdc);
 void ResetOverlay();
 
 // ---- Palettes --------------------------------------------------------------------

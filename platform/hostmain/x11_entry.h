@@ -1,7 +1,7 @@
 // The entry the executables share: the X display, the platform on it, then the
 // program's WinMain with the command-line arguments.
 #pragma once
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 
 namespace vst {
 

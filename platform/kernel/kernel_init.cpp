@@ -1,6 +1,5 @@
 // KERNEL start-up: creates the module handles (the program's instance among them)
 // and the Windows directory before the other rooms come up.
-#include "core/runtime.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/kernel_private.h"
 

@@ -8,6 +8,10 @@
 
 namespace vst::kernel {
 
+// Called once at start-up, first of the rooms: creates the module handles (the
+// program's instance among them) and the Windows directory.
+void InitKernel();
+
 // Bytes from p to the end of the global or local memory block that holds p;
 // 0 when p lies in no block. The DIB decoders use it never to read past a block.
 size_t BytesAvailable(const void* p);
@@ -27,6 +31,13 @@ int CopyToBuffer(std::string_view s, char* buf, int size);
 // Equal but for the case of ASCII letters (WIN.INI names, help topic titles,
 // clipboard format names).
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Where a data file the program looks for beside its executable really is. An
+// installed program keeps its data apart from its executable (bin/vistrel,
+// share/vistrel/vistrel.hlp): a path in the executable's folder naming nothing
+// there is answered with the same name in ../share/vistrel/ when that exists.
+// Any other path comes back unchanged.
+std::string ProgramDataPath(const std::string& path);
 
 // The program's instance handle (also its module handle).
 uint16_t ProgramInstance();

@@ -393,7 +393,6 @@ void InitDialogs() {
     RegisterComboBoxClass();
     RegisterScrollBarClass();
     InitMessageBox();
-    InitControlLibrary();
 }
 
 } // namespace vst::user

@@ -11,6 +11,10 @@
 
 namespace vst::user {
 
+// Called once at start-up after InitMenus: the dialog class, the control
+// classes and the message box.
+void InitDialogs();
+
 // ---- Private messages of our controls (below WM_KEYFIRST, unused by 3.x) ----
 #define VST_SBM_SETPOS 0x00E0 // wParam pos, lParam redraw; the previous position
 #define VST_SBM_GETPOS 0x00E1
@@ -63,19 +67,15 @@ HWND TopLevelOf(HWND hwnd);
 // Does a window's class name equal `name` (case-insensitive)?
 bool HasClass(HWND hwnd, const char* name);
 
-// ---- Control classes (ctl_*.cpp) and the control library ------------------------
+// ---- Control classes (ctl_*.cpp) -------------------------------------------------
 void RegisterButtonClass(const char* name);
 void RegisterStaticClass(const char* name, bool cpStatic);
 void RegisterEditClass();
 void RegisterListBoxClass();
 void RegisterComboBoxClass();
 void RegisterScrollBarClass();
-void RegisterCanvasClass(const char* name);
-void InitControlLibrary(); // vstcntrl/: its classes and exported ordinals
 void InitMessageBox();
-// For tests: the control library's start count and state, and MessageBeep calls.
-int ControlLibraryStarts();
-bool ControlLibraryRunning();
+// For tests: how many times MessageBeep was called.
 unsigned BeepCount();
 
 // The list box's directory listing (LB_DIR, CB_DIR): adds matching names.

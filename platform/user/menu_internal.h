@@ -9,6 +9,10 @@
 
 namespace vst::user {
 
+// Called once at start-up after InitUser: the menu classes, the MDI client
+// class and the clipboard.
+void InitMenus();
+
 // Item kinds beyond the MF_ flags: the small pictures of a maximized MDI child
 // that the frame's menu bar shows (its system-menu box and its restore button).
 enum class MenuPicture : uint8_t { None, ChildSysBox, ChildRestore };

@@ -76,6 +76,7 @@ void EnsureSurface(Window* top) {
 void ResizeSurface(Window* top) {
     if (!top->surface) return;
     display::CurrentBackend().setSurfaceRect(top->surface, top->rcSurface);
+    gdi::ScreenChangedUnderOverlay();
     int w = std::max(0, top->rcSurface.width()), h = std::max(0, top->rcSurface.height());
     if (w != top->backing.width || h != top->backing.height) {
         Surface n(w, h, DeviceBpp(), SysPixel(COLOR_WINDOW));
@@ -90,6 +91,7 @@ void ResizeSurface(Window* top) {
 void DropSurface(Window* top) {
     if (!top->surface) return;
     display::CurrentBackend().destroySurface(top->surface);
+    gdi::ScreenChangedUnderOverlay();
     top->surface = 0;
     top->surfaceShown = false;
     top->backing = Surface();

@@ -3,7 +3,8 @@
 // clipboard of other programs, no message-box records.
 #include "user/msgbox_info.h"
 #include "user/user_hooks.h"
-#include "core/runtime.h"
+#include "user/dialog_internal.h"
+#include "user/menu_internal.h"
 
 namespace vst::user {
 

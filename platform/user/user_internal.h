@@ -13,6 +13,10 @@
 
 namespace vst::user {
 
+// Called once at start-up after GDI: the screen, the desktop window, the
+// platform's own window classes and input.
+void InitUser();
+
 struct WndClass {
     WNDCLASS wc{};
     std::string name;     // as registered

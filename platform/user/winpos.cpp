@@ -1,6 +1,7 @@
 // Window positions and z-order: ShowWindow with every SW_ code, SetWindowPos,
 // MoveWindow, minimize / maximize / restore, window and client rectangles,
 // coordinate conversion and WindowFromPoint.
+#include "gdi/gdi_internal.h"
 #include "user/user_hooks.h"
 #include "user/user_internal.h"
 #include <algorithm>
@@ -101,6 +102,7 @@ void ShowCore(Window* w, bool visible) {
             EnsureSurface(w);
             display::CurrentBackend().showSurface(w->surface, true);
             w->surfaceShown = true;
+            gdi::ScreenChangedUnderOverlay();
         }
         InvalidateAll(w, true);
     } else {
@@ -108,6 +110,7 @@ void ShowCore(Window* w, bool visible) {
         if (IsTop(w)) {
             if (w->surface) display::CurrentBackend().showSurface(w->surface, false);
             w->surfaceShown = false;
+            gdi::ScreenChangedUnderOverlay();
         } else
             ExposeInParent(w, w->rc);
         if (S().focus == hwnd || IsChild(hwnd, S().focus)) {

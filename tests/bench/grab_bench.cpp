@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "bitmap/dib.h"
 #include "capture/capture.h"
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "display/x11/x11_backend.h"
 #include "bench_xvfb.h" // Xlib after the platform headers
 #include <X11/Xlib.h>

@@ -10,7 +10,7 @@
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
 #include "bitmap/filedlg.h"
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "gdi/dib/dibcodec.h"
 #include "imagewin/imagewin.h"

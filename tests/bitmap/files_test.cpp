@@ -51,6 +51,20 @@ class Files : public ::testing::Test {
 
 // ---- Image Info -----------------------------------------------------------------
 
+// Whether a static's text fits its width on one line, in the static's font.
+bool FitsItsField(HWND ctl) {
+    RECT rc;
+    GetClientRect(ctl, &rc);
+    HDC hdc = GetDC(ctl);
+    HGDIOBJ old = SelectObject(hdc, HFONT(SendMessage(ctl, WM_GETFONT, 0, 0)));
+    char t[256] = {};
+    int n = GetWindowText(ctl, t, sizeof(t));
+    int cx = LOWORD(GetTextExtent(hdc, t, n));
+    SelectObject(hdc, old);
+    ReleaseDC(ctl, hdc);
+    return cx <= rc.right;
+}
+
 std::string WithCompression(std::string f, uint32_t compression) {
     kit::Put32(f, 14 + 16, compression);
     return f;
@@ -434,7 +448,33 @@ TEST_F(Files, NamesLongerThanTheBuffersAreCut) {
     sc.pressDialogButton(open, IDC_IMAGEINFO);
     HWND info = sc.activeDialog();
     ASSERT_NE(info, open);
-    EXPECT_EQ(Text(info, 200), name.substr(0, 12));
+    // Image Info shows the end of the long name behind an ellipsis, within its field.
+    std::string shown = Text(info, 200);
+    EXPECT_EQ(shown.substr(0, 3), "...");
+    EXPECT_GT(shown.size(), 8u);
+    EXPECT_EQ(name.substr(name.size() - (shown.size() - 3)), shown.substr(3));
+    EXPECT_TRUE(FitsItsField(GetDlgItem(info, 200)));
+    sc.pressDialogButton(info, IDOK);
+    sc.pressDialogButton(open, IDCANCEL);
+}
+
+TEST_F(Files, ImageInfoShowsTheEndOfALongPath) {
+    // A typed path through several folders: the leading folders give way, the
+    // last folder and the name stay.
+    std::filesystem::create_directories(dir_.path() + "/first/second/third");
+    kit::WriteBytes(dir_.path() + "/first/second/third/pic.bmp",
+                    kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
+    kit::Session sc;
+    Start(sc, "");
+    HWND open = Command(sc, IDM_OPEN);
+    ASSERT_NE(open, 0);
+    SetDlgItemText(open, IDC_FD_NAME, "first/second/third/pic.bmp");
+    sc.pressDialogButton(open, IDC_IMAGEINFO);
+    HWND info = sc.activeDialog();
+    ASSERT_NE(info, open);
+    EXPECT_EQ(Text(info, 200), ".../third/pic.bmp");
+    EXPECT_TRUE(FitsItsField(GetDlgItem(info, 200)));
+    EXPECT_EQ(Text(info, 202), "16");
     sc.pressDialogButton(info, IDOK);
     sc.pressDialogButton(open, IDCANCEL);
 }

@@ -1,6 +1,7 @@
 // The grab commands on the headless screen: a dragged area, a picked window
 // or its client area, the desktop; what is grabbed, what is refused, the
 // messages, the frame hidden while it grabs, and the colours of the DIB.
+#include "display/headless/headless_backend.h"
 #include "program_kit.h"
 
 using vst::test::Scenario;
@@ -339,3 +340,44 @@ TEST_F(Grab, TheLedgerIsCleanAfterGrabsAndCloseAll) {
 }
 
 } // namespace
+
+// A mark left in an image window is erased through the grab's screen DC in that
+// window's coordinates, a rectangle the band never inverted: the band still goes
+// with the drag, with or without the frame hidden, and the grab is the desktop.
+class GrabAfterAMark : public Grab, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GrabAfterAMark, LeavesNoBandBehind) {
+    bool hide = GetParam();
+    kit::Session sc;
+    Start(sc);
+    ShowWindow(frame_, SW_SHOWNORMAL);
+    sc.runUntilIdle();
+    if (!hide) Command(sc, IDM_HIDEONGRAB);
+    Command(sc, IDM_GRABDESKTOP);
+    HWND first = OnlyImage(sc);
+    ASSERT_NE(first, 0);
+    POINT a = sc.clientToScreen(first, 20, 30), b = sc.clientToScreen(first, 80, 90);
+    sc.drag(a.x, a.y, b.x, b.y);
+    ASSERT_EQ(kit::Record(first).rcMark.right, 80) << "no mark in the first image";
+    auto& screen = dynamic_cast<vst::display::HeadlessBackend&>(vst::display::CurrentBackend());
+    Command(sc, IDM_GRABAREA);
+    sc.moveTo(400, 300);
+    sc.press(1);
+    sc.moveTo(450, 340);
+    EXPECT_FALSE(screen.overlay().empty()) << "the band shows while dragging";
+    sc.release(1);
+    EXPECT_TRUE(screen.overlay().empty()) << "the band outlived the drag";
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 2u);
+    HWND grab = images[0] == first ? images[1] : images[0];
+    EXPECT_EQ(sc.text(grab), "ScrnGrab (50 x 40 Pixels)");
+    if (hide) {
+        std::string dib = Dib(grab);
+        EXPECT_EQ(kit::DibPixel(dib, 0, 0), kit::Pattern(400, 300));
+        EXPECT_EQ(kit::DibPixel(dib, 49, 39), kit::Pattern(449, 339));
+    }
+    EXPECT_EQ(sc.ledger().dcs, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flag, GrabAfterAMark, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Hidden" : "Shown"; });

@@ -1,7 +1,8 @@
 // Small helpers of the dialog scenarios: templates built in memory, a log of
 // what the dialog procedures saw, and item positions of list boxes.
 #pragma once
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
+#include "vstcntrl/vstcntrl.h"
 #include "harness.h"
 #include "user/dialog_internal.h"
 #include "user/dlg_template.h"

@@ -4,7 +4,7 @@
 // test runs until it hands the baton back. The two never run at once.
 #include "harness.h"
 #include "core/handles.h"
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"

@@ -6,7 +6,7 @@
 // Each test starts from a fresh platform (one process per test) with its own
 // temporary Windows directory (VISTREL_WINDIR), so WIN.INI starts empty.
 #pragma once
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "core/surface.h"
 #include "display/backend.h"
 #include "windows.h"

@@ -1,7 +1,7 @@
 // A small program for the X11 clipboard test: its window offers CF_DIB by
 // delayed rendering and renders a 4 x 4 picture of one colour when another
 // program asks for it.
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "display/x11/x11_backend.h"
 #include "windows.h"
 #include <cstdio>

@@ -3,7 +3,7 @@
 // to run a piece of the program inside the platform (an entry that stands in
 // for WinMain).
 #pragma once
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "harness.h"
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"

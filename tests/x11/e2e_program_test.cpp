@@ -395,6 +395,47 @@ TEST_F(Grabs, SelectedAreaIsTheDraggedPixelsWithoutTheBand) {
         << "the grab is not the dragged pixels as they were";
 }
 
+// A mark left in an image window, then an area grab: the mark's erasing goes
+// through the grab's screen DC, in the image window's coordinates. The band shows
+// the screen as it is once the frame has hidden, goes with the drag, and later
+// grabs copy the live screen again.
+TEST_F(Grabs, TheBandAfterAMarkGoesWithItsDrag) {
+    Key("ctrl+d");
+    ASSERT_TRUE(FrameHidesAndReturns());
+    Geometry f = GeometryOf(vistrel_->frame());
+    Sh("xdotool mousemove " + std::to_string(f.x + 110) + " " + std::to_string(f.y + 170) +
+       " mousedown 1 mousemove " + std::to_string(f.x + 160) + " " + std::to_string(f.y + 220) +
+       " mousemove " + std::to_string(f.x + 210) + " " + std::to_string(f.y + 270) + " mouseup 1");
+    const int x0 = 600, y0 = 400, x1 = 850, y1 = 640;
+    Key("ctrl+m");
+    ASSERT_TRUE(WaitFor(PointerGrabbedElsewhere)) << "no pointer grab for the drag";
+    Sh("xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1");
+    for (int i = 1; i <= 4; ++i)
+        Sh("xdotool mousemove " + std::to_string(x0 + (x1 - x0) * i / 4) + " " +
+           std::to_string(y0 + (y1 - y0) * i / 4));
+    Surface want = reference_;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            want.at(x, y) ^= 0xffffff;
+    EXPECT_TRUE(WaitFor([&] { return Mismatches(Screen(), want) == 0; }))
+        << "the band is not the screen without the frame, the dragged area inverted";
+    Screen("band-after-mark.png");
+    Sh("xdotool mouseup 1");
+    ASSERT_TRUE(FrameHidesAndReturns());
+    EXPECT_TRUE(WaitFor([] {
+        return ShOut("xdotool search --onlyvisible --name '^vistrel band$'").empty();
+    })) << "the band outlived its drag";
+    Screen("after-band-after-mark.png");
+    Surface got = SaveGrab("band-after-mark.bmp");
+    ASSERT_EQ(got.width, x1 - x0);
+    EXPECT_EQ(Mismatches(got, Crop(reference_, x0, y0, x1 - x0, y1 - y0)), 0);
+    Key("ctrl+d");
+    ASSERT_TRUE(FrameHidesAndReturns());
+    got = SaveGrab("desktop-after-band.bmp");
+    ASSERT_EQ(got.width, kScreenW);
+    EXPECT_EQ(Mismatches(got, reference_), 0) << "a later desktop grab is not the screen";
+}
+
 // With hide-on-grab off (Ctrl+H) the frame stays and is part of the grab: the
 // grab is the screen as it was, frame and all.
 TEST_F(Grabs, WithHideOnGrabOffTheFrameIsInTheDesktopGrab) {

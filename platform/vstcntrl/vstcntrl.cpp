@@ -5,6 +5,7 @@
 // 21 ends it.
 #include "kernel/kernel_internal.h"
 #include "user/dialog_internal.h"
+#include "vstcntrl/vstcntrl.h"
 
 namespace vst::user {
 namespace {
@@ -46,7 +47,6 @@ void InitControlLibrary() {
     vst::kernel::RegisterExport("VSTCNTRL", "CPSHUTDOWN", 21, EndLibrary);
 }
 
-// For tests: how often the start ordinal ran, and whether the library is running.
 int ControlLibraryStarts() {
     return g_starts;
 }

@@ -3,6 +3,7 @@
 // 0x000C a sunken 3-D frame; a canvas with text draws it as a caption in the
 // top edge, as a group box does. With WS_TABSTOP it takes the focus and shows it.
 #include "user/dialog_internal.h"
+#include "vstcntrl/vstcntrl.h"
 #include <vector>
 
 namespace vst::user {

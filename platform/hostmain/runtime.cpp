@@ -1,7 +1,11 @@
 // Brings the platform up on a backend and runs a program's WinMain.
-#include "core/runtime.h"
+#include "hostmain/runtime.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
+#include "user/dialog_internal.h"
+#include "user/menu_internal.h"
+#include "user/user_internal.h"
+#include "vstcntrl/vstcntrl.h"
 #include <vector>
 
 namespace vst {
@@ -13,6 +17,7 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     user::InitUser();
     user::InitMenus();
     user::InitDialogs();
+    user::InitControlLibrary();
 }
 
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {

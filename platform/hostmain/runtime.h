@@ -1,0 +1,19 @@
+// Start-up of the platform: the top layer, above every room. It sets the
+// backend, brings the rooms up in order and runs a program's WinMain.
+#pragma once
+#include "display/backend.h"
+#include <memory>
+#include <string>
+
+typedef int (*VstWinMainProc)(uint16_t hInstance, uint16_t hPrevInstance, char* cmdLine, int show);
+
+namespace vst {
+
+// Sets the backend and brings up KERNEL, GDI, USER (window manager, menus,
+// dialogs) and the control library in that order; each room declares its own
+// Init in its internal header.
+void PlatformStart(std::unique_ptr<display::Backend> backend);
+// Runs a program's WinMain with a command line; returns its result.
+int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show);
+
+} // namespace vst
