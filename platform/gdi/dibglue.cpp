@@ -16,12 +16,13 @@ namespace {
 
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
-// Bytes readable (or writable) at p: the rest of its memory block, or a generous
-// bound for memory the platform does not manage (the stack, static data).
+// Bytes readable (or writable) at p: the rest of its memory block (0 at its
+// end), or a generous bound for memory the platform does not manage (the stack,
+// static data).
 size_t Avail(const void* p) {
     if (!p) return 0;
-    size_t n = kernel::BytesAvailable(p);
-    return n ? n : kUnknownBlock;
+    size_t n;
+    return kernel::ManagedBytes(p, n) ? n : kUnknownBlock;
 }
 
 // The device pixels of a DIB's 256 possible indices, through the DC's palette on
@@ -51,11 +52,11 @@ bool DecodeInto(const dib::DibInfo& di, const uint8_t* bits, size_t avail, bool 
         // or colours that are already this device's pixels.
         std::array<uint32_t, 256> lut{};
         if (di.bitCount <= 8) lut = TableToDevice(di, palColors, dc, bpp);
-        return dib::DecodePixels(di, bits, avail, lut, lut[0], out);
+        return dib::DecodePixels(di, bits, avail, lut, lut[0], out, kMaxBitmapPixels);
     }
     // Colours on a palette device: each distinct colour matched once.
     dib::Decoded dec;
-    if (!dib::Decode(di, bits, avail, dec)) return false;
+    if (!dib::Decode(di, bits, avail, dec, kMaxBitmapPixels)) return false;
     std::unordered_map<uint32_t, uint32_t> cache;
     for (size_t i = 0; i < dec.rgb.size(); ++i) {
         uint32_t v = dec.rgb[i];
@@ -69,7 +70,7 @@ bool DecodeInto(const dib::DibInfo& di, const uint8_t* bits, size_t avail, bool 
 // The same into a new surface of the image's size.
 bool DecodeToDevice(const dib::DibInfo& di, const uint8_t* bits, size_t avail, bool palColors,
                     const DcObj* dc, int bpp, Surface& out) {
-    if (!dib::Decodable(di)) return false;
+    if (!dib::Decodable(di, kMaxBitmapPixels)) return false;
     out = Surface(di.width, di.height, bpp, Surface::Unset{});
     return DecodeInto(di, bits, avail, palColors, dc, bpp, out.pixels.data());
 }
@@ -311,9 +312,12 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
         return 0;
     }
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
+    // Refused before the bits are decoded, so a header claiming a huge image
+    // costs no memory.
+    if ((long long)width * height > kMaxBitmapPixels) return 0;
     dib::DibInfo di;
     if (init & CBM_INIT) {
-        if (!ParseInfo(info, usage, di) || !bits || !dib::Decodable(di)) return 0;
+        if (!ParseInfo(info, usage, di) || !bits || !dib::Decodable(di, kMaxBitmapPixels)) return 0;
         // The bits follow their own header; the bitmap takes its size.
         width = di.width;
         height = di.height;

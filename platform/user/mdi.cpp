@@ -3,8 +3,10 @@
 // child's pictures in the frame's menu bar, tiling, cascading and icon
 // arrangement, DefFrameProc, DefMDIChildProc and TranslateMDISysAccel.
 #include "core/handles.h"
+#include "core/surface.h"
 #include "user/mdi_internal.h"
 #include "user/menu_internal.h"
+#include "user/user_internal.h"
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -26,7 +28,14 @@ struct MdiClient {
     std::string frameTitle; // the frame's own title while a child is maximized
     bool picturesShown = false;
     HMENU picturesIn = 0;
+    bool scrollsH = false, scrollsV = false; // made with WS_HSCROLL, WS_VSCROLL
+    bool scrollPending = false;              // a recount of the scroll bars is posted
+    bool scrollCounting = false;
 };
+
+// Posted to the MDI client to count its scroll bars again once the children
+// have stopped moving (private to the class).
+constexpr UINT kCalcChildScroll = 0x003F;
 
 std::map<HWND, MdiClient>& Clients() {
     static std::map<HWND, MdiClient> clients;
@@ -95,14 +104,22 @@ std::string ListText(size_t i, HWND child) {
     return "&" + std::to_string(i + 1) + " " + title;
 }
 
+// The window list names the first nine children; with more, "More Windows..."
+// (the tenth command) opens a list of them all.
+constexpr size_t kListedWindows = 9;
+
 void RebuildWindowList(MdiClient& c) {
     RemoveWindowList(c);
     if (!IsMenu(c.windowMenu) || c.children.empty()) return;
     AppendMenu(c.windowMenu, MF_SEPARATOR, 0, nullptr);
-    size_t shown = std::min<size_t>(c.children.size(), 9);
+    size_t shown = std::min(c.children.size(), kListedWindows);
     for (size_t i = 0; i < shown; ++i) {
         UINT flags = MF_STRING | (c.children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
         AppendMenu(c.windowMenu, flags, UINT(c.idFirst + i), ListText(i, c.children[i]).c_str());
+    }
+    if (c.children.size() > kListedWindows) {
+        AppendMenu(c.windowMenu, MF_STRING, UINT(c.idFirst + kListedWindows), "&More Windows...");
+        ++shown;
     }
     c.listShown = true;
     c.listCount = shown;
@@ -208,12 +225,35 @@ void Activate(HWND client, MdiClient& c, HWND child) {
         SendMessage(child, WM_MDIACTIVATE, TRUE, MAKELPARAM(child, old));
         HWND top = GetParent(client);
         if (top && GetActiveWindow() == top && !IsIconic(top)) {
+            // An icon takes no keys: the client holds them for it.
             HWND focus = GetFocus();
-            if (focus != child && !IsChild(child, focus)) SetFocus(child);
+            if (IsIconic(child)) {
+                if (focus != client) SetFocus(client);
+            } else if (focus != child && !IsChild(child, focus))
+                SetFocus(child);
         }
     }
     if (outer) g_activating = false;
     if (MdiClient* cc = ClientOf(client)) RebuildWindowList(*cc);
+}
+
+// "More Windows...": the user picks any child from a list. One beyond the
+// first nine takes the ninth place in the window list, so that the menu shows
+// the active child.
+void MoreWindows(HWND client, MdiClient& c) {
+    HWND chosen = ChooseMdiWindow(c.frame, c.children, c.active);
+    MdiClient* cc = ClientOf(client);
+    if (!chosen || !cc || !IsWindow(chosen)) return;
+    auto it = std::find(cc->children.begin(), cc->children.end(), chosen);
+    if (it == cc->children.end()) return;
+    size_t at = size_t(it - cc->children.begin());
+    if (at >= kListedWindows) {
+        std::swap(cc->children[at], cc->children[kListedWindows - 1]);
+        RenumberChildren(*cc);
+        RebuildWindowList(*cc);
+    }
+    if (IsIconic(chosen)) ShowWindow(chosen, SW_RESTORE);
+    if ((cc = ClientOf(client))) Activate(client, *cc, chosen);
 }
 
 // The child that takes over when `gone` goes: the next one in the z-order that is
@@ -238,6 +278,112 @@ void CascadePosition(HWND client, MdiClient& c, int& x, int& y) {
     x = (n % slots) * step;
     y = (n % slots) * step;
 }
+
+// ---- Scrolling the children ------------------------------------------------------------
+
+void ScheduleChildScroll(HWND client, MdiClient& c) {
+    if (c.scrollPending || c.scrollCounting || !(c.scrollsH || c.scrollsV)) return;
+    c.scrollPending = true;
+    PostMessage(client, kCalcChildScroll, 0, 0);
+}
+
+// The scroll bars show where the children (icons included, their titles not)
+// reach past the client area; position 0 is the view as it is, the range covers every child.
+// A maximized child fills the client: no bars then.
+void CalcChildScroll(HWND client, MdiClient& c) {
+    c.scrollPending = false;
+    RECT whole;
+    GetWindowRect(client, &whole);
+    int cx = whole.right - whole.left, cy = whole.bottom - whole.top;
+    vst::Rect reach;
+    if (!c.maximized)
+        for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(h) || GetWindow(h, GW_OWNER)) continue; // not icon titles
+            RECT r;
+            GetWindowRect(h, &r);
+            POINT a{r.left, r.top}, b{r.right, r.bottom};
+            ScreenToClient(client, &a);
+            ScreenToClient(client, &b);
+            vst::Rect rr{a.x, a.y, b.x, b.y};
+            reach =
+                reach.empty()
+                    ? rr
+                    : vst::Rect{std::min(reach.left, rr.left), std::min(reach.top, rr.top),
+                                std::max(reach.right, rr.right), std::max(reach.bottom, rr.bottom)};
+        }
+    // A bar takes room from the other direction: two rounds settle it.
+    bool horz = false, vert = false;
+    for (int round = 0; round < 2 && !reach.empty(); ++round) {
+        int w = cx - (vert ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        int h = cy - (horz ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+        horz = c.scrollsH && (reach.left < 0 || reach.right > w);
+        vert = c.scrollsV && (reach.top < 0 || reach.bottom > h);
+    }
+    int w = cx - (vert ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int h = cy - (horz ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    c.scrollCounting = true;
+    SetScrollPos(client, SB_HORZ, 0, FALSE);
+    SetScrollPos(client, SB_VERT, 0, FALSE);
+    if (horz)
+        SetScrollRange(client, SB_HORZ, std::min(0, reach.left), std::max(0, reach.right - w),
+                       TRUE);
+    else
+        SetScrollRange(client, SB_HORZ, 0, 0, TRUE);
+    if (ClientOf(client) != &c) return;
+    if (vert)
+        SetScrollRange(client, SB_VERT, std::min(0, reach.top), std::max(0, reach.bottom - h),
+                       TRUE);
+    else
+        SetScrollRange(client, SB_VERT, 0, 0, TRUE);
+    if (ClientOf(client) != &c) return;
+    SetScrollPos(client, SB_HORZ, 0, TRUE);
+    SetScrollPos(client, SB_VERT, 0, TRUE);
+    c.scrollCounting = false;
+}
+
+} // namespace
+} // namespace vst::user
+
+// Scrolls the children of a window (an MDI client) for a WM_HSCROLL or
+// WM_VSCROLL it got: lines of a caption's height, pages of the client area, the
+// thumb's position at its release. The bars are counted again at the end.
+void ScrollChildren(HWND hwnd, UINT msg, WPARAM code, LPARAM lParam) {
+    using namespace vst::user;
+    int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
+    if (code == SB_ENDSCROLL) {
+        if (MdiClient* c = ClientOf(hwnd)) CalcChildScroll(hwnd, *c);
+        return;
+    }
+    int lo = 0, hi = 0;
+    GetScrollRange(hwnd, bar, &lo, &hi);
+    int pos = GetScrollPos(hwnd, bar);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int page = std::max(1, int(bar == SB_VERT ? rc.bottom : rc.right));
+    int line = std::max(1, GetSystemMetrics(SM_CYCAPTION));
+    int want = pos;
+    switch (code) {
+    case SB_LINEUP: want = pos - line; break;
+    case SB_LINEDOWN: want = pos + line; break;
+    case SB_PAGEUP: want = pos - page; break;
+    case SB_PAGEDOWN: want = pos + page; break;
+    case SB_THUMBPOSITION: want = int16_t(LOWORD(lParam)); break;
+    case SB_TOP: want = lo; break;
+    case SB_BOTTOM: want = hi; break;
+    default: return;
+    }
+    want = std::clamp(want, lo, hi);
+    if (want == pos) return;
+    SetScrollPos(hwnd, bar, want, TRUE);
+    if (bar == SB_HORZ)
+        ScrollWindow(hwnd, pos - want, 0, nullptr, nullptr);
+    else
+        ScrollWindow(hwnd, 0, pos - want, nullptr, nullptr);
+    UpdateWindow(hwnd);
+}
+
+namespace vst::user {
+namespace {
 
 // ---- Messages of the MDI client --------------------------------------------------------
 
@@ -272,6 +418,7 @@ LRESULT MdiCreate(HWND client, MdiClient& c, const MDICREATESTRUCT* cs) {
     }
     Activate(client, cc, child);
     RebuildWindowList(cc);
+    ScheduleChildScroll(client, cc);
     return LRESULT(child);
 }
 
@@ -300,6 +447,7 @@ void MdiDestroy(HWND client, MdiClient& c, HWND child) {
     if ((cp = ClientOf(client)) && !cp->active && GetParent(client) &&
         GetActiveWindow() == GetParent(client))
         SetFocus(client);
+    if ((cp = ClientOf(client))) ScheduleChildScroll(client, *cp);
 }
 
 // The children that tile and cascade, from the back of the z-order to the front,
@@ -370,10 +518,14 @@ void MdiCascade(HWND client, MdiClient& c) {
     int height = rc.bottom - IconAreaHeight(client, c);
     int cx = std::max(rc.right - step * (n - 1), rc.right / 2);
     int cy = std::max(height - step * (n - 1), height / 2);
+    // As many steps as fit inside the client; the next one starts again at
+    // the top left.
+    int slots = std::max(1, std::min((rc.right - cx) / step, (height - cy) / step) + 1);
     // Each one placed goes on top: the active child, placed last, ends in front.
     for (int i = 0; i < n; ++i) {
         HWND h = wins[size_t(i)];
-        MoveWindow(h, i * step, i * step, cx, cy, TRUE);
+        int at = (i % slots) * step;
+        MoveWindow(h, at, at, cx, cy, TRUE);
         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
@@ -397,6 +549,8 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         MdiClient st;
         st.frame = GetParent(hwnd);
+        st.scrollsH = cs && (cs->style & WS_HSCROLL);
+        st.scrollsV = cs && (cs->style & WS_VSCROLL);
         if (cs && cs->lpCreateParams) {
             auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
             st.windowMenu = ccs->hWindowMenu;
@@ -438,6 +592,11 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (c) MdiCascade(hwnd, *c);
         return 0;
     case WM_MDIICONARRANGE: ArrangeIconicWindows(hwnd); return 0;
+    case kCalcChildScroll:
+        if (c && c->scrollPending) CalcChildScroll(hwnd, *c);
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL: ScrollChildren(hwnd, msg, wParam, lParam); return 0;
     case WM_MDISETMENU: {
         if (!c) return 0;
         HMENU old = GetMenu(c->frame);
@@ -464,6 +623,7 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             MoveWindow(c->maximized, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         }
         if (c && IconAreaHeight(hwnd, *c)) ArrangeIconicWindows(hwnd);
+        if ((c = ClientOf(hwnd))) ScheduleChildScroll(hwnd, *c);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
@@ -517,6 +677,10 @@ LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM 
     case WM_COMMAND:
         if (c) {
             UINT id = wParam;
+            if (id == c->idFirst + kListedWindows && c->children.size() > kListedWindows) {
+                MoreWindows(mdiClient, *c);
+                return 0;
+            }
             if (id >= c->idFirst && id < c->idFirst + c->children.size()) {
                 HWND child = c->children[id - c->idFirst];
                 if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
@@ -596,9 +760,13 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return r;
     }
+    case WM_MOVE:
+        if (c) ScheduleChildScroll(client, *c);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SIZE: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
         if (!c) return r;
+        ScheduleChildScroll(client, *c);
         if (wParam == SIZE_MAXIMIZED) {
             if (c->maximized && c->maximized != hwnd && IsWindow(c->maximized)) {
                 HWND other = c->maximized;
@@ -673,12 +841,6 @@ UINT ArrangeIconicWindows(HWND hwnd) {
     if (!IsWindow(hwnd)) return 0;
     RECT rc;
     GetClientRect(hwnd, &rc);
-    int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
-    if (spX <= 0) spX = 76;
-    if (spY <= 0) spY = 72;
-    int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
-    if (cxIcon <= 0) cxIcon = 32;
-    if (cyIcon <= 0) cyIcon = 32;
     std::vector<HWND> icons;
     MdiClient* c = ClientOf(hwnd);
     if (c) {
@@ -689,12 +851,10 @@ UINT ArrangeIconicWindows(HWND hwnd) {
             if (IsIconic(h) && !GetWindow(h, GW_OWNER)) icons.push_back(h);
     }
     if (icons.empty()) return 0;
-    int perRow = std::max(1, int(rc.right) / spX);
+    // Row by row from the bottom, each icon in a cell of its own.
     for (size_t i = 0; i < icons.size(); ++i) {
-        int col = int(i) % perRow, row = int(i) / perRow;
-        int x = col * spX + (spX - cxIcon) / 2;
-        int y = rc.bottom - (row + 1) * spY + (spY - cyIcon) / 4;
-        SetWindowPos(icons[i], 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        vst::Point pos = IconSlotPos(int(i), vst::Point{rc.right, rc.bottom});
+        SetWindowPos(icons[i], 0, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    return UINT(spY);
+    return UINT(GetSystemMetrics(SM_CYICONSPACING));
 }
