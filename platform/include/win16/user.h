@@ -471,6 +471,7 @@ void ValidateRect(HWND hwnd, const RECT* rc);
 void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL erase);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+void ScrollChildren(HWND hwnd, UINT msg, WPARAM code, LPARAM lParam);
 HDC GetDC(HWND hwnd);      // GetDC(NULL) is the whole screen
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
@@ -611,6 +612,7 @@ void SetRectEmpty(RECT* rc);
 void CopyRect(RECT* dst, const RECT* src);
 BOOL IsRectEmpty(const RECT* rc);
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+int MulDiv(int a, int b, int c); // a * b / c, rounded; 16-bit range
 BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b);
 void OffsetRect(RECT* rc, int dx, int dy);
 void InflateRect(RECT* rc, int dx, int dy);
