@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 
-// A small hash, so that every pixel of a test image tells where it belongs.
-uint32_t Noise(int x, int y, int seed) {
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(seed) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h & 0xffffff;
-}
-
 std::string Dir() {
     return x11test::TempDir();
 }

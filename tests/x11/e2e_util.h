@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace vst::e2e {
@@ -17,6 +18,15 @@ namespace vst::e2e {
 using x11test::Sh;
 using x11test::ShOut;
 using x11test::WaitFor;
+
+// A small hash, so that every pixel of a test image tells where it belongs.
+inline uint32_t Noise(int x, int y, int seed) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(seed) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h & 0xffffff;
+}
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
