@@ -2,6 +2,7 @@
 #include "hostmain/runtime.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
+#include "printer/printer.h"
 #include "user/dialog_internal.h"
 #include "user/menu_internal.h"
 #include "user/user_internal.h"
@@ -14,6 +15,7 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     display::SetBackend(std::move(backend));
     kernel::InitKernel();
     gdi::InitGdi();
+    printer::InitPrinters();
     user::InitUser();
     user::InitMenus();
     user::InitDialogs();

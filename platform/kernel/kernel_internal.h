@@ -15,6 +15,9 @@ void InitKernel();
 // Bytes from p to the end of the global or local memory block that holds p;
 // 0 when p lies in no block. The DIB decoders use it never to read past a block.
 size_t BytesAvailable(const void* p);
+// True when p lies inside a block or exactly at its end (then `left` is 0: nothing
+// more may be read there); false for memory the platform does not manage.
+bool ManagedBytes(const void* p, size_t& left);
 
 // The platform's Windows directory (WIN.INI lives there): $VISTREL_WINDIR, else
 // $XDG_CONFIG_HOME/vistrel, else ~/.config/vistrel. Created on first use.
