@@ -163,7 +163,13 @@ std::vector<uint16_t> X11Backend::clipboardForeignFormats() {
     if (owner == None || owner == clip_.win) return {};
     // Asked often (every menu and every paste): the owner's answer is kept until
     // the server says the owner changed.
-    if (clip_.fixes && clip_.foreignKnown && clip_.foreignOwner == owner) return clip_.foreign;
+    if (clip_.fixes) {
+        XEvent e;
+        XEventsQueued(dpy_, QueuedAfterReading);
+        while (XCheckTypedEvent(dpy_, clip_.fixesEvent + XFixesSelectionNotify, &e))
+            clipboardOwnerEvent(e);
+        if (clip_.foreignKnown && clip_.foreignOwner == owner) return clip_.foreign;
+    }
     std::vector<uint16_t> found;
     std::vector<uint8_t> raw;
     if (fetchTarget(atoms_->targets, raw)) {
