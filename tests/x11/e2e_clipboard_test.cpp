@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 
-std::string Dir() {
-    return x11test::TempDir();
-}
-
 Surface NoiseImage(int w, int h, int seed) {
     Surface s(w, h, 24);
     for (int y = 0; y < h; ++y)

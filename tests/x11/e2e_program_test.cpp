@@ -17,21 +17,6 @@ namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 
-std::string Dir() {
-    return x11test::TempDir();
-}
-
-// A 24-bit file of noise: any pixel out of place shows.
-std::string Make24BitFile(const std::string& name, int w, int h) {
-    Surface s(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s.at(x, y) = Noise(x, y, 1);
-    std::string ppm = Dir() + "/" + name + ".ppm", bmp = Dir() + "/" + name;
-    if (!WritePpm(s, ppm) || Sh("convert " + ppm + " -type TrueColor BMP3:" + bmp) != 0) return "";
-    return bmp;
-}
-
 // An RLE8 file by ImageMagick (it pads its rows with runs past the row's end):
 // runs of varied lengths for the encoded mode and stretches of single pixels
 // for the absolute mode, out of 200 colours.
