@@ -37,8 +37,12 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-inline uint32_t PackRgb(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
-inline Rgb UnpackRgb(uint32_t v) { return Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+inline uint32_t PackRgb(Rgb c) {
+    return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+inline Rgb UnpackRgb(uint32_t v) {
+    return Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
 
 struct Surface {
     int width = 0;
