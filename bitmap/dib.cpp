@@ -50,9 +50,14 @@ WORD DibColorCount(const void* lpbi) {
     }
 }
 
-WORD DibColorTableSize(const void* lpbi) {
-    WORD wCount = DibColorCount(lpbi);
-    return (WORD)(wCount * (DibIsInfoHeader(lpbi) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE)));
+DWORD DibColorTableSize(const void* lpbi) {
+    DWORD dwCount = DibColorCount(lpbi);
+    return dwCount * (DibIsInfoHeader(lpbi) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE));
+}
+
+DWORD DibTableEnd(const void* lpbi) {
+    return (DibIsInfoHeader(lpbi) ? sizeof(BITMAPINFOHEADER) : sizeof(BITMAPCOREHEADER)) +
+           DibColorTableSize(lpbi);
 }
 
 BYTE* DibBitsPointer(void* lpbi) {
@@ -97,9 +102,21 @@ HPALETTE DibCreatePalette(HGLOBAL hDib) {
     if (!hDib) return 0;
     BYTE* lpbi = (BYTE*)GlobalLock(hDib);
     if (!lpbi) return 0;
+    DWORD cbBlock = GlobalSize(hDib);
+    if (cbBlock < 12 || (cbBlock < 40 && DibIsInfoHeader(lpbi))) {
+        GlobalUnlock(hDib);
+        return 0;
+    }
     WORD wCount = DibColorCount(lpbi);
     BOOL fInfo = DibIsInfoHeader(lpbi);
     if (wCount == 0) {
+        GlobalUnlock(hDib);
+        return 0;
+    }
+    // The entries are read at their fixed offsets: a table the block does not
+    // hold is no palette.
+    if (DibTableEnd(lpbi) > cbBlock) {
+        ErrorBox(ERR_PALETTE);
         GlobalUnlock(hDib);
         return 0;
     }

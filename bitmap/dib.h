@@ -14,7 +14,11 @@
 // any other size is read as a core header.
 BOOL DibIsInfoHeader(const void* lpbi);
 WORD DibColorCount(const void* lpbi);
-WORD DibColorTableSize(const void* lpbi);
+// Bytes of the colour table, in 32 bits (65535 entries of 4 bytes do not fit 16).
+DWORD DibColorTableSize(const void* lpbi);
+// Bytes that the header and colour table take, as DibCreatePalette reads them:
+// the table lies at byte 40 of an info header and byte 12 of a core header.
+DWORD DibTableEnd(const void* lpbi);
 BYTE* DibBitsPointer(void* lpbi);
 LONG DibWidth(const void* lpbi);
 LONG DibHeight(const void* lpbi);

@@ -1,5 +1,7 @@
 // Reading bitmap files: the whole file after its 14-byte header becomes one
-// packed DIB, as it stands; and the short description that Image Info shows.
+// packed DIB, as it stands but for bits that bfOffBits places after a gap (or
+// inside a short core-header table), which move to follow the table; and the
+// short description that Image Info shows.
 #include "bitmap/dibfile.h"
 #include "bitmap/dib.h"
 #include "bitmap/filedlg.h"
@@ -19,18 +21,52 @@ int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {
     return 1;
 }
 
-// The header and colour table must lie inside the block; the bits are the
-// platform's to check against the block's size when it decodes them.
+// The header and colour table must lie inside the block, both where the bits
+// begin after them (the header's own size field) and where DibCreatePalette
+// reads the table (at byte 40 or 12); the bits are the platform's to check
+// against the block's size when it decodes them.
 static BOOL DibHeaderFits(const BYTE* lpbi, DWORD cbBlock) {
-    if (cbBlock < 4) return FALSE;
+    if (cbBlock < 12) return FALSE;
+    if (DibIsInfoHeader(lpbi) && cbBlock < 40) return FALSE;
     DWORD dwHeaderSize;
     std::memcpy(&dwHeaderSize, lpbi, 4);
-    DWORD cbNeeded = dwHeaderSize == sizeof(BITMAPINFOHEADER) ? sizeof(BITMAPINFOHEADER)
-                                                              : sizeof(BITMAPCOREHEADER);
-    if (cbBlock < cbNeeded) return FALSE;
-    DWORD cbWithTable = (dwHeaderSize & 0xFFFF) + DibColorTableSize(lpbi);
-    if (cbWithTable > cbNeeded) cbNeeded = cbWithTable;
-    return cbBlock >= cbNeeded;
+    DWORD cbBitsAt = (dwHeaderSize & 0xFFFF) + DibColorTableSize(lpbi);
+    return cbBlock >= cbBitsAt && cbBlock >= DibTableEnd(lpbi);
+}
+
+// Puts the bits right after the colour table where the file placed them
+// elsewhere: a gap before bfOffBits is dropped, and a core header's table cut
+// short by the bits is filled out with black entries. Files without either are
+// left as they stand. The block's handle, or 0 when it could not grow.
+static HGLOBAL PlaceDibBits(HGLOBAL hDib, DWORD cbDib, DWORD dwOffBits) {
+    BYTE* lpbi = (BYTE*)GlobalLock(hDib);
+    DWORD dwHeaderSize;
+    std::memcpy(&dwHeaderSize, lpbi, 4);
+    DWORD cbBitsAt = (dwHeaderSize & 0xFFFF) + DibColorTableSize(lpbi);
+    GlobalUnlock(hDib);
+    if (dwOffBits < sizeof(BITMAPFILEHEADER)) return hDib;
+    DWORD cbFileBitsAt = dwOffBits - sizeof(BITMAPFILEHEADER);
+    if (cbFileBitsAt > cbBitsAt && cbFileBitsAt <= cbDib) {
+        lpbi = (BYTE*)GlobalLock(hDib);
+        std::memmove(lpbi + cbBitsAt, lpbi + cbFileBitsAt, cbDib - cbFileBitsAt);
+        GlobalUnlock(hDib);
+        HGLOBAL hNew = GlobalReAlloc(hDib, cbDib - (cbFileBitsAt - cbBitsAt), 0);
+        return hNew ? hNew : hDib;
+    }
+    // A core table holds at most 256 entries of 3 bytes.
+    if (dwHeaderSize == sizeof(BITMAPCOREHEADER) && cbFileBitsAt >= dwHeaderSize &&
+        cbFileBitsAt < cbBitsAt) {
+        DWORD cbMissing = cbBitsAt - cbFileBitsAt;
+        HGLOBAL hNew = GlobalReAlloc(hDib, cbDib + cbMissing, 0);
+        if (!hNew) return 0;
+        lpbi = (BYTE*)GlobalLock(hNew);
+        std::memmove(lpbi + cbBitsAt, lpbi + cbFileBitsAt, cbDib - cbFileBitsAt);
+        DWORD cbWhole = (cbFileBitsAt - dwHeaderSize) / sizeof(RGBTRIPLE) * sizeof(RGBTRIPLE);
+        std::memset(lpbi + dwHeaderSize + cbWhole, 0, cbBitsAt - dwHeaderSize - cbWhole);
+        GlobalUnlock(hNew);
+        return hNew;
+    }
+    return hDib;
 }
 
 HGLOBAL ReadDibFile(HFILE hFile) {
@@ -41,11 +77,11 @@ HGLOBAL ReadDibFile(HFILE hFile) {
         return 0;
     }
     DWORD cbDib = lLength > (LONG)sizeof(bf) ? (DWORD)(lLength - (LONG)sizeof(bf)) : 0;
-    HGLOBAL hDib = cbDib ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cbDib) : 0;
-    if (cbDib == 0) {
+    if (cbDib < sizeof(BITMAPCOREHEADER)) {
         ErrorBox(ERR_NOTBITMAP);
         return 0;
     }
+    HGLOBAL hDib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cbDib);
     if (!hDib) {
         ErrorBox(ERR_NOMEMORY);
         return 0;
@@ -57,7 +93,22 @@ HGLOBAL ReadDibFile(HFILE hFile) {
         ErrorBox(ERR_READFILE);
         return 0;
     }
-    BOOL fFits = DibHeaderFits(lpbi, cbDib);
+    BOOL fHeader = !DibIsInfoHeader(lpbi) || cbDib >= sizeof(BITMAPINFOHEADER);
+    GlobalUnlock(hDib);
+    if (!fHeader) {
+        GlobalFree(hDib);
+        ErrorBox(ERR_NOTBITMAP);
+        return 0;
+    }
+    HGLOBAL hPlaced = PlaceDibBits(hDib, cbDib, bf.bfOffBits);
+    if (!hPlaced) {
+        GlobalFree(hDib);
+        ErrorBox(ERR_NOMEMORY);
+        return 0;
+    }
+    hDib = hPlaced;
+    lpbi = (BYTE*)GlobalLock(hDib);
+    BOOL fFits = DibHeaderFits(lpbi, GlobalSize(hDib));
     GlobalUnlock(hDib);
     if (!fFits) {
         GlobalFree(hDib);

@@ -33,7 +33,7 @@ HGLOBAL BitmapToDibFormat(HBITMAP hBitmap, DWORD dwFormat, WORD wBits, HPALETTE 
     bi.biBitCount = wBits;
     bi.biCompression = dwFormat;
 
-    WORD cbTable = DibColorTableSize(&bi);
+    DWORD cbTable = DibColorTableSize(&bi);
     HGLOBAL hDib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(bi) + (DWORD)cbTable);
     if (!hDib) return 0;
     BYTE* lpbi = (BYTE*)GlobalLock(hDib);
@@ -90,7 +90,7 @@ HGLOBAL BitmapToCoreDib(HBITMAP hBitmap, DWORD dwFormat, WORD wBits, HPALETTE hP
     bc.bcBitCount = wBits;
 
     DWORD cbImage = DibRowSize((DWORD)(LONG)bm.bmWidth, wBits) * (DWORD)(LONG)bm.bmHeight;
-    WORD cbTable = DibColorTableSize(&bc);
+    DWORD cbTable = DibColorTableSize(&bc);
     DWORD cbBlock = cbImage + cbTable + sizeof(bc);
 
     HDC hdc = GetDC(0);

@@ -3,10 +3,16 @@
 #pragma once
 #include "windows.h"
 
-extern HWND hwndClipOwner; // the image window whose area was last offered
+// What the last offer describes; read when a format is rendered.
+extern HWND hwndClipOwner;                 // the image window whose area was last offered
+extern RECT rcClip;                        // the offered area in image pixels
+extern int16_t cxClipExtent, cyClipExtent; // the image's size at the offer
 
 void CopyToClipboard(void);
 void PasteFromClipboard(void);
+HANDLE RenderClipFormat(HWND hwnd, UINT wFormat, int16_t cx, int16_t cy);
+HBITMAP CopyAreaBitmap(HBITMAP hbm, HPALETTE hpal, const RECT* lprc, int16_t cx, int16_t cy);
+HGLOBAL CopyGlobalBlock(HGLOBAL h);
 // The image window's side: WM_RENDERFORMAT and WM_RENDERALLFORMATS.
 void ClipboardRenderFormat(HWND hwnd, WPARAM wFormat);
 void ClipboardRenderAllFormats(HWND hwnd);

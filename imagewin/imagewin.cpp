@@ -209,10 +209,17 @@ static void ImageLeftButtonDown(HWND hwnd, LPARAM lParam) {
     CrossCursor(FALSE);
 }
 
+// An image being printed stays open until its job has ended.
+static LRESULT ImageClose(HWND hwnd) {
+    if (bPrintJobRunning) return 0;
+    return DefMDIChildProc(hwnd, WM_CLOSE, 0, 0);
+}
+
 LRESULT CALLBACK CHILDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: return ImageCreate(hwnd, (LPCREATESTRUCT)lParam);
     case WM_DESTROY: return ImageDestroy(hwnd);
+    case WM_CLOSE: return ImageClose(hwnd);
     case WM_SIZE: return ImageSizeMessage(hwnd, wParam, lParam);
     case WM_PAINT: ImagePaint(hwnd); return 0;
     case WM_KEYDOWN: return ImageKeyDown(hwnd, wParam, lParam);

@@ -100,7 +100,10 @@ LONG FrameCommand(HWND hwnd, WPARAM wId, LPARAM lParam) {
     case IDM_TILE: SendMessage(hwndMDIClient, WM_MDITILE, 0, 0); break;
     case IDM_CASCADE: SendMessage(hwndMDIClient, WM_MDICASCADE, 0, 0); break;
     case IDM_ARRANGE: SendMessage(hwndMDIClient, WM_MDIICONARRANGE, 0, 0); break;
-    case IDM_CLOSEALL: CloseAllImageWindows(); break;
+    case IDM_CLOSEALL:
+        // The images stay while a print job draws one of them.
+        if (!bPrintJobRunning) CloseAllImageWindows();
+        break;
     case IDM_HIDEONGRAB: HideOnGrabCommand(hwnd); break;
     case IDM_HELPINDEX:
         BuildHelpPath();
@@ -144,6 +147,12 @@ static LONG FramePaletteChanged(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// The frame stays until a running print job has ended (the user cancels it first).
+static LONG FrameClose(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (bPrintJobRunning) return 0;
+    return DefFrameProc(hwnd, hwndMDIClient, msg, wParam, lParam);
+}
+
 LRESULT CALLBACK FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: return FrameCreate(hwnd);
@@ -152,6 +161,8 @@ LRESULT CALLBACK FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITMENUPOPUP: return FrameInitMenuPopup();
     case WM_QUERYNEWPALETTE: return FrameQueryNewPalette(hwnd);
     case WM_PALETTECHANGED: return FramePaletteChanged(wParam, lParam);
+    case WM_CLOSE:
+    case WM_QUERYENDSESSION: return FrameClose(hwnd, msg, wParam, lParam);
     case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefFrameProc(hwnd, hwndMDIClient, msg, wParam, lParam);

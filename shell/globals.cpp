@@ -12,3 +12,4 @@ char szInitialDir[256];
 char szHelpPath[128];
 int16_t nImageWindows;
 int16_t bInPaletteChanged;
+int16_t bPrintJobRunning;

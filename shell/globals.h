@@ -17,6 +17,7 @@ extern char szInitialDir[256];    // where the Open and Save dialogs start
 extern char szHelpPath[128];      // the help file's full path
 extern int16_t nImageWindows;     // open image windows
 extern int16_t bInPaletteChanged; // guard of the palette broadcast
+extern int16_t bPrintJobRunning;  // a print job runs (its image and the frame stay open)
 
 // Exported callbacks travel as FARPROC through MakeProcInstance; the casts go
 // through the generic function type, which converts to and from any other.

@@ -1,9 +1,13 @@
-// PrintDlg: the default printer from WIN.INI's [windows] device= line; with
-// PD_RETURNDEFAULT no dialog is shown, otherwise a small dialog names the printer
-// and asks to go on; PD_RETURNDC makes the printer's DC. CommDlgExtendedError.
+// PrintDlg: the default printer (WIN.INI's [windows] device= line, else the
+// printer room's default); with PD_RETURNDEFAULT no dialog is shown, otherwise a
+// small dialog names the printer and asks to go on; PD_RETURNDC makes the
+// printer's DC. The DEVMODE and DEVNAMES blocks describe the printer and belong
+// to the caller. CommDlgExtendedError.
 #include "commdlg.h"
 #include "commdlg/commdlg_internal.h"
+#include "printer/printer.h"
 #include "user/dialog_internal.h"
+#include <cstring>
 #include <string>
 
 namespace vst::commdlg {
@@ -11,24 +15,63 @@ namespace {
 
 DWORD g_error = 0;
 
-struct Printer {
-    std::string device, driver, port;
-};
+using Printer = vst::printer::PrinterName;
 
-bool DefaultPrinter(Printer& p) {
-    char buf[256];
-    GetProfileString("windows", "device", "", buf, sizeof buf);
-    std::string line = buf;
-    size_t a = line.find(','), b = a == std::string::npos ? a : line.find(',', a + 1);
-    if (line.empty() || a == std::string::npos) return false;
-    auto trim = [](std::string s) {
-        size_t x = s.find_first_not_of(' '), y = s.find_last_not_of(' ');
-        return x == std::string::npos ? std::string() : s.substr(x, y - x + 1);
+// DEVNAMES followed by the three names.
+HGLOBAL MakeDevNames(const Printer& p) {
+    size_t size = sizeof(DEVNAMES) + p.driver.size() + p.device.size() + p.port.size() + 3;
+    HGLOBAL h = GlobalAlloc(GHND, DWORD(size));
+    char* base = h ? static_cast<char*>(GlobalLock(h)) : nullptr;
+    if (!base) {
+        if (h) GlobalFree(h);
+        return 0;
+    }
+    DEVNAMES dn{};
+    size_t at = sizeof(DEVNAMES);
+    auto put = [&](const std::string& s, WORD& offset) {
+        offset = WORD(at);
+        std::memcpy(base + at, s.c_str(), s.size() + 1);
+        at += s.size() + 1;
     };
-    p.device = trim(line.substr(0, a));
-    p.driver = trim(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
-    p.port = b == std::string::npos ? std::string() : trim(line.substr(b + 1));
-    return !p.device.empty() && !p.driver.empty();
+    put(p.driver, dn.wDriverOffset);
+    put(p.device, dn.wDeviceOffset);
+    put(p.port, dn.wOutputOffset);
+    dn.wDefault = DN_DEFAULTPRN;
+    std::memcpy(base, &dn, sizeof dn);
+    GlobalUnlock(h);
+    return h;
+}
+
+// The printer's settings; the paper comes from its driver (hdc may be an IC).
+HGLOBAL MakeDevMode(const Printer& p, HDC hdc) {
+    HGLOBAL h = GlobalAlloc(GHND, sizeof(DEVMODE));
+    DEVMODE* dm = h ? static_cast<DEVMODE*>(GlobalLock(h)) : nullptr;
+    if (!dm) {
+        if (h) GlobalFree(h);
+        return 0;
+    }
+    lstrcpyn(dm->dmDeviceName, p.device.c_str(), CCHDEVICENAME);
+    dm->dmSpecVersion = DM_SPECVERSION;
+    dm->dmDriverVersion = UINT(GetDeviceCaps(hdc, DRIVERVERSION));
+    dm->dmSize = sizeof(DEVMODE);
+    dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES |
+                   DM_PRINTQUALITY | DM_COLOR | DM_YRESOLUTION;
+    dm->dmOrientation = DMORIENT_PORTRAIT;
+    POINT paper{0, 0};
+    int dpi = GetDeviceCaps(hdc, LOGPIXELSY);
+    if (Escape(hdc, GETPHYSPAGESIZE, 0, nullptr, &paper) > 0 && dpi > 0) {
+        dm->dmPaperWidth = int16_t(paper.x * 254L / dpi);
+        dm->dmPaperLength = int16_t(paper.y * 254L / dpi);
+    }
+    dm->dmPaperSize = dm->dmPaperWidth == 2159 && dm->dmPaperLength == 2794   ? DMPAPER_LETTER
+                      : dm->dmPaperWidth == 2100 && dm->dmPaperLength == 2970 ? DMPAPER_A4
+                                                                              : DMPAPER_USER;
+    dm->dmCopies = 1;
+    dm->dmPrintQuality = int16_t(dpi);
+    dm->dmYResolution = int16_t(dpi);
+    dm->dmColor = DMCOLOR_COLOR;
+    GlobalUnlock(h);
+    return h;
 }
 
 BOOL CALLBACK PrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -90,8 +133,8 @@ BOOL PrintDlg(PRINTDLG* pd) {
         SetExtendedError(CDERR_INITIALIZATION);
         return FALSE;
     }
-    Printer p;
-    if (!DefaultPrinter(p)) {
+    Printer p = vst::printer::DefaultPrinter();
+    if (p.device.empty()) {
         SetExtendedError(PDERR_NODEFAULTPRN);
         return FALSE;
     }
@@ -105,13 +148,27 @@ BOOL PrintDlg(PRINTDLG* pd) {
         if (r != TRUE) return FALSE;
     }
     pd->hDC = 0;
-    if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
-        HDC hdc = CreateDC(p.driver.c_str(), p.device.c_str(), p.port.c_str(), nullptr);
-        if (!hdc) {
-            SetExtendedError(PDERR_CREATEICFAILURE);
-            return FALSE;
-        }
-        pd->hDC = hdc;
+    // An information context says whether the printer is there and what paper it has.
+    HDC hdc = (pd->Flags & PD_RETURNDC)
+                  ? CreateDC(p.driver.c_str(), p.device.c_str(), p.port.c_str(), nullptr)
+                  : CreateIC(p.driver.c_str(), p.device.c_str(), p.port.c_str(), nullptr);
+    if (!hdc) {
+        SetExtendedError(PDERR_CREATEICFAILURE);
+        return FALSE;
     }
+    HGLOBAL hDevMode = MakeDevMode(p, hdc), hDevNames = MakeDevNames(p);
+    if (!hDevMode || !hDevNames) {
+        if (hDevMode) GlobalFree(hDevMode);
+        if (hDevNames) GlobalFree(hDevNames);
+        DeleteDC(hdc);
+        SetExtendedError(CDERR_MEMALLOCFAILURE);
+        return FALSE;
+    }
+    pd->hDevMode = hDevMode;
+    pd->hDevNames = hDevNames;
+    if (pd->Flags & (PD_RETURNDC | PD_RETURNIC))
+        pd->hDC = hdc;
+    else
+        DeleteDC(hdc);
     return TRUE;
 }

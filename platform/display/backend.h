@@ -153,6 +153,9 @@ class Backend {
     virtual void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) = 0;
     virtual std::vector<uint16_t> clipboardForeignFormats() = 0;
     virtual bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) = 0;
+    // The program ends while we own the clipboard: keep its packed DIB available
+    // to other programs after we are gone (nothing where there are none).
+    virtual void clipboardPersist(const std::vector<uint8_t>& dib) { (void)dib; }
 
     // Events. pollEvent never blocks; waitEvent blocks until an event is there.
     virtual bool pollEvent(Event& ev) = 0;

@@ -7,8 +7,6 @@
 
 namespace vst::gdi {
 
-static constexpr long long kMaxBitmapPixels = 1LL << 26;
-
 // A bitmap of `bpp` pixel bits reporting planes x bits; 0 for a bad size.
 static uint16_t NewBitmap(int cx, int cy, int bpp, int planes, int bits) {
     if (cx <= 0 || cy <= 0 || cx > 32767 || cy > 32767) return 0;

@@ -18,12 +18,13 @@ bool g_sizeUnreported = false; // SetDibSizeUnreported
 
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
-// Bytes readable (or writable) at p: the rest of its memory block, or a generous
-// bound for memory the platform does not manage (the stack, static data).
+// Bytes readable (or writable) at p: the rest of its memory block (0 at its
+// end), or a generous bound for memory the platform does not manage (the stack,
+// static data).
 size_t Avail(const void* p) {
     if (!p) return 0;
-    size_t n = kernel::BytesAvailable(p);
-    return n ? n : kUnknownBlock;
+    size_t n;
+    return kernel::ManagedBytes(p, n) ? n : kUnknownBlock;
 }
 
 // Device pixels for the decoded image, through the DC's palette on palette devices.
@@ -69,7 +70,7 @@ bool ParseInfo(const BITMAPINFO* info, UINT usage, dib::DibInfo& di) {
 // Decodes `di` (whose height may be a band's) from bits.
 bool DecodeBits(const dib::DibInfo& di, const void* bits, dib::Decoded& dec) {
     if (!bits) return false;
-    return dib::Decode(di, static_cast<const uint8_t*>(bits), Avail(bits), dec);
+    return dib::Decode(di, static_cast<const uint8_t*>(bits), Avail(bits), dec, kMaxBitmapPixels);
 }
 
 // A memory DC holding a temporary bitmap of the given pixels; frees both when done.
@@ -148,7 +149,7 @@ bool DecodeForDc(const DcObj& dc, dib::DibInfo di, const void* bits, int skipRow
     }
     di.height = rows;
     dib::Decoded dec;
-    if (!dib::Decode(di, from, avail, dec)) return false;
+    if (!dib::Decode(di, from, avail, dec, kMaxBitmapPixels)) return false;
     px = ToDevice(dec, di, usage == DIB_PAL_COLORS, &dc, DcBpp(dc));
     return true;
 }
@@ -224,6 +225,9 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
         return 0;
     }
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
+    // Refused before the bits are decoded, so a header claiming a huge image
+    // costs no memory.
+    if ((long long)width * height > kMaxBitmapPixels) return 0;
     dib::DibInfo di;
     dib::Decoded dec;
     if (init & CBM_INIT) {

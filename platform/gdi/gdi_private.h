@@ -23,6 +23,10 @@ struct GdiObject : HandleObject {
     bool stock = false;
 };
 
+// The largest bitmap GDI makes, in pixels. Decoding DIBs stops at the same
+// limit, checked before anything of that size is allocated.
+constexpr long long kMaxBitmapPixels = 1LL << 26;
+
 struct BitmapObj : GdiObject {
     Surface surf;
     int planes = 1; // as GetObject reports them

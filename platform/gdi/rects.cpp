@@ -80,3 +80,18 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
            a->bottom == b->bottom;
 }
+
+// a * b / c rounded to the nearest integer (halves away from zero), in the
+// 16-bit range of its time: a zero divisor or a result beyond it gives 32767
+// or -32768 by the sign of the true result.
+int MulDiv(int a, int b, int c) {
+    long long p = (long long)a * b;
+    if (c == 0) return p < 0 ? -32768 : 32767;
+    bool negative = (p < 0) != (c < 0);
+    long long q =
+        ((p < 0 ? -p : p) + (c < 0 ? -(long long)c : c) / 2) / (c < 0 ? -(long long)c : c);
+    if (negative) q = -q;
+    if (q > 32767) return 32767;
+    if (q < -32768) return -32768;
+    return int(q);
+}

@@ -2,6 +2,7 @@
 #include "hostmain/runtime.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
+#include "printer/printer.h"
 #include "user/dialog_internal.h"
 #include "user/menu_internal.h"
 #include "user/user_internal.h"
@@ -14,6 +15,7 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     display::SetBackend(std::move(backend));
     kernel::InitKernel();
     gdi::InitGdi();
+    printer::InitPrinters();
     user::InitUser();
     user::InitMenus();
     user::InitDialogs();
@@ -23,7 +25,9 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {
     std::vector<char> line(cmdLine.begin(), cmdLine.end());
     line.push_back('\0');
-    return winMain(kernel::ProgramInstance(), 0, line.data(), show);
+    int result = winMain(kernel::ProgramInstance(), 0, line.data(), show);
+    user::ClipboardProgramEnding();
+    return result;
 }
 
 } // namespace vst

@@ -124,3 +124,13 @@ typedef struct tagPD {
 #define PD_RETURNDEFAULT 0x00000400
 #define PD_SHOWHELP 0x00000800
 BOOL PrintDlg(PRINTDLG* pd);
+
+// The printer PrintDlg chose, in the block its hDevNames names: offsets (from
+// the start of the block) of the driver, device and port names.
+typedef struct tagDEVNAMES {
+    WORD wDriverOffset;
+    WORD wDeviceOffset;
+    WORD wOutputOffset;
+    WORD wDefault;
+} DEVNAMES, *LPDEVNAMES;
+#define DN_DEFAULTPRN 0x0001

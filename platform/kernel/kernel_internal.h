@@ -15,6 +15,9 @@ void InitKernel();
 // Bytes from p to the end of the global or local memory block that holds p;
 // 0 when p lies in no block. The DIB decoders use it never to read past a block.
 size_t BytesAvailable(const void* p);
+// True when p lies inside a block or exactly at its end (then `left` is 0: nothing
+// more may be read there); false for memory the platform does not manage.
+bool ManagedBytes(const void* p, size_t& left);
 
 // The platform's Windows directory (WIN.INI lives there): $VISTREL_WINDIR, else
 // $XDG_CONFIG_HOME/vistrel, else ~/.config/vistrel. Created on first use.
@@ -31,6 +34,13 @@ int CopyToBuffer(std::string_view s, char* buf, int size);
 // Equal but for the case of ASCII letters (WIN.INI names, help topic titles,
 // clipboard format names).
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Where a data file the program looks for beside its executable really is. An
+// installed program keeps its data apart from its executable (bin/vistrel,
+// share/vistrel/vistrel.hlp): a path in the executable's folder naming nothing
+// there is answered with the same name in ../share/vistrel/ when that exists.
+// Any other path comes back unchanged.
+std::string ProgramDataPath(const std::string& path);
 
 // The program's instance handle (also its module handle).
 uint16_t ProgramInstance();

@@ -192,14 +192,23 @@ void IndexResourceBytes(const void* p, size_t size) {
     if (p && size) AddressIndex()[static_cast<const unsigned char*>(p)] = Span{size, nullptr};
 }
 
-size_t BytesAvailable(const void* p) {
+bool ManagedBytes(const void* p, size_t& left) {
+    left = 0;
     const auto* q = static_cast<const unsigned char*>(p);
     auto& index = AddressIndex();
     auto it = index.upper_bound(q);
-    if (it == index.begin()) return 0;
+    if (it == index.begin()) return false;
     --it;
     size_t offset = size_t(q - it->first);
-    return offset < it->second.size ? it->second.size - offset : 0;
+    if (offset > it->second.size) return false;
+    left = it->second.size - offset;
+    return true;
+}
+
+size_t BytesAvailable(const void* p) {
+    size_t left;
+    ManagedBytes(p, left);
+    return left;
 }
 
 std::vector<std::string> MemoryLedgerLines() {

@@ -122,9 +122,10 @@ void ReapChildren() {
     }
 }
 
-// Known programs: a Windows program name -> a platform executable beside ours.
+// Known programs: a Windows program name -> a platform executable beside ours
+// (named so that it cannot clash with another package's programs in bin/).
 const char* HostProgramFor(const std::string& lowerName) {
-    if (lowerName == "clipbrd.exe" || lowerName == "clipbrd") return "vstclipbrd";
+    if (lowerName == "clipbrd.exe" || lowerName == "clipbrd") return "vistrel-clipbrd";
     return nullptr;
 }
 
@@ -153,6 +154,16 @@ std::vector<std::string> SplitCommandLine(const char* cmd) {
 std::vector<std::string>* g_execLog = nullptr; // SetWinExecLog
 
 } // namespace
+
+std::string ProgramDataPath(const std::string& path) {
+    if (path.empty() || path[0] != '/' || access(path.c_str(), F_OK) == 0) return path;
+    size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos || cut + 1 >= path.size()) return path;
+    std::string dir = ExecutableDir();
+    if (NormalizeHostPath(path.substr(0, cut)) != NormalizeHostPath(dir)) return path;
+    std::string shared = dir + "/../share/vistrel/" + path.substr(cut + 1);
+    return access(shared.c_str(), F_OK) == 0 ? NormalizeHostPath(shared) : path;
+}
 
 uint16_t ModuleHandleOf(const std::string& upperName) {
     auto& table = ModuleTable();

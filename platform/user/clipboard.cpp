@@ -160,6 +160,20 @@ HANDLE Lend(ClipFormat& f) {
     return f.lent;
 }
 
+// The bytes of a memory-block format (empty for a bitmap or a palette).
+std::vector<uint8_t> BlockBytes(const ClipFormat& f) {
+    if (f.isBitmap || f.isPalette) return {};
+    if (!f.kept) return f.bytes;
+    std::vector<uint8_t> bytes;
+    if (IsGdiHandle(f.kept)) return bytes;
+    DWORD n = GlobalSize(f.kept);
+    if (const void* p = GlobalLock(f.kept)) {
+        bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        GlobalUnlock(f.kept);
+    }
+    return bytes;
+}
+
 void ReturnLent() {
     for (ClipFormat& f : C().formats) {
         FreeHandle(f.lent);
@@ -256,22 +270,27 @@ void ClipboardWindowDestroyed(HWND hwnd) {
     if (s.viewer == hwnd) s.viewer = 0;
 }
 
+void RenderAllBeforeLoss(HWND hwnd) {
+    ClipState& s = C();
+    if (!hwnd || s.owner != hwnd || !s.ours || !IsWindow(hwnd)) return;
+    bool delayed = std::any_of(s.formats.begin(), s.formats.end(),
+                               [](const ClipFormat& f) { return !f.present; });
+    if (delayed) SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
+}
+
+void PersistClipboard() {
+    ClipState& s = C();
+    if (!s.ours || !display::HasBackend()) return;
+    ClipFormat* f = Find(CF_DIB);
+    if (!f || !f->present) return;
+    std::vector<uint8_t> bytes = BlockBytes(*f);
+    if (!bytes.empty()) display::CurrentBackend().clipboardPersist(bytes);
+}
+
 void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
     std::vector<uint8_t> bytes;
     if (C().ours && Render(format)) {
-        ClipFormat* f = Find(format);
-        if (f && !f->isBitmap && !f->isPalette) {
-            if (!f->kept) {
-                bytes = f->bytes;
-            } else if (!IsGdiHandle(f->kept)) {
-                DWORD n = GlobalSize(f->kept);
-                if (const void* p = GlobalLock(f->kept)) {
-                    bytes.assign(static_cast<const uint8_t*>(p),
-                                 static_cast<const uint8_t*>(p) + n);
-                    GlobalUnlock(f->kept);
-                }
-            }
-        }
+        if (ClipFormat* f = Find(format)) bytes = BlockBytes(*f);
     }
     if (display::HasBackend()) display::CurrentBackend().clipboardAnswer(requestId, bytes);
 }

@@ -22,6 +22,13 @@ void HandleClipboardChanged();
 // handlers above).
 void ClipboardEvent(const display::Event& ev);
 
+// Asks the owner `hwnd` for every format it offered but has not rendered
+// (WM_RENDERALLFORMATS); nothing when hwnd is not the owner or all are there.
+void RenderAllBeforeLoss(HWND hwnd);
+// At the end of the program: the backend is given our CF_DIB (if we own the
+// clipboard) so that it can outlive us.
+void PersistClipboard();
+
 // Start-up, and a window going away (an opener or a viewer that dies).
 void InitClipboard();
 void ClipboardWindowDestroyed(HWND hwnd);

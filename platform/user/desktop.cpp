@@ -6,6 +6,8 @@
 #include "user/user_internal.h"
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace vst::user {
 
@@ -15,27 +17,98 @@ const char kIconTitleClass[] = "#32772";
 const char kProxyClass[] = "#32774";
 const char kDesktopClass[] = "#32769";
 
-// The size of an icon title: wrapped at word breaks to the icon spacing.
-Point TitleSize(const std::string& text) {
-    int maxW = GetSystemMetrics(SM_CXICONSPACING) - 4;
+// An icon title: the title's words in at most two lines no wider than the
+// icon spacing, so that neighbouring titles never meet. A line breaks between
+// words; what does not fit in two lines ends in "...", and a single word too
+// wide for a line is cut with "..." too.
+constexpr int kTitleLines = 2;
+
+int TitleMaxWidth() {
+    return GetSystemMetrics(SM_CXICONSPACING) - 4;
+}
+
+HGDIOBJ TitleFont() {
+    return GetStockObject(ANSI_VAR_FONT);
+}
+
+int TextCx(HDC hdc, const std::string& s) {
+    return LOWORD(GetTextExtent(hdc, s.c_str(), int(s.size())));
+}
+
+// `s` shortened from its end until it fits `maxW` with "..." behind it.
+std::string WithEllipsis(HDC hdc, std::string s, int maxW) {
+    while (!s.empty() && TextCx(hdc, s + "...") > maxW)
+        s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s + "...";
+}
+
+std::vector<std::string> TitleLinesOn(HDC hdc, const std::string& text, int maxW) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = text.find(' ', i);
+        if (j == std::string::npos) j = text.size();
+        if (j > i) words.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    std::vector<std::string> lines;
+    size_t w = 0;
+    while (w < words.size() && int(lines.size()) < kTitleLines) {
+        std::string line = words[w++];
+        while (w < words.size() && TextCx(hdc, line + " " + words[w]) <= maxW)
+            line += " " + words[w++];
+        if (TextCx(hdc, line) > maxW) line = WithEllipsis(hdc, line, maxW);
+        lines.push_back(line);
+    }
+    if (w < words.size() && !lines.empty()) {
+        std::string& last = lines.back();
+        if (last.size() < 3 || last.compare(last.size() - 3, 3, "...") != 0)
+            last = WithEllipsis(hdc, last + " " + words[w], maxW);
+    }
+    return lines;
+}
+
+struct TitleLayout {
+    std::vector<std::string> lines;
+    int lineHeight = 13;
+    Point size{1, 1};
+};
+
+TitleLayout LayOutTitle(const std::string& text) {
+    TitleLayout t;
     HDC hdc = gdi::CreateScreenDc();
-    if (!hdc) return Point{std::min(maxW, int(text.size()) * 8), 16};
-    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
-    RECT rc{0, 0, int16_t(maxW), 0};
-    DrawText(hdc, text.c_str(), int(text.size()), &rc,
-             DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    if (!hdc) return t;
+    HGDIOBJ old = SelectObject(hdc, TitleFont());
+    TEXTMETRIC tm{};
+    GetTextMetrics(hdc, &tm);
+    if (tm.tmHeight > 0) t.lineHeight = tm.tmHeight;
+    t.lines = TitleLinesOn(hdc, text, TitleMaxWidth());
+    int cx = 1;
+    for (const std::string& l : t.lines)
+        cx = std::max(cx, TextCx(hdc, l));
+    t.size = Point{cx, std::max(1, int(t.lines.size()) * t.lineHeight)};
     if (old) SelectObject(hdc, old);
     DeleteDC(hdc);
-    Point p{std::max(1, int(rc.right - rc.left)), std::max(1, int(rc.bottom - rc.top))};
-    return p;
+    return t;
+}
+
+Point TitleSize(const std::string& text) {
+    return LayOutTitle(text).size;
 }
 
 void DrawTitle(HDC hdc, const std::string& text, const RECT& box, bool active) {
-    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    TitleLayout t = LayOutTitle(text);
+    HGDIOBJ old = SelectObject(hdc, TitleFont());
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    RECT rc = box;
-    DrawText(hdc, text.c_str(), int(text.size()), &rc, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    for (size_t i = 0; i < t.lines.size(); ++i) {
+        RECT rc = box;
+        rc.top = int16_t(box.top + int(i) * t.lineHeight);
+        rc.bottom = int16_t(rc.top + t.lineHeight);
+        DrawText(hdc, t.lines[i].c_str(), int(t.lines[i].size()), &rc,
+                 DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+    }
     if (old) SelectObject(hdc, old);
 }
 
@@ -139,21 +212,35 @@ bool ForeignRects(const Window* w, Rect& outer, Rect& client) {
 
 // ---- Desktop icons -------------------------------------------------------------------
 
-Point NextDesktopIconPos(Window* w) {
-    int sp = GetSystemMetrics(SM_CXICONSPACING);
-    int y = S().screen.height - GetSystemMetrics(SM_CYICONSPACING) + 6;
-    for (int slot = 0; slot < 64; ++slot) {
-        Point pos{slot * sp + (sp - 32) / 2, y};
+Point IconSlotPos(int slot, Point area) {
+    int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
+    int cxIcon = GetSystemMetrics(SM_CXICON);
+    int perRow = std::max(1, area.x / spX);
+    int col = slot % perRow, row = slot / perRow;
+    return Point{col * spX + (spX - cxIcon) / 2, area.y - (row + 1) * spY + 6};
+}
+
+Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area) {
+    int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
+    int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
+    int slots = std::max(1, area.x / spX) * std::max(1, area.y / spY);
+    for (int slot = 0; slot < slots; ++slot) {
+        Point pos = IconSlotPos(slot, area);
+        Rect cell{pos.x, pos.y, pos.x + cxIcon, pos.y + cyIcon};
         bool used = false;
-        for (HWND h : S().topLevels) {
-            Window* o = PeekWnd(h);
-            if (o && o != w && (o->style & WS_MINIMIZE) && o->rc.left == pos.x &&
-                o->rc.top == pos.y)
+        for (HWND h : siblings) {
+            const Window* o = PeekWnd(h);
+            if (o && o != w && (o->style & WS_MINIMIZE) && (o->style & WS_VISIBLE) &&
+                !o->rc.intersect(cell).empty())
                 used = true;
         }
         if (!used) return pos;
     }
-    return Point{0, y};
+    return IconSlotPos(0, area);
+}
+
+Point NextDesktopIconPos(Window* w) {
+    return FreeIconSlot(w, S().topLevels, Point{S().screen.width, S().screen.height});
 }
 
 Rect DesktopIconSurfaceRect(Window* w, Point iconPos) {
@@ -194,6 +281,20 @@ static Rect IconTitleRect(Window* icon) {
     return Rect{x, y, x + cx, y + cy};
 }
 
+void KeepTitleWithIcon(Window* icon) {
+    Window* t = icon->iconTitle ? PeekWnd(icon->iconTitle) : nullptr;
+    Window* p = PeekWnd(icon->parent);
+    if (!t || !p || t->parent != icon->parent) return;
+    std::vector<HWND>& sib = p->children;
+    auto ti = std::find(sib.begin(), sib.end(), t->hwnd);
+    auto ii = std::find(sib.begin(), sib.end(), icon->hwnd);
+    if (ti == sib.end() || ii == sib.end() || ti + 1 == ii) return;
+    sib.erase(ti);
+    sib.insert(std::find(sib.begin(), sib.end(), icon->hwnd), t->hwnd);
+    if (IsReallyVisible(t)) InvalidateAll(t, true);
+    RefreshDcs();
+}
+
 void LayoutIconTitle(Window* icon) {
     if (!icon->iconTitle) return;
     Rect r = IconTitleRect(icon);
@@ -211,7 +312,10 @@ void CreateIconTitle(Window* icon) {
                        WS_CHILD | WS_CLIPSIBLINGS | vis, x, y, cx, cy, icon->parent, 0, 0, nullptr);
     if (!title) return;
     SetWindowOwner(title, ih);
-    if (Window* w = PeekWnd(ih)) w->iconTitle = title;
+    if (Window* w = PeekWnd(ih)) {
+        w->iconTitle = title;
+        KeepTitleWithIcon(w);
+    }
 }
 
 void InitUserState() {

@@ -5,6 +5,7 @@
 #include "core/handles.h"
 #include "user/mdi_internal.h"
 #include "user/menu_internal.h"
+#include "user/user_internal.h"
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -95,14 +96,22 @@ std::string ListText(size_t i, HWND child) {
     return "&" + std::to_string(i + 1) + " " + title;
 }
 
+// The window list names the first nine children; with more, "More Windows..."
+// (the tenth command) opens a list of them all.
+constexpr size_t kListedWindows = 9;
+
 void RebuildWindowList(MdiClient& c) {
     RemoveWindowList(c);
     if (!IsMenu(c.windowMenu) || c.children.empty()) return;
     AppendMenu(c.windowMenu, MF_SEPARATOR, 0, nullptr);
-    size_t shown = std::min<size_t>(c.children.size(), 9);
+    size_t shown = std::min(c.children.size(), kListedWindows);
     for (size_t i = 0; i < shown; ++i) {
         UINT flags = MF_STRING | (c.children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
         AppendMenu(c.windowMenu, flags, UINT(c.idFirst + i), ListText(i, c.children[i]).c_str());
+    }
+    if (c.children.size() > kListedWindows) {
+        AppendMenu(c.windowMenu, MF_STRING, UINT(c.idFirst + kListedWindows), "&More Windows...");
+        ++shown;
     }
     c.listShown = true;
     c.listCount = shown;
@@ -208,12 +217,35 @@ void Activate(HWND client, MdiClient& c, HWND child) {
         SendMessage(child, WM_MDIACTIVATE, TRUE, MAKELPARAM(child, old));
         HWND top = GetParent(client);
         if (top && GetActiveWindow() == top && !IsIconic(top)) {
+            // An icon takes no keys: the client holds them for it.
             HWND focus = GetFocus();
-            if (focus != child && !IsChild(child, focus)) SetFocus(child);
+            if (IsIconic(child)) {
+                if (focus != client) SetFocus(client);
+            } else if (focus != child && !IsChild(child, focus))
+                SetFocus(child);
         }
     }
     if (outer) g_activating = false;
     if (MdiClient* cc = ClientOf(client)) RebuildWindowList(*cc);
+}
+
+// "More Windows...": the user picks any child from a list. One beyond the
+// first nine takes the ninth place in the window list, so that the menu shows
+// the active child.
+void MoreWindows(HWND client, MdiClient& c) {
+    HWND chosen = ChooseMdiWindow(c.frame, c.children, c.active);
+    MdiClient* cc = ClientOf(client);
+    if (!chosen || !cc || !IsWindow(chosen)) return;
+    auto it = std::find(cc->children.begin(), cc->children.end(), chosen);
+    if (it == cc->children.end()) return;
+    size_t at = size_t(it - cc->children.begin());
+    if (at >= kListedWindows) {
+        std::swap(cc->children[at], cc->children[kListedWindows - 1]);
+        RenumberChildren(*cc);
+        RebuildWindowList(*cc);
+    }
+    if (IsIconic(chosen)) ShowWindow(chosen, SW_RESTORE);
+    if ((cc = ClientOf(client))) Activate(client, *cc, chosen);
 }
 
 // The child that takes over when `gone` goes: the next one in the z-order that is
@@ -370,10 +402,14 @@ void MdiCascade(HWND client, MdiClient& c) {
     int height = rc.bottom - IconAreaHeight(client, c);
     int cx = std::max(rc.right - step * (n - 1), rc.right / 2);
     int cy = std::max(height - step * (n - 1), height / 2);
+    // As many steps as fit inside the client; the next one starts again at
+    // the top left.
+    int slots = std::max(1, std::min((rc.right - cx) / step, (height - cy) / step) + 1);
     // Each one placed goes on top: the active child, placed last, ends in front.
     for (int i = 0; i < n; ++i) {
         HWND h = wins[size_t(i)];
-        MoveWindow(h, i * step, i * step, cx, cy, TRUE);
+        int at = (i % slots) * step;
+        MoveWindow(h, at, at, cx, cy, TRUE);
         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
@@ -517,6 +553,10 @@ LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM 
     case WM_COMMAND:
         if (c) {
             UINT id = wParam;
+            if (id == c->idFirst + kListedWindows && c->children.size() > kListedWindows) {
+                MoreWindows(mdiClient, *c);
+                return 0;
+            }
             if (id >= c->idFirst && id < c->idFirst + c->children.size()) {
                 HWND child = c->children[id - c->idFirst];
                 if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
@@ -673,12 +713,6 @@ UINT ArrangeIconicWindows(HWND hwnd) {
     if (!IsWindow(hwnd)) return 0;
     RECT rc;
     GetClientRect(hwnd, &rc);
-    int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
-    if (spX <= 0) spX = 76;
-    if (spY <= 0) spY = 72;
-    int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
-    if (cxIcon <= 0) cxIcon = 32;
-    if (cyIcon <= 0) cyIcon = 32;
     std::vector<HWND> icons;
     MdiClient* c = ClientOf(hwnd);
     if (c) {
@@ -689,12 +723,10 @@ UINT ArrangeIconicWindows(HWND hwnd) {
             if (IsIconic(h) && !GetWindow(h, GW_OWNER)) icons.push_back(h);
     }
     if (icons.empty()) return 0;
-    int perRow = std::max(1, int(rc.right) / spX);
+    // Row by row from the bottom, each icon in a cell of its own.
     for (size_t i = 0; i < icons.size(); ++i) {
-        int col = int(i) % perRow, row = int(i) / perRow;
-        int x = col * spX + (spX - cxIcon) / 2;
-        int y = rc.bottom - (row + 1) * spY + (spY - cyIcon) / 4;
-        SetWindowPos(icons[i], 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        vst::Point pos = IconSlotPos(int(i), vst::Point{rc.right, rc.bottom});
+        SetWindowPos(icons[i], 0, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    return UINT(spY);
+    return UINT(GetSystemMetrics(SM_CYICONSPACING));
 }

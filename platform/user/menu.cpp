@@ -476,6 +476,15 @@ void ClipboardEvent(const display::Event& ev) {
     }
 }
 
+void ClipboardOwnerDestroying(HWND hwnd) {
+    RenderAllBeforeLoss(hwnd);
+}
+
+void ClipboardProgramEnding() {
+    RenderAllBeforeLoss(GetClipboardOwner());
+    PersistClipboard();
+}
+
 void InitMenus() {
     RegisterMenuClasses();
     RegisterMdiClientClass();

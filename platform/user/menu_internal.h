@@ -12,6 +12,10 @@ namespace vst::user {
 // Called once at start-up after InitUser: the menu classes, the MDI client
 // class and the clipboard.
 void InitMenus();
+// Called once after WinMain returns: an owner that still has formats to render
+// renders them all (WM_RENDERALLFORMATS), and the clipboard's image is handed to
+// the backend so that other programs can still paste it.
+void ClipboardProgramEnding();
 
 // Item kinds beyond the MF_ flags: the small pictures of a maximized MDI child
 // that the frame's menu bar shows (its system-menu box and its restore button).

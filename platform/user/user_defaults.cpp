@@ -17,6 +17,8 @@ __attribute__((weak)) void TrackMenuBarKey(HWND, WPARAM) {}
 __attribute__((weak)) void TrackSystemMenu(HWND, POINT) {}
 __attribute__((weak)) void MenuWindowDestroyed(HWND) {}
 __attribute__((weak)) void ClipboardEvent(const display::Event&) {}
+__attribute__((weak)) void ClipboardOwnerDestroying(HWND) {}
+__attribute__((weak)) void ClipboardProgramEnding() {}
 __attribute__((weak)) void InitMenus() {}
 __attribute__((weak)) void InitDialogs() {}
 __attribute__((weak)) const MsgBoxInfo* GetMsgBoxInfo(HWND) {

@@ -24,6 +24,10 @@ void TrackMenuBarKey(HWND hwnd, WPARAM key);
 void TrackSystemMenu(HWND hwnd, POINT ptScreen);
 // A window is going away: drop its system menu and any menu state.
 void MenuWindowDestroyed(HWND hwnd);
+// A window has had WM_DESTROY: if it owns the clipboard and still holds formats
+// offered for delayed rendering, it is asked for all of them (WM_RENDERALLFORMATS)
+// while it still exists.
+void ClipboardOwnerDestroying(HWND hwnd);
 // The clipboard of other programs spoke (ClipboardRequest, ClipboardLost,
 // ClipboardChanged): the window manager hands such backend events to the
 // clipboard when it pumps the backend.

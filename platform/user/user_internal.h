@@ -162,7 +162,15 @@ void ActivateOther(Window* going);
 bool ForeignRects(const Window* w, Rect& outer, Rect& client);
 void CreateIconTitle(Window* icon);
 void LayoutIconTitle(Window* icon);
+// An icon's title stays directly in front of its icon in the z-order.
+void KeepTitleWithIcon(Window* icon);
 Rect DesktopIconSurfaceRect(Window* w, Point iconPos);
+// Where the icon of slot `slot` goes in an area `area` wide and high: rows of
+// SM_CXICONSPACING x SM_CYICONSPACING cells filled left to right from the
+// bottom up, each with room for the icon and its two-line title.
+Point IconSlotPos(int slot, Point area);
+// The first slot of `area` that no icon of `siblings` (other than `w`) covers.
+Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area);
 
 // Positions (winpos.cpp).
 void MoveResize(Window* w, const Rect& rc, bool sendMsgs, bool redraw);

@@ -192,6 +192,7 @@ static void SendDestroy(HWND hwnd) {
     Window* w = PeekWnd(hwnd);
     if (!w) return;
     SendMessage(hwnd, WM_DESTROY, 0, 0);
+    ClipboardOwnerDestroying(hwnd);
     w = PeekWnd(hwnd);
     if (!w) return;
     std::vector<HWND> kids = w->children;

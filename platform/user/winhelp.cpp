@@ -457,7 +457,8 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
         return TRUE;
     }
     if (!helpFile) return FALSE;
-    std::string path = helpFile;
+    // An installed program's help file lies in its data folder, not beside it.
+    std::string path = vst::kernel::ProgramDataPath(helpFile);
     std::optional<size_t> topic;
     // HELP_CONTEXT opens the topic of that number; every other command (HELP_INDEX,
     // HELP_KEY whose keyword cannot travel in a 32-bit value here) the index.

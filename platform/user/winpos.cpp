@@ -79,6 +79,7 @@ void RaiseWindow(Window* w) {
         if (!IsTop(w) && IsReallyVisible(w)) InvalidateAll(w, true);
         RefreshDcs();
     }
+    if (w->iconTitle) KeepTitleWithIcon(w);
     if (IsTop(w) && w->surface) display::CurrentBackend().raiseSurface(w->surface, false);
     // Owned windows stay above their owner.
     if (IsTop(w)) {
@@ -128,21 +129,8 @@ void ShowCore(Window* w, bool visible) {
 
 static Point ChildIconPos(Window* w) {
     Window* p = PeekWnd(w->parent);
-    int sp = GetSystemMetrics(SM_CXICONSPACING);
-    int ch = p ? p->rcClient.height() : 0;
-    for (int slot = 0; slot < 64; ++slot) {
-        Point pos{slot * sp + (sp - 32) / 2, ch - GetSystemMetrics(SM_CYICONSPACING) + 6};
-        bool used = false;
-        if (p)
-            for (HWND s : p->children) {
-                Window* o = PeekWnd(s);
-                if (o && o != w && (o->style & WS_MINIMIZE) && o->rc.left == pos.x &&
-                    o->rc.top == pos.y)
-                    used = true;
-            }
-        if (!used) return pos;
-    }
-    return Point{0, 0};
+    if (!p) return Point{0, 0};
+    return FreeIconSlot(w, p->children, Point{p->rcClient.width(), p->rcClient.height()});
 }
 
 void MinimizeWindow(Window* w, bool /*activate*/) {
@@ -151,10 +139,18 @@ void MinimizeWindow(Window* w, bool /*activate*/) {
     Rect old = w->rc;
     if (!(w->style & WS_MAXIMIZE)) w->rcNormal = w->rc;
     w->wasMaximized = (w->style & WS_MAXIMIZE) != 0;
-    if (S().focus == hwnd || IsChild(hwnd, S().focus)) SetFocus(0);
+    bool hadFocus = S().focus == hwnd || IsChild(hwnd, S().focus);
+    if (hadFocus && IsTop(w)) SetFocus(0);
     w = PeekWnd(hwnd);
     if (!w) return;
     w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
+    // A child made an icon hands the keyboard to its parent (an MDI client, so
+    // that Ctrl+F6 and Ctrl+F4 still work on the active icon).
+    if (hadFocus && !IsTop(w)) {
+        HWND parent = w->parent;
+        SetFocus(parent && IsWindowVisible(parent) ? parent : 0);
+        if (!(w = PeekWnd(hwnd))) return;
+    }
     bool vis = IsReallyVisible(w);
     if (IsTop(w)) {
         Point pos = w->iconPos.x >= 0 ? w->iconPos : NextDesktopIconPos(w);
@@ -388,6 +384,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
             if (!IsTop(w)) InvalidateAll(w, true);
             RefreshDcs();
         }
+        if (w->iconTitle) KeepTitleWithIcon(w);
     }
     if (flags & SWP_SHOWWINDOW) {
         bool first = !w->sizeMoveSent;

@@ -377,6 +377,7 @@ TEST(CommDlg, GetFileTitleAndMissingTemplates) {
 PRINTDLG g_pd;
 BOOL g_printed = -1;
 DWORD g_printError = 0;
+std::string g_devNames; // driver|device|port
 
 int PrintMain(uint16_t, uint16_t, char*, int) {
     g_pd = PRINTDLG{};
@@ -384,14 +385,39 @@ int PrintMain(uint16_t, uint16_t, char*, int) {
     g_pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
     g_printed = PrintDlg(&g_pd);
     g_printError = CommDlgExtendedError();
+    if (g_pd.hDevNames) {
+        const char* base = static_cast<const char*>(GlobalLock(g_pd.hDevNames));
+        const DEVNAMES* dn = reinterpret_cast<const DEVNAMES*>(base);
+        g_devNames = std::string(base + dn->wDriverOffset) + "|" + (base + dn->wDeviceOffset) +
+                     "|" + (base + dn->wOutputOffset);
+        GlobalUnlock(g_pd.hDevNames);
+        GlobalFree(g_pd.hDevNames);
+    }
+    if (g_pd.hDevMode) GlobalFree(g_pd.hDevMode);
     if (g_pd.hDC) DeleteDC(g_pd.hDC);
     return 0;
 }
 
-TEST(CommDlg, PrintDlgWithoutADefaultPrinterFails) {
+TEST(CommDlg, PrintDlgWithoutADeviceLineTakesThePdfPrinter) {
+    // No CUPS server to ask, and a home of its own: the PDF printer it is.
+    TempTree home;
+    setenv("HOME", home.root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.root + "/.config").c_str(), 1);
+    setenv("CUPS_SERVER", (home.root + "/no-cups.sock").c_str(), 1);
     Scenario s;
     s.start(PrintMain);
     ASSERT_TRUE(s.waitForExit()); // no dialog was shown
+    EXPECT_EQ(g_printed, TRUE);
+    EXPECT_NE(g_pd.hDC, 0);
+    EXPECT_EQ(g_devNames, "PDF|PDF|");
+    EXPECT_EQ(s.ledger().globalBlocks, 0u); // the caller freed both blocks
+}
+
+TEST(CommDlg, PrintDlgWithADeviceLineThatNamesNoPrinterFails) {
+    Scenario s;
+    std::ofstream(s.windowsDir() + "/WIN.INI") << "[windows]\ndevice=Nothing\n";
+    s.start(PrintMain);
+    ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(g_printed, FALSE);
     EXPECT_EQ(g_printError, DWORD(PDERR_NODEFAULTPRN));
     EXPECT_EQ(g_pd.hDC, 0);

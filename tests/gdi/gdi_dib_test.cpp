@@ -5,6 +5,7 @@
 #include "windows.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 
 using namespace vst;
 
@@ -234,6 +235,60 @@ TEST_F(Dibs, RefusalsAndBlockBounds) {
     DeleteObject(pal);
     DeleteObject(bmp);
     DeleteDC(mem);
+}
+
+// Bits pointing at the very end of a block: there are none to read (or write).
+// A file that ends where its bits begin hands the platform exactly that.
+TEST_F(Dibs, BitsAtTheEndOfABlockAreNone) {
+    for (auto [bits, comp] : std::vector<std::pair<WORD, DWORD>>{
+             {24, BI_RGB}, {8, BI_RGB}, {8, BI_RLE8}, {4, BI_RLE4}}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, compression " << comp);
+        Dib src = MakeDib(64, 64, bits);
+        src.header()->biCompression = comp;
+        size_t cbHead = 40 + src.tableBytes;
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(cbHead));
+        auto* p = static_cast<uint8_t*>(GlobalLock(h));
+        std::memcpy(p, src.data.data(), cbHead);
+        auto* info = reinterpret_cast<BITMAPINFO*>(p);
+        uint8_t* end = p + cbHead;
+        HBITMAP bmp = CreateDIBitmap(scr, &info->bmiHeader, CBM_INIT, end, info, DIB_RGB_COLORS);
+        ASSERT_NE(bmp, 0); // shown as far as its data goes: not at all
+        Rgb c0 = bits == 24 ? Rgb{} : TableColour(bits, 0);
+        // Every pixel is the first colour or, where a call refused, still white.
+        auto onlyNoBits = [&](HBITMAP b) {
+            for (uint32_t v : gdi::BitmapSurface(b)->pixels)
+                if (v != PackRgb(c0) && v != 0xFFFFFFu) return false;
+            return true;
+        };
+        EXPECT_TRUE(onlyNoBits(bmp));
+        HDC mem = CreateCompatibleDC(scr);
+        HBITMAP target = CreateCompatibleBitmap(scr, 64, 64);
+        HGDIOBJ old = SelectObject(mem, target);
+        using Draw = std::function<void()>;
+        for (const Draw& draw : std::vector<Draw>{
+                 [&] { SetDIBits(mem, target, 0, 64, end, info, DIB_RGB_COLORS); },
+                 [&] {
+                     SetDIBitsToDevice(mem, 0, 0, 64, 64, 0, 0, 0, 64, end, info, DIB_RGB_COLORS);
+                 },
+                 [&] {
+                     StretchDIBits(mem, 0, 0, 64, 64, 0, 0, 64, 64, end, info, DIB_RGB_COLORS,
+                                   SRCCOPY);
+                 }}) {
+            PatBlt(mem, 0, 0, 64, 64, WHITENESS);
+            draw();
+            EXPECT_TRUE(onlyNoBits(target));
+        }
+        SelectObject(mem, old);
+        DeleteObject(target);
+        if (comp == BI_RGB) {
+            // Nowhere to write the bits: the call fails and writes nothing.
+            EXPECT_EQ(GetDIBits(mem, bmp, 0, 64, end, info, DIB_RGB_COLORS), 0);
+        }
+        DeleteDC(mem);
+        DeleteObject(bmp);
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
 }
 
 TEST_F(Dibs, SixteenColoursFromALargePaletteUseTheStandardOnes) {

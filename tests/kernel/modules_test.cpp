@@ -132,7 +132,7 @@ TEST_F(Modules, WinExecOfUnknownPrograms) {
 }
 
 TEST_F(Modules, WinExecStartsTheClipboardViewerBesideUs) {
-    std::string viewer = ExeDir() + "/vstclipbrd";
+    std::string viewer = ExeDir() + "/vistrel-clipbrd";
     if (access(viewer.c_str(), F_OK) == 0) GTEST_SKIP() << "a real viewer is there";
     EXPECT_EQ(WinExec("clipbrd.exe", SW_SHOWNORMAL), 2u); // not there yet
     // A stand-in viewer that leaves its arguments and our environment behind;
@@ -176,3 +176,40 @@ TEST_F(Modules, VersionAndTicks) {
 }
 
 } // namespace
+
+TEST_F(Modules, ProgramDataIsFoundInTheInstalledDataFolder) {
+    // Our executable's folder stands for bin/; its ../share/vistrel/ for the
+    // installed data. Everything made here is removed again.
+    std::string bin = ExeDir();
+    std::string share = bin + "/../share";
+    std::string data = share + "/vistrel";
+    mkdir(share.c_str(), 0755);
+    mkdir(data.c_str(), 0755);
+    std::string name = "data" + std::to_string(getpid()) + ".hlp";
+    std::string beside = "beside" + std::to_string(getpid()) + ".hlp";
+    struct Remove {
+        std::vector<std::string> files, dirs;
+        ~Remove() {
+            for (auto& f : files)
+                unlink(f.c_str());
+            for (auto& d : dirs)
+                rmdir(d.c_str());
+        }
+    } remove{{data + "/" + name, data + "/" + beside, bin + "/" + beside}, {data, share}};
+    std::ofstream(data + "/" + name) << "x";
+    std::ofstream(data + "/" + beside) << "x";
+    std::ofstream(bin + "/" + beside) << "x";
+    std::string installed = vst::kernel::NormalizeHostPath(data + "/" + name);
+    struct Case {
+        std::string asked, found;
+    } cases[] = {
+        {bin + "/" + name, installed},              // only in the data folder
+        {bin + "/./" + name, installed},            // the same folder spelt otherwise
+        {bin + "/" + beside, bin + "/" + beside},   // beside us wins
+        {bin + "/nosuch.hlp", bin + "/nosuch.hlp"}, // nowhere: unchanged
+        {"/tmp/" + name, "/tmp/" + name},           // another folder
+        {name, name},                               // relative names are left alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vst::kernel::ProgramDataPath(c.asked), c.found) << c.asked;
+}

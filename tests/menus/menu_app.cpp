@@ -136,6 +136,16 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_DESTROYCLIPBOARD: ++A().destroyClipboards; return 0;
+    case WM_RENDERALLFORMATS:
+        ++A().renderAlls;
+        if (A().renderAll && OpenClipboard(hwnd)) {
+            HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 3);
+            std::memcpy(GlobalLock(h), "all", 3);
+            GlobalUnlock(h);
+            SetClipboardData(CF_PALETTE, h);
+            CloseClipboard();
+        }
+        return 0;
     default: return DefMDIChildProc(hwnd, msg, wParam, lParam);
     }
 }

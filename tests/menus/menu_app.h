@@ -48,6 +48,10 @@ struct App {
     std::string renderBytes = "rendered";
     int renders = 0;
     int destroyClipboards = 0;
+    // WM_RENDERALLFORMATS: counted; with renderAll set the child fills CF_PALETTE
+    // with "all" then.
+    int renderAlls = 0;
+    bool renderAll = false;
     // Ctrl+O makes a child "Child <n>"; F1 calls WinHelp with these.
     int opened = 0;
     std::string helpPath;

@@ -496,6 +496,145 @@ TEST_F(MenuScenario, AMaximizedChildFillsTheClientAndShowsInTheFrame) {
     EXPECT_EQ(GetMenuItemCount(A().hMenu), items);
 }
 
+TEST_F(MenuScenario, MoreWindowsReachesEveryChildBeyondTheNinth) {
+    Start();
+    std::vector<HWND> kids;
+    for (int i = 1; i <= 12; ++i)
+        kids.push_back(NewChild(("W" + std::to_string(i)).c_str()));
+    HMENU wm = A().hWindowMenu;
+    // Three commands, the separator, nine windows and "More Windows...".
+    ASSERT_EQ(GetMenuItemCount(wm), 3 + 1 + 9 + 1);
+    EXPECT_EQ(MenuText(wm, 12), "&9 W9");
+    EXPECT_EQ(MenuText(wm, 13), "&More Windows...");
+    ClickBar(2);
+    ClickItem(0, 13);
+    HWND dlg = sc.activeDialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(sc.text(dlg), "Select Window");
+    HWND list = GetDlgItem(dlg, 100);
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 12);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 11); // the active one, W12
+    SendMessage(list, LB_SETCURSEL, 9, 0);
+    sc.pressDialogButton(dlg, IDOK);
+    EXPECT_EQ(sc.activeDialog(), 0);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), kids[9]);
+    // W10 now has the ninth place of the list, checked.
+    EXPECT_EQ(MenuText(wm, 12), "&9 W10");
+    EXPECT_NE(GetMenuState(wm, 12, MF_BYPOSITION) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetDlgCtrlID(kids[9]), IDM_FIRSTCHILD + 8);
+    // Cancel changes nothing; closing children down to nine drops the item.
+    ClickBar(2);
+    ClickItem(0, 13);
+    ASSERT_NE(sc.activeDialog(), 0);
+    sc.pressDialogButton(sc.activeDialog(), IDCANCEL);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), kids[9]);
+    for (int i = 0; i < 3; ++i)
+        SendMessage(A().hwndClient, WM_MDIDESTROY, kids[size_t(i)], 0);
+    EXPECT_EQ(GetMenuItemCount(wm), 3 + 1 + 9);
+}
+
+TEST_F(MenuScenario, CascadeStartsAgainAtTheTopLeftWhenTheNextWouldNotFit) {
+    Start();
+    std::vector<HWND> kids;
+    for (int i = 0; i < 30; ++i)
+        kids.push_back(NewChild(("C" + std::to_string(i)).c_str()));
+    sc.key(VK_F5, vst::display::ModShift);
+    RECT client = sc.clientScreenRect(A().hwndClient);
+    int atCorner = 0;
+    for (HWND h : kids) {
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_GE(r.left, client.left);
+        EXPECT_GE(r.top, client.top);
+        EXPECT_LE(r.right, client.right);
+        EXPECT_LE(r.bottom, client.bottom);
+        atCorner += r.left == client.left && r.top == client.top;
+    }
+    EXPECT_GE(atCorner, 2); // it wrapped
+    EXPECT_EQ(GetWindow(A().hwndClient, GW_CHILD), vst::user::MdiActiveChild(A().hwndClient));
+}
+
+TEST_F(MenuScenario, CtrlF6AndCtrlF4WorkWhileTheActiveChildIsMinimized) {
+    Start();
+    HWND a = NewChild("A"), b = NewChild("B"), c = NewChild("C");
+    (void)a;
+    SetFocus(c);
+    SendMessage(c, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(IsIconic(c));
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), c);
+    EXPECT_EQ(GetFocus(), A().hwndClient);
+    sc.key(VK_F6, vst::display::ModCtrl);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), a);
+    EXPECT_EQ(GetFocus(), a);
+    // Back to the icon and close it from the keyboard.
+    sc.key(VK_F6, vst::display::ModCtrl | vst::display::ModShift);
+    EXPECT_EQ(vst::user::MdiActiveChild(A().hwndClient), c);
+    EXPECT_EQ(GetFocus(), A().hwndClient);
+    sc.key(VK_F4, vst::display::ModCtrl);
+    EXPECT_FALSE(IsWindow(c));
+    HWND now = vst::user::MdiActiveChild(A().hwndClient);
+    EXPECT_TRUE(now == a || now == b);
+    EXPECT_EQ(GetFocus(), now);
+}
+
+TEST_F(MenuScenario, ArrangedIconsAndTheirTitlesNeverOverlap) {
+    Start();
+    MoveWindow(A().hwndFrame, 0, 0, 400, 420, TRUE);
+    const char* titles[] = {"short", "a long title (640 x 480 Pixels) with many words in it",
+                            "averyveryverylongsingleword.bmp", "two words"};
+    std::vector<HWND> kids;
+    for (int i = 0; i < 14; ++i) {
+        HWND h = NewChild(titles[i % 4]);
+        ShowWindow(h, SW_MINIMIZE);
+        kids.push_back(h);
+    }
+    HWND cover = NewChild("cover", 0, 0, 400, 400); // a window over the icon rows
+    sc.runUntilIdle();
+    SendMessage(A().hwndClient, WM_MDIICONARRANGE, 0, 0);
+    // An icon raised over the window keeps its title in front with it.
+    SendMessage(A().hwndClient, WM_MDIACTIVATE, kids[0], 0);
+    sc.runUntilIdle();
+    EXPECT_EQ(GetWindow(GetWindow(A().hwndClient, GW_CHILD), GW_OWNER), kids[0]);
+    EXPECT_EQ(GetWindow(GetWindow(A().hwndClient, GW_CHILD), GW_HWNDNEXT), kids[0]);
+    (void)cover;
+    RECT client = sc.clientScreenRect(A().hwndClient);
+    std::vector<RECT> boxes;
+    int lineH = 0;
+    {
+        HDC hdc = GetDC(0);
+        HGDIOBJ old = SelectObject(hdc, GetStockObject(ANSI_VAR_FONT));
+        TEXTMETRIC tm;
+        GetTextMetrics(hdc, &tm);
+        lineH = tm.tmHeight;
+        SelectObject(hdc, old);
+        ReleaseDC(0, hdc);
+    }
+    for (HWND icon : kids) {
+        RECT ri;
+        GetWindowRect(icon, &ri);
+        boxes.push_back(ri);
+        HWND title = 0;
+        for (HWND h = GetWindow(A().hwndClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (GetWindow(h, GW_OWNER) == icon) title = h;
+        ASSERT_NE(title, 0);
+        RECT rt;
+        GetWindowRect(title, &rt);
+        EXPECT_GE(rt.top, ri.bottom);
+        EXPECT_LE(rt.bottom - rt.top, 2 * lineH + 2) << "more than two lines";
+        EXPECT_LE(rt.right - rt.left, GetSystemMetrics(SM_CXICONSPACING));
+        boxes.push_back(rt);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_GE(boxes[i].left, client.left);
+        EXPECT_LE(boxes[i].right, client.right);
+        EXPECT_LE(boxes[i].bottom, client.bottom);
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            RECT x;
+            EXPECT_FALSE(IntersectRect(&x, &boxes[i], &boxes[j])) << i << " meets " << j;
+        }
+    }
+}
+
 // ---- Clipboard --------------------------------------------------------------------
 
 std::string BlockText(HGLOBAL h) {
@@ -534,8 +673,10 @@ TEST_F(MenuScenario, DelayedRenderingOnRequestAndAfterTheOwnerIsGone) {
     EXPECT_EQ(A().renders, 1);
     CloseClipboard();
     EXPECT_EQ(GetClipboardData(CF_DIB), 0); // not open
-    // The owner goes: what was rendered stays, the rest can no longer be made.
+    // The owner goes: it is asked for the rest (and ignores that); what was
+    // rendered stays, the rest can no longer be made.
     SendMessage(A().hwndClient, WM_MDIDESTROY, a, 0);
+    EXPECT_EQ(A().renderAlls, 1);
     EXPECT_EQ(GetClipboardOwner(), 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_PALETTE));
@@ -546,6 +687,30 @@ TEST_F(MenuScenario, DelayedRenderingOnRequestAndAfterTheOwnerIsGone) {
     EXPECT_EQ(GetClipboardOwner(), b);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     CloseClipboard();
+}
+
+TEST_F(MenuScenario, AnOwnerGoingAwayRendersWhatItStillOffersOnce) {
+    Start();
+    A().renderAll = true;
+    HWND a = NewChild("A");
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    SetClipboardData(CF_PALETTE, 0);
+    CloseClipboard();
+    SendMessage(A().hwndClient, WM_MDIDESTROY, a, 0);
+    EXPECT_EQ(A().renderAlls, 1);
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(BlockText(GetClipboardData(CF_PALETTE)), "all");
+    CloseClipboard();
+    // An owner whose formats are all there is not asked.
+    HWND b = NewChild("B");
+    ASSERT_TRUE(OpenClipboard(b));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1);
+    SetClipboardData(CF_DIB, h);
+    CloseClipboard();
+    SendMessage(A().hwndClient, WM_MDIDESTROY, b, 0);
+    EXPECT_EQ(A().renderAlls, 1);
 }
 
 TEST_F(MenuScenario, EmptyingTellsThePreviousOwner) {

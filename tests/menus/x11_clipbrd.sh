@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The clipboard viewer on a real X display: another program (xclip) holds a
 # picture on the CLIPBOARD selection; the viewer shows its pixels.
-#   x11_clipbrd.sh <vstclipbrd>   (run under with_xvfb.sh)
+#   x11_clipbrd.sh <vistrel-clipbrd>   (run under with_xvfb.sh)
 set -uo pipefail
 viewer="$1"
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/vst-clipbrd.XXXXXX")"

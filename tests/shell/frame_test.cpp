@@ -228,8 +228,7 @@ TEST(Commands, StubsAndUnknownIdsKeepTheProgramRunning) {
     kit::Session sc;
     sc.start(WinMain, "");
     HWND frame = kit::Frame(sc);
-    for (UINT id :
-         std::vector<UINT>{IDM_PRINT, IDM_COPY, IDM_PASTE, IDM_SAVE, 4242, IDM_FIRSTCHILD}) {
+    for (UINT id : std::vector<UINT>{IDM_PRINT, IDM_SAVE, 4242, IDM_FIRSTCHILD}) {
         PostMessage(frame, WM_COMMAND, id, 0);
         sc.runUntilIdle();
         EXPECT_FALSE(sc.messageBox().has_value()) << id;

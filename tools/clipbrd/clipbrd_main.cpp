@@ -3,5 +3,5 @@
 #include "hostmain/x11_entry.h"
 
 int main(int argc, char** argv) {
-    return vst::RunOnX11("vstclipbrd", "", ClipbrdWinMain, argc, argv, SW_SHOWNORMAL);
+    return vst::RunOnX11("vistrel-clipbrd", "", ClipbrdWinMain, argc, argv, SW_SHOWNORMAL);
 }

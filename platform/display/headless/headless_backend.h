@@ -50,6 +50,7 @@ class HeadlessBackend : public Backend {
     void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
+    void clipboardPersist(const std::vector<uint8_t>& dib) override { persisted_ = dib; }
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
 
@@ -99,6 +100,8 @@ class HeadlessBackend : public Backend {
     uint32_t requestClipboard(uint16_t format);
     bool answerFor(uint32_t requestId, std::vector<uint8_t>& data) const;
     void takeClipboard(); // another program becomes the owner
+    // The packed DIB handed over when the program ended (empty when none).
+    const std::vector<uint8_t>& persistedClipboard() const { return persisted_; }
 
   private:
     struct Foreign {
@@ -136,6 +139,7 @@ class HeadlessBackend : public Backend {
     bool owned_ = false;
     uint32_t nextRequest_ = 1;
     std::map<uint32_t, std::vector<uint8_t>> answers_;
+    std::vector<uint8_t> persisted_;
 };
 
 } // namespace vst::display

@@ -411,6 +411,42 @@ BOOL PtInRegion(HRGN rgn, int x, int y);
 int GetRgnBox(HRGN rgn, RECT* rc);
 
 // ---- Printing ------------------------------------------------------------------
+// A printer's settings (the Windows 3.1 form), as PrintDlg hands them back.
+#define CCHDEVICENAME 32
+typedef struct tagDEVMODE {
+    char dmDeviceName[CCHDEVICENAME];
+    UINT dmSpecVersion;
+    UINT dmDriverVersion;
+    UINT dmSize;
+    UINT dmDriverExtra;
+    DWORD dmFields;
+    int16_t dmOrientation;
+    int16_t dmPaperSize;
+    int16_t dmPaperLength; // tenths of a millimetre
+    int16_t dmPaperWidth;
+    int16_t dmScale;
+    int16_t dmCopies;
+    int16_t dmDefaultSource;
+    int16_t dmPrintQuality;
+    int16_t dmColor;
+    int16_t dmDuplex;
+    int16_t dmYResolution;
+    int16_t dmTTOption;
+} DEVMODE, *LPDEVMODE;
+#define DM_SPECVERSION 0x030A
+#define DM_ORIENTATION 0x0000001L
+#define DM_PAPERSIZE 0x0000002L
+#define DM_PAPERLENGTH 0x0000004L
+#define DM_PAPERWIDTH 0x0000008L
+#define DM_COPIES 0x0000100L
+#define DM_PRINTQUALITY 0x0000400L
+#define DM_COLOR 0x0000800L
+#define DM_YRESOLUTION 0x0002000L
+#define DMORIENT_PORTRAIT 1
+#define DMPAPER_LETTER 1
+#define DMPAPER_A4 9
+#define DMPAPER_USER 256
+#define DMCOLOR_COLOR 2
 #define NEWFRAME 1
 #define ABORTDOC 2
 #define NEXTBAND 3
@@ -442,9 +478,10 @@ int GetRgnBox(HRGN rgn, RECT* rc);
 #define SP_USERABORT (-3)
 #define SP_OUTOFDISK (-4)
 #define SP_OUTOFMEMORY (-5)
+// 12 bytes, as the drivers of the time read it: the flags are 16-bit BOOLs.
 typedef struct tagBANDINFOSTRUCT {
-    BOOL fGraphics;
-    BOOL fText;
+    int16_t fGraphics;
+    int16_t fText;
     RECT rcGraphics;
 } BANDINFOSTRUCT, *LPBANDINFOSTRUCT;
 int Escape(HDC hdc, int escape, int countIn, const void* in, void* out);

@@ -611,6 +611,7 @@ void SetRectEmpty(RECT* rc);
 void CopyRect(RECT* dst, const RECT* src);
 BOOL IsRectEmpty(const RECT* rc);
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+int MulDiv(int a, int b, int c); // a * b / c, rounded; 16-bit range
 BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b);
 void OffsetRect(RECT* rc, int dx, int dy);
 void InflateRect(RECT* rc, int dx, int dy);

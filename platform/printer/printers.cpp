@@ -1,0 +1,372 @@
+// The two printers behind the band driver and the choice of the default one:
+// the PDF printer writes each finished document as a file named after it into
+// its folder (never over an existing file), and a CUPS queue receives the
+// finished PDF through libcups with the document's name as the job's title. A
+// cancelled or failed job leaves neither a file nor a queued job.
+#include "printer/printer.h"
+#include "kernel/kernel_internal.h"
+#include "printer/banddriver.h"
+#include "printer/pdfwriter.h"
+#include "windows.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cups/cups.h>
+#include <cups/pwg.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vst::printer {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Home() {
+    const char* h = std::getenv("HOME");
+    return h && *h ? h : "/";
+}
+
+// XDG's documents folder (user-dirs.dirs), else the home folder.
+std::string DocumentsFolder() {
+    const char* cfg = std::getenv("XDG_CONFIG_HOME");
+    std::string dirs = (cfg && *cfg ? std::string(cfg) : Home() + "/.config") + "/user-dirs.dirs";
+    std::ifstream in(dirs);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        size_t at = line.find(key);
+        if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
+        std::string v = line.substr(at + key.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.rfind("$HOME", 0) == 0) v = Home() + v.substr(5);
+        if (IsDirectory(v)) return v;
+    }
+    return Home();
+}
+
+// The PDF printer's port: a folder; empty or "FILE:" is the documents folder.
+std::string FolderOfPort(const std::string& port) {
+    if (port.empty() || kernel::EqualNoCase(port, "FILE:")) return DocumentsFolder();
+    std::string f = port;
+    if (f.rfind("~/", 0) == 0) f = Home() + f.substr(1);
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    return f;
+}
+
+int HundredthsMmToPixels(int v) {
+    return int((long(v) * PageFormat::kDpi + 1270) / 2540);
+}
+
+// A paper name as CUPS knows it ("Letter", "A4", "iso_a4_210x297mm" ...).
+bool PaperByName(const std::string& name, PageFormat& page) {
+    pwg_media_t* m = pwgMediaForLegacy(name.c_str());
+    if (!m) m = pwgMediaForPWG(name.c_str());
+    if (!m) m = pwgMediaForPPD(name.c_str());
+    if (!m || m->width <= 0 || m->length <= 0) return false;
+    page.paperWidth = HundredthsMmToPixels(m->width);
+    page.paperHeight = HundredthsMmToPixels(m->length);
+    // The printable area must stay inside what a RECT holds.
+    return page.printableWidth() > 0 && page.printableHeight() > 0 && page.paperWidth < 32000 &&
+           page.paperHeight < 32000;
+}
+
+// The document's file name: its base name without folder or extension.
+std::string BaseName(const std::string& doc) {
+    std::string b = doc.substr(
+        doc.find_last_of("/\\:") == std::string::npos ? 0 : doc.find_last_of("/\\:") + 1);
+    size_t dot = b.rfind('.');
+    if (dot != std::string::npos && dot > 0) b = b.substr(0, dot);
+    for (char& c : b)
+        if ((unsigned char)c < 0x20) c = '_';
+    if (!b.empty() && b[0] == '.') b[0] = '_';
+    while (!b.empty() && b.back() == ' ')
+        b.pop_back();
+    if (b.size() > 200) b.resize(200);
+    return b.empty() ? "Untitled" : b;
+}
+
+// A file of the job's bytes that is removed unless it is kept under a name.
+class TempFile {
+  public:
+    ~TempFile() { remove(); }
+    bool create(const std::string& folder) {
+        remove();
+        std::string tmpl = folder + "/.vistrel-print-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        fd_ = mkstemp(buf.data());
+        if (fd_ < 0) return false;
+        path_ = buf.data();
+        error_ = 0;
+        return true;
+    }
+    bool write(const unsigned char* p, size_t n) {
+        while (n > 0) {
+            ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error_ = w < 0 ? errno : ENOSPC;
+                return false;
+            }
+            p += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
+    // Gives the file its name, never replacing another; false if it could not.
+    bool keepAs(const std::string& name) {
+        if (fd_ < 0) return false;
+        if (fsync(fd_) != 0 || close(fd_) != 0) {
+            error_ = errno;
+            fd_ = -1;
+            return false;
+        }
+        fd_ = -1;
+        if (link(path_.c_str(), name.c_str()) != 0) {
+            error_ = errno;
+            return false;
+        }
+        unlink(path_.c_str());
+        path_.clear();
+        return true;
+    }
+    void remove() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        if (!path_.empty()) unlink(path_.c_str());
+        path_.clear();
+    }
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+    int error_ = 0;
+};
+
+// The PDF printer: the document becomes <folder>/<name>.pdf, or "<name> (2).pdf"
+// and so on when that exists.
+class PdfFileOutput : public PageOutput {
+  public:
+    explicit PdfFileOutput(std::string folder) : folder_(std::move(folder)) {}
+
+    bool begin(const std::string& docName, const PageFormat& page) override {
+        docName_ = docName;
+        if (!file_.create(folder_)) {
+            std::fprintf(stderr, "vistrel: cannot print into %s: %s\n", folder_.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        return pdf_.open(page, docName,
+                         [this](const unsigned char* p, size_t n) { return file_.write(p, n); });
+    }
+    bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
+    bool endPage() override { return pdf_.endPage(); }
+    bool finish(const KeepGoing& keepGoing) override {
+        if (!pdf_.close()) return report();
+        if (!keepGoing()) return false;
+        std::string base = folder_ + "/" + BaseName(docName_);
+        for (int n = 1; n < 10000; ++n) {
+            std::string name = base + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ".pdf";
+            if (file_.keepAs(name)) {
+                std::fprintf(stderr, "vistrel: printed \"%s\" to %s\n", docName_.c_str(),
+                             name.c_str());
+                return true;
+            }
+            if (file_.error() != EEXIST) return report();
+        }
+        return report();
+    }
+    void discard() override {
+        pdf_.abandon();
+        file_.remove();
+    }
+
+  private:
+    bool report() {
+        std::fprintf(stderr, "vistrel: cannot write the PDF of \"%s\" into %s: %s\n",
+                     docName_.c_str(), folder_.c_str(),
+                     std::strerror(file_.error() ? file_.error() : EIO));
+        discard();
+        return false;
+    }
+
+    std::string folder_, docName_;
+    TempFile file_;
+    PdfWriter pdf_;
+};
+
+std::string TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return t && IsDirectory(t) ? t : "/tmp";
+}
+
+// A CUPS queue: the finished PDF is sent as one job; the abort procedure is
+// asked between the pieces it is sent in, and a job cancelled on the way is
+// purged from the queue.
+class CupsOutput : public PageOutput {
+  public:
+    explicit CupsOutput(std::string queue) : queue_(std::move(queue)) {}
+
+    bool begin(const std::string& docName, const PageFormat& page) override {
+        title_ = TitleUtf8(docName);
+        if (!file_.create(TempFolder())) {
+            std::fprintf(stderr, "vistrel: cannot spool for %s: %s\n", queue_.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        return pdf_.open(page, docName,
+                         [this](const unsigned char* p, size_t n) { return file_.write(p, n); });
+    }
+    bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
+    bool endPage() override { return pdf_.endPage(); }
+    bool finish(const KeepGoing& keepGoing) override {
+        if (!pdf_.close() || !keepGoing()) return done(false);
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                    1, 30000, nullptr);
+        if (!http) return done(Fail("cannot reach the print server"));
+        int job = cupsCreateJob(http, queue_.c_str(), title_.c_str(), 0, nullptr);
+        if (job <= 0) {
+            httpClose(http);
+            return done(Fail(cupsLastErrorString()));
+        }
+        bool sent = send(http, job, keepGoing);
+        httpClose(http);
+        if (!sent) cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job, 1);
+        return done(sent);
+    }
+    void discard() override { done(false); }
+
+  private:
+    bool Fail(const char* why) {
+        std::fprintf(stderr, "vistrel: cannot print \"%s\" on %s: %s\n", title_.c_str(),
+                     queue_.c_str(), why);
+        return false;
+    }
+    bool done(bool ok) {
+        pdf_.abandon();
+        file_.remove();
+        return ok;
+    }
+    bool send(http_t* http, int job, const KeepGoing& keepGoing) {
+        if (cupsStartDocument(http, queue_.c_str(), job, title_.c_str(), CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE)
+            return Fail(cupsLastErrorString());
+        if (lseek(file_.fd(), 0, SEEK_SET) != 0) return Fail(std::strerror(errno));
+        std::vector<char> buf(64 * 1024);
+        for (;;) {
+            ssize_t n = read(file_.fd(), buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Fail(std::strerror(errno));
+            if (n == 0) break;
+            if (!keepGoing()) return false;
+            if (cupsWriteRequestData(http, buf.data(), size_t(n)) != HTTP_STATUS_CONTINUE)
+                return Fail(cupsLastErrorString());
+        }
+        if (cupsFinishDocument(http, queue_.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+            return Fail(cupsLastErrorString());
+        std::fprintf(stderr, "vistrel: printed \"%s\" on %s as job %d\n", title_.c_str(),
+                     queue_.c_str(), job);
+        return true;
+    }
+
+    std::string queue_, title_;
+    TempFile file_;
+    PdfWriter pdf_;
+};
+
+// The queue's default paper; false when CUPS does not know the queue.
+bool CupsQueue(const std::string& name, PageFormat& page) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    if (!dest) return false;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        cups_size_t size;
+        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
+            size.length > 0) {
+            PageFormat p;
+            p.paperWidth = HundredthsMmToPixels(size.width);
+            p.paperHeight = HundredthsMmToPixels(size.length);
+            if (p.printableWidth() > 0 && p.printableHeight() > 0 && p.paperWidth < 32000 &&
+                p.paperHeight < 32000)
+                page = p;
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return true;
+}
+
+std::unique_ptr<gdi::DeviceDriver> MakeDriver(const char* driver, const char* device,
+                                              const char* output, bool) {
+    std::string drv = driver ? driver : "", dev = device ? device : "", port = output ? output : "";
+    PageFormat page;
+    if (kernel::EqualNoCase(drv, "PDF")) {
+        std::string folder = FolderOfPort(port);
+        if (!IsDirectory(folder)) {
+            std::fprintf(stderr, "vistrel: the PDF printer's folder %s does not exist\n",
+                         folder.c_str());
+            return nullptr;
+        }
+        // The paper comes from the printer's own section of WIN.INI.
+        char paper[64];
+        GetProfileString(dev.c_str(), "paper", "Letter", paper, sizeof paper);
+        if (!PaperByName(paper, page)) {
+            std::fprintf(stderr, "vistrel: unknown paper \"%s\"; printing on Letter\n", paper);
+            page = PageFormat{};
+        }
+        return std::make_unique<BandDriver>(page, std::make_unique<PdfFileOutput>(folder));
+    }
+    if (kernel::EqualNoCase(drv, "CUPS")) {
+        if (dev.empty() || !CupsQueue(dev, page)) {
+            std::fprintf(stderr, "vistrel: no CUPS queue named \"%s\"\n", dev.c_str());
+            return nullptr;
+        }
+        return std::make_unique<BandDriver>(page, std::make_unique<CupsOutput>(dev));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ParseDeviceLine(const std::string& line, PrinterName& out) {
+    auto trim = [](const std::string& s) {
+        size_t x = s.find_first_not_of(' '), y = s.find_last_not_of(' ');
+        return x == std::string::npos ? std::string() : s.substr(x, y - x + 1);
+    };
+    size_t a = line.find(',');
+    if (a == std::string::npos) return false;
+    size_t b = line.find(',', a + 1);
+    out.device = trim(line.substr(0, a));
+    out.driver = trim(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+    out.port = b == std::string::npos ? std::string() : trim(line.substr(b + 1));
+    return !out.device.empty() && !out.driver.empty();
+}
+
+PrinterName DefaultPrinter() {
+    char buf[512];
+    GetProfileString("windows", "device", "", buf, sizeof buf);
+    PrinterName p;
+    if (ParseDeviceLine(buf, p)) return p;
+    if (buf[0]) return PrinterName{}; // a line that names no printer: there is none
+    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+        p = PrinterName{dest->name, "CUPS", ""};
+        cupsFreeDests(1, dest);
+        return p;
+    }
+    return PrinterName{"PDF", "PDF", ""};
+}
+
+void InitPrinters() {
+    gdi::SetDeviceDriverFactory(MakeDriver);
+}
+
+} // namespace vst::printer

@@ -1,0 +1,178 @@
+// Helpers of the printing tests: a recording printer driver that the tests put
+// behind CreateDC, WIN.INI's device line, a program with one image open, and
+// the image record's print settings.
+#pragma once
+#include "gdi/gdi_internal.h"
+#include "print/print.h"
+#include "program_kit.h"
+#include <functional>
+#include <set>
+
+namespace printkit {
+
+// What the program asked of the printer, in order: escapes and drawing calls
+// ("STARTDOC ScrnGrab", "NEXTBAND", "StretchDIBits 0,0,2400,300 <- 0,400,640,80" ...).
+inline std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// A banding driver that records every escape. Its bands are real surfaces, so
+// the drawing lands somewhere; the abort procedure is asked before every band
+// but the first, as the platform's driver asks it.
+struct Recorder : vst::gdi::DeviceDriver {
+    int horzRes = 2400, vertRes = 3150, dpi = 300, bandRows = 300;
+    bool nextBand = true, bandInfo = true;
+    std::set<int> textOnlyBands;          // BANDINFO says "no graphics" for these
+    std::function<void(int band)> onBand; // runs on the program's thread at each NEXTBAND
+    int startDocResult = 1, setAbortResult = 1, endDocResult = 1, endPageResult = 1;
+
+    ABORTPROC abort = nullptr;
+    int bandNo = -1;
+    bool aborted = false;
+    vst::Surface surf;
+
+    int escape(uint16_t hdc, int esc, int countIn, const void* in, void* out) override {
+        switch (esc) {
+        case QUERYESCSUPPORT: {
+            int16_t which;
+            std::memcpy(&which, in, 2);
+            Log().push_back("QUERYESCSUPPORT " + std::to_string(which));
+            if (which == NEXTBAND) return nextBand;
+            if (which == BANDINFO) return bandInfo;
+            return which == STARTDOC || which == ENDDOC || which == NEWFRAME ||
+                   which == SETABORTPROC;
+        }
+        case SETABORTPROC:
+            Log().push_back("SETABORTPROC");
+            abort = reinterpret_cast<ABORTPROC>(const_cast<void*>(in));
+            return setAbortResult;
+        case STARTDOC:
+            Log().push_back("STARTDOC " +
+                            std::string(static_cast<const char*>(in), size_t(countIn)));
+            return startDocResult;
+        case NEXTBAND: {
+            notePercent();
+            Log().push_back("NEXTBAND");
+            RECT* r = static_cast<RECT*>(out);
+            *r = RECT{0, 0, 0, 0};
+            if (onBand) onBand(bandNo + 1);
+            if (bandNo >= 0 && abort && !abort(hdc, 0)) aborted = true;
+            if (aborted) return SP_APPABORT;
+            ++bandNo;
+            int top = bandNo * bandRows;
+            if (top >= vertRes) {
+                bandNo = -1;
+                surf = vst::Surface();
+                return 1;
+            }
+            int bottom = std::min(vertRes, top + bandRows);
+            *r = RECT{0, int16_t(top), int16_t(horzRes), int16_t(bottom)};
+            surf = vst::Surface(horzRes, bottom - top, 24, 0xFFFFFF);
+            return 1;
+        }
+        case BANDINFO: {
+            Log().push_back("BANDINFO");
+            BANDINFOSTRUCT b;
+            std::memcpy(&b, in, sizeof b);
+            b.fGraphics = textOnlyBands.count(bandNo) ? 0 : 1;
+            std::memcpy(out, &b, sizeof b);
+            return 1;
+        }
+        case NEWFRAME:
+            notePercent();
+            Log().push_back("NEWFRAME");
+            return aborted ? SP_APPABORT : endPageResult;
+        case ENDDOC: Log().push_back("ENDDOC"); return aborted ? SP_APPABORT : endDocResult;
+        case GETPHYSPAGESIZE: return 0; // PrintDlg asks for the paper
+        default: Log().push_back("ESCAPE " + std::to_string(esc)); return 0;
+        }
+    }
+    int deviceCaps(int index) const override {
+        switch (index) {
+        case HORZRES: return horzRes;
+        case VERTRES: return vertRes;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return dpi;
+        default: return 0;
+        }
+    }
+    vst::Surface* band(vst::Point& org) override {
+        if (bandNo >= 0) {
+            org = vst::Point{0, bandNo * bandRows};
+            return &surf;
+        }
+        // One pass: the whole page.
+        if (surf.pixels.empty()) surf = vst::Surface(horzRes, vertRes, 24, 0xFFFFFF);
+        org = vst::Point{0, 0};
+        return &surf;
+    }
+    // The progress line as the dialog shows it, logged when it changed.
+    std::string lastPercent;
+    void notePercent() {
+        char text[32] = "";
+        if (hwndAbortDlg) GetDlgItemText(hwndAbortDlg, IDD_PRINTPERCENT, text, sizeof text);
+        if (text != lastPercent) Log().push_back("PERCENT " + std::string(text));
+        lastPercent = text;
+    }
+};
+
+// The recorder the next CreateDC("REC", ...) hands out; the test keeps a pointer.
+inline Recorder*& Current() {
+    static Recorder* r = nullptr;
+    return r;
+}
+
+inline void InstallRecorder(std::function<void(Recorder&)> setup = {}) {
+    vst::gdi::SetDeviceDriverFactory([setup](const char* driver, const char*, const char*,
+                                             bool) -> std::unique_ptr<vst::gdi::DeviceDriver> {
+        if (std::string(driver) != "REC") return nullptr;
+        auto r = std::make_unique<Recorder>();
+        if (setup) setup(*r);
+        Current() = r.get();
+        return r;
+    });
+}
+
+inline void WriteIni(const vst::test::Scenario& sc, const std::string& text) {
+    kit::WriteBytes(sc.windowsDir() + "/WIN.INI", text);
+}
+
+// The record's print settings, changed as no command of the program can.
+inline void SetPrintSettings(HWND image, WORD wSize, int16_t sx = 1, int16_t sy = 1,
+                             int16_t banding = 1, int16_t docCalls = 0) {
+    HGLOBAL h = (HGLOBAL)GetWindowWord(image, 0);
+    auto* d = static_cast<LPIMAGEDATA>(GlobalLock(h));
+    d->wPrintSize = wSize;
+    d->nPrintScaleX = sx;
+    d->nPrintScaleY = sy;
+    d->fPrintBanding = banding;
+    d->fPrintDocCalls = docCalls;
+    GlobalUnlock(h);
+}
+
+inline std::vector<std::string> Matching(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& l : Log())
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+inline std::vector<std::string> Escapes() {
+    std::vector<std::string> out;
+    for (auto& l : Log())
+        if (l.rfind("StretchDIBits", 0) != 0 && l.rfind("SetDIBitsToDevice", 0) != 0 &&
+            l.rfind("PERCENT", 0) != 0)
+            out.push_back(l);
+    return out;
+}
+
+// A key event for the display queue (from inside the job, on the program's thread).
+inline vst::display::Event KeyEvent(vst::display::EventType type, uint16_t vk) {
+    vst::display::Event e;
+    e.type = type;
+    e.vk = vk;
+    return e;
+}
+
+} // namespace printkit
