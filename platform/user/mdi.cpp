@@ -3,6 +3,7 @@
 // child's pictures in the frame's menu bar, tiling, cascading and icon
 // arrangement, DefFrameProc, DefMDIChildProc and TranslateMDISysAccel.
 #include "core/handles.h"
+#include "core/surface.h"
 #include "user/mdi_internal.h"
 #include "user/menu_internal.h"
 #include "user/user_internal.h"
@@ -27,7 +28,14 @@ struct MdiClient {
     std::string frameTitle; // the frame's own title while a child is maximized
     bool picturesShown = false;
     HMENU picturesIn = 0;
+    bool scrollsH = false, scrollsV = false; // made with WS_HSCROLL, WS_VSCROLL
+    bool scrollPending = false;              // a recount of the scroll bars is posted
+    bool scrollCounting = false;
 };
+
+// Posted to the MDI client to count its scroll bars again once the children
+// have stopped moving (private to the class).
+constexpr UINT kCalcChildScroll = 0x003F;
 
 std::map<HWND, MdiClient>& Clients() {
     static std::map<HWND, MdiClient> clients;
@@ -271,6 +279,112 @@ void CascadePosition(HWND client, MdiClient& c, int& x, int& y) {
     y = (n % slots) * step;
 }
 
+// ---- Scrolling the children ------------------------------------------------------------
+
+void ScheduleChildScroll(HWND client, MdiClient& c) {
+    if (c.scrollPending || c.scrollCounting || !(c.scrollsH || c.scrollsV)) return;
+    c.scrollPending = true;
+    PostMessage(client, kCalcChildScroll, 0, 0);
+}
+
+// The scroll bars show where the children (icons included, their titles not)
+// reach past the client area; position 0 is the view as it is, the range covers every child.
+// A maximized child fills the client: no bars then.
+void CalcChildScroll(HWND client, MdiClient& c) {
+    c.scrollPending = false;
+    RECT whole;
+    GetWindowRect(client, &whole);
+    int cx = whole.right - whole.left, cy = whole.bottom - whole.top;
+    vst::Rect reach;
+    if (!c.maximized)
+        for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(h) || GetWindow(h, GW_OWNER)) continue; // not icon titles
+            RECT r;
+            GetWindowRect(h, &r);
+            POINT a{r.left, r.top}, b{r.right, r.bottom};
+            ScreenToClient(client, &a);
+            ScreenToClient(client, &b);
+            vst::Rect rr{a.x, a.y, b.x, b.y};
+            reach =
+                reach.empty()
+                    ? rr
+                    : vst::Rect{std::min(reach.left, rr.left), std::min(reach.top, rr.top),
+                                std::max(reach.right, rr.right), std::max(reach.bottom, rr.bottom)};
+        }
+    // A bar takes room from the other direction: two rounds settle it.
+    bool horz = false, vert = false;
+    for (int round = 0; round < 2 && !reach.empty(); ++round) {
+        int w = cx - (vert ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        int h = cy - (horz ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+        horz = c.scrollsH && (reach.left < 0 || reach.right > w);
+        vert = c.scrollsV && (reach.top < 0 || reach.bottom > h);
+    }
+    int w = cx - (vert ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int h = cy - (horz ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    c.scrollCounting = true;
+    SetScrollPos(client, SB_HORZ, 0, FALSE);
+    SetScrollPos(client, SB_VERT, 0, FALSE);
+    if (horz)
+        SetScrollRange(client, SB_HORZ, std::min(0, reach.left), std::max(0, reach.right - w),
+                       TRUE);
+    else
+        SetScrollRange(client, SB_HORZ, 0, 0, TRUE);
+    if (ClientOf(client) != &c) return;
+    if (vert)
+        SetScrollRange(client, SB_VERT, std::min(0, reach.top), std::max(0, reach.bottom - h),
+                       TRUE);
+    else
+        SetScrollRange(client, SB_VERT, 0, 0, TRUE);
+    if (ClientOf(client) != &c) return;
+    SetScrollPos(client, SB_HORZ, 0, TRUE);
+    SetScrollPos(client, SB_VERT, 0, TRUE);
+    c.scrollCounting = false;
+}
+
+} // namespace
+} // namespace vst::user
+
+// Scrolls the children of a window (an MDI client) for a WM_HSCROLL or
+// WM_VSCROLL it got: lines of a caption's height, pages of the client area, the
+// thumb's position at its release. The bars are counted again at the end.
+void ScrollChildren(HWND hwnd, UINT msg, WPARAM code, LPARAM lParam) {
+    using namespace vst::user;
+    int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
+    if (code == SB_ENDSCROLL) {
+        if (MdiClient* c = ClientOf(hwnd)) CalcChildScroll(hwnd, *c);
+        return;
+    }
+    int lo = 0, hi = 0;
+    GetScrollRange(hwnd, bar, &lo, &hi);
+    int pos = GetScrollPos(hwnd, bar);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int page = std::max(1, int(bar == SB_VERT ? rc.bottom : rc.right));
+    int line = std::max(1, GetSystemMetrics(SM_CYCAPTION));
+    int want = pos;
+    switch (code) {
+    case SB_LINEUP: want = pos - line; break;
+    case SB_LINEDOWN: want = pos + line; break;
+    case SB_PAGEUP: want = pos - page; break;
+    case SB_PAGEDOWN: want = pos + page; break;
+    case SB_THUMBPOSITION: want = int16_t(LOWORD(lParam)); break;
+    case SB_TOP: want = lo; break;
+    case SB_BOTTOM: want = hi; break;
+    default: return;
+    }
+    want = std::clamp(want, lo, hi);
+    if (want == pos) return;
+    SetScrollPos(hwnd, bar, want, TRUE);
+    if (bar == SB_HORZ)
+        ScrollWindow(hwnd, pos - want, 0, nullptr, nullptr);
+    else
+        ScrollWindow(hwnd, 0, pos - want, nullptr, nullptr);
+    UpdateWindow(hwnd);
+}
+
+namespace vst::user {
+namespace {
+
 // ---- Messages of the MDI client --------------------------------------------------------
 
 LRESULT MdiCreate(HWND client, MdiClient& c, const MDICREATESTRUCT* cs) {
@@ -304,6 +418,7 @@ LRESULT MdiCreate(HWND client, MdiClient& c, const MDICREATESTRUCT* cs) {
     }
     Activate(client, cc, child);
     RebuildWindowList(cc);
+    ScheduleChildScroll(client, cc);
     return LRESULT(child);
 }
 
@@ -332,6 +447,7 @@ void MdiDestroy(HWND client, MdiClient& c, HWND child) {
     if ((cp = ClientOf(client)) && !cp->active && GetParent(client) &&
         GetActiveWindow() == GetParent(client))
         SetFocus(client);
+    if ((cp = ClientOf(client))) ScheduleChildScroll(client, *cp);
 }
 
 // The children that tile and cascade, from the back of the z-order to the front,
@@ -433,6 +549,8 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         MdiClient st;
         st.frame = GetParent(hwnd);
+        st.scrollsH = cs && (cs->style & WS_HSCROLL);
+        st.scrollsV = cs && (cs->style & WS_VSCROLL);
         if (cs && cs->lpCreateParams) {
             auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
             st.windowMenu = ccs->hWindowMenu;
@@ -474,6 +592,11 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (c) MdiCascade(hwnd, *c);
         return 0;
     case WM_MDIICONARRANGE: ArrangeIconicWindows(hwnd); return 0;
+    case kCalcChildScroll:
+        if (c && c->scrollPending) CalcChildScroll(hwnd, *c);
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL: ScrollChildren(hwnd, msg, wParam, lParam); return 0;
     case WM_MDISETMENU: {
         if (!c) return 0;
         HMENU old = GetMenu(c->frame);
@@ -500,6 +623,7 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             MoveWindow(c->maximized, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         }
         if (c && IconAreaHeight(hwnd, *c)) ArrangeIconicWindows(hwnd);
+        if ((c = ClientOf(hwnd))) ScheduleChildScroll(hwnd, *c);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
@@ -636,9 +760,13 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return r;
     }
+    case WM_MOVE:
+        if (c) ScheduleChildScroll(client, *c);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SIZE: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
         if (!c) return r;
+        ScheduleChildScroll(client, *c);
         if (wParam == SIZE_MAXIMIZED) {
             if (c->maximized && c->maximized != hwnd && IsWindow(c->maximized)) {
                 HWND other = c->maximized;

@@ -555,9 +555,8 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
         w->update.subtract(area);
         w->update.add(moved);
     }
-    Region strip(area);
-    strip.subtract(src);
-    if (!strip.empty()) InvalidateWindowArea(w, strip, true, false);
+    // Children move with the whole client area; what the scroll uncovered is
+    // painted again, children included, where they are now.
     if (!scroll) {
         for (HWND ch : w->children) {
             Window* c = PeekWnd(ch);
@@ -566,5 +565,8 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
             c->rcClient = c->rcClient.offset(dx, dy);
         }
     }
+    Region strip(area);
+    strip.subtract(src);
+    if (!strip.empty()) InvalidateWindowArea(w, strip, true, !scroll);
     RefreshDcs();
 }

@@ -147,6 +147,16 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
         mmi.ptMaxTrackSize = mmi.ptMaxSize;
         Send(w, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
         if (!IsWindow(hwnd)) return 0;
+        // A sizable or overlapped window starts no larger than it may be sized to
+        // (an image window of a huge picture keeps its caption within reach).
+        if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
+            w->rc.right =
+                w->rc.left + std::min(w->rc.width(), std::max(0, int(mmi.ptMaxTrackSize.x)));
+            w->rc.bottom =
+                w->rc.top + std::min(w->rc.height(), std::max(0, int(mmi.ptMaxTrackSize.y)));
+            cs.cx = int16_t(w->rc.width());
+            cs.cy = int16_t(w->rc.height());
+        }
     }
     if (!Send(w, WM_NCCREATE, 0, LPARAM(&cs))) {
         DestroyWindow(hwnd);

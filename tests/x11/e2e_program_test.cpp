@@ -17,30 +17,6 @@ namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 
-// A small hash, so that every pixel of a test image tells where it belongs.
-uint32_t Noise(int x, int y, int seed) {
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(seed) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h & 0xffffff;
-}
-
-std::string Dir() {
-    return x11test::TempDir();
-}
-
-// A 24-bit file of noise: any pixel out of place shows.
-std::string Make24BitFile(const std::string& name, int w, int h) {
-    Surface s(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s.at(x, y) = Noise(x, y, 1);
-    std::string ppm = Dir() + "/" + name + ".ppm", bmp = Dir() + "/" + name;
-    if (!WritePpm(s, ppm) || Sh("convert " + ppm + " -type TrueColor BMP3:" + bmp) != 0) return "";
-    return bmp;
-}
-
 // An RLE8 file by ImageMagick (it pads its rows with runs past the row's end):
 // runs of varied lengths for the encoded mode and stretches of single pixels
 // for the absolute mode, out of 200 colours.

@@ -225,6 +225,30 @@ inline Point FindOnScreen(const Surface& screen, const Surface& want) {
     return Point{-1, -1};
 }
 
+// A small hash, so that every pixel of a test image tells where it belongs.
+inline uint32_t Noise(int x, int y, int seed) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(seed) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h & 0xffffff;
+}
+
+inline std::string Dir() {
+    return x11test::TempDir();
+}
+
+// A 24-bit file of noise: any pixel out of place shows.
+inline std::string Make24BitFile(const std::string& name, int w, int h) {
+    Surface s(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.at(x, y) = Noise(x, y, 1);
+    std::string ppm = Dir() + "/" + name + ".ppm", bmp = Dir() + "/" + name;
+    if (!WritePpm(s, ppm) || Sh("convert " + ppm + " -type TrueColor BMP3:" + bmp) != 0) return "";
+    return bmp;
+}
+
 // The vistrel binary running in a folder of its own (its WIN.INI there too).
 class Program {
   public:

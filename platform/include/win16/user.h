@@ -471,6 +471,7 @@ void ValidateRect(HWND hwnd, const RECT* rc);
 void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL erase);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+void ScrollChildren(HWND hwnd, UINT msg, WPARAM code, LPARAM lParam);
 HDC GetDC(HWND hwnd); // GetDC(NULL) is the whole screen
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
