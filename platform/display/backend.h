@@ -113,6 +113,12 @@ class Backend {
     virtual void setSurfaceRect(SurfaceId id, const Rect& rect) = 0;
     virtual void setSurfaceTitle(SurfaceId id, const std::string& title) = 0;
     virtual void showSurface(SurfaceId id, bool visible) = 0;
+    // The parts of a surface that show (surface coordinates); elsewhere what
+    // lies beneath shows through. Empty: all of it (the default).
+    virtual void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) {
+        (void)id;
+        (void)shape;
+    }
     // Raise above every other surface of ours (and activate it with the window manager).
     virtual void raiseSurface(SurfaceId id, bool activate) = 0;
     // Pixels of a surface: `pixels` is the whole surface in the screen's format;
@@ -146,6 +152,10 @@ class Backend {
     virtual void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) = 0;
     virtual bool foreignInfo(ForeignId id, ForeignInfo& info) = 0; // false when gone
     virtual bool raiseForeign(ForeignId id) = 0;
+    // The desktop icons other programs on this platform show (other copies of
+    // this program among them), in screen coordinates: a new icon of ours goes
+    // beside them, never on one of them.
+    virtual std::vector<Rect> foreignDesktopIcons() { return {}; }
 
     // The clipboard of other programs. Formats are CF_ numbers (CF_DIB, CF_BITMAP ...).
     virtual void clipboardOwn(const std::vector<uint16_t>& formats) = 0;
