@@ -5,6 +5,7 @@
 //  - bpp 24 or 32: each pixel holds 0x00RRGGBB.
 // One uint32_t per pixel whatever the depth, so blits are plain copies.
 #pragma once
+#include "core/blockmem.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,18 +38,30 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-inline uint32_t PackRgb(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
-inline Rgb UnpackRgb(uint32_t v) { return Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+inline uint32_t PackRgb(Rgb c) {
+    return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+inline Rgb UnpackRgb(uint32_t v) {
+    return Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
 
 struct Surface {
     int width = 0;
     int height = 0;
     int bpp = 24;
-    std::vector<uint32_t> pixels;
+    PixelVector pixels; // every element set by the constructors
 
     Surface() = default;
     Surface(int w, int h, int depth, uint32_t fill = 0)
-        : width(w), height(h), bpp(depth), pixels(size_t(w) * size_t(h), fill) {}
+        : width(w), height(h), bpp(depth), pixels(size_t(w) * size_t(h)) {
+        // A large buffer is fresh pages, zero already: only another fill is written.
+        if (fill != 0 || pixels.size() * 4 < kPageBlockBytes)
+            std::fill(pixels.begin(), pixels.end(), fill);
+    }
+    // Pixels left unset, for a caller that writes every one of them.
+    struct Unset {};
+    Surface(int w, int h, int depth, Unset)
+        : width(w), height(h), bpp(depth), pixels(size_t(w) * size_t(h)) {}
     bool isPalettized() const { return bpp <= 8; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }

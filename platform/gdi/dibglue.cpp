@@ -25,50 +25,60 @@ size_t Avail(const void* p) {
     return kernel::ManagedBytes(p, n) ? n : kUnknownBlock;
 }
 
-// Device pixels for the decoded image, through the DC's palette on palette devices.
-Surface ToDevice(const dib::Decoded& dec, const dib::DibInfo& di, bool palColors, const DcObj* dc,
-                 int bpp) {
-    Surface out(dec.width, dec.height, bpp, 0);
+// The device pixels of a DIB's 256 possible indices, through the DC's palette on
+// palette devices; black past the table.
+std::array<uint32_t, 256> TableToDevice(const dib::DibInfo& di, bool palColors, const DcObj* dc,
+                                        int bpp) {
+    std::array<uint32_t, 256> lut{};
     uint16_t hdc = dc ? dc->self : 0;
-    if (dec.indexed) {
+    uint32_t black = RgbToPixel(dc, Rgb{}, bpp);
+    for (size_t i = 0; i < 256; ++i) {
+        if (palColors)
+            lut[i] =
+                i < di.indices.size() ? ColorToPixel(hdc, PALETTEINDEX(di.indices[i]), bpp) : black;
+        else
+            lut[i] = i < di.colors.size() ? RgbToPixel(dc, di.colors[i], bpp) : black;
+    }
+    return lut;
+}
+
+// Decodes `di` from `avail` bytes of bits straight into `out` (di.width *
+// di.height device pixels of `bpp`, every one written). False when the bits do
+// not decode.
+bool DecodeInto(const dib::DibInfo& di, const uint8_t* bits, size_t avail, bool palColors,
+                const DcObj* dc, int bpp, uint32_t* out) {
+    if (di.bitCount <= 8 || bpp >= 24) {
+        // Indices through the table (pixels an RLE stream leaves alone are index 0),
+        // or colours that are already this device's pixels.
         std::array<uint32_t, 256> lut{};
-        uint32_t black = RgbToPixel(dc, Rgb{}, bpp);
-        for (size_t i = 0; i < 256; ++i) {
-            if (palColors)
-                lut[i] = i < di.indices.size() ? ColorToPixel(hdc, PALETTEINDEX(di.indices[i]), bpp)
-                                               : black;
-            else
-                lut[i] = i < di.colors.size() ? RgbToPixel(dc, di.colors[i], bpp) : black;
-        }
-        for (size_t i = 0; i < out.pixels.size(); ++i)
-            out.pixels[i] = lut[dec.index[i]];
-        return out;
+        if (di.bitCount <= 8) lut = TableToDevice(di, palColors, dc, bpp);
+        return dib::DecodePixels(di, bits, avail, lut, lut[0], out, kMaxBitmapPixels);
     }
-    if (bpp >= 24) {
-        for (size_t i = 0; i < out.pixels.size(); ++i)
-            out.pixels[i] = dec.rgb[i] & 0xFFFFFF;
-        return out;
-    }
+    // Colours on a palette device: each distinct colour matched once.
+    dib::Decoded dec;
+    if (!dib::Decode(di, bits, avail, dec, kMaxBitmapPixels)) return false;
     std::unordered_map<uint32_t, uint32_t> cache;
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
-        uint32_t v = dec.rgb[i] & 0xFFFFFF;
+    for (size_t i = 0; i < dec.rgb.size(); ++i) {
+        uint32_t v = dec.rgb[i];
         auto it = cache.find(v);
         if (it == cache.end()) it = cache.emplace(v, RgbToPixel(dc, UnpackRgb(v), bpp)).first;
-        out.pixels[i] = it->second;
+        out[i] = it->second;
     }
-    return out;
+    return true;
+}
+
+// The same into a new surface of the image's size.
+bool DecodeToDevice(const dib::DibInfo& di, const uint8_t* bits, size_t avail, bool palColors,
+                    const DcObj* dc, int bpp, Surface& out) {
+    if (!dib::Decodable(di, kMaxBitmapPixels)) return false;
+    out = Surface(di.width, di.height, bpp, Surface::Unset{});
+    return DecodeInto(di, bits, avail, palColors, dc, bpp, out.pixels.data());
 }
 
 bool ParseInfo(const BITMAPINFO* info, UINT usage, dib::DibInfo& di) {
     if (!info) return false;
     return dib::ParseHeader(reinterpret_cast<const uint8_t*>(info), Avail(info),
                             usage == DIB_PAL_COLORS, di);
-}
-
-// Decodes `di` (whose height may be a band's) from bits.
-bool DecodeBits(const dib::DibInfo& di, const void* bits, dib::Decoded& dec) {
-    if (!bits) return false;
-    return dib::Decode(di, static_cast<const uint8_t*>(bits), Avail(bits), dec, kMaxBitmapPixels);
 }
 
 // A memory DC holding a temporary bitmap of the given pixels; frees both when done.
@@ -146,10 +156,7 @@ bool DecodeForDc(const DcObj& dc, dib::DibInfo di, const void* bits, int skipRow
         avail -= size_t(skip);
     }
     di.height = rows;
-    dib::Decoded dec;
-    if (!dib::Decode(di, from, avail, dec, kMaxBitmapPixels)) return false;
-    px = ToDevice(dec, di, usage == DIB_PAL_COLORS, &dc, DcBpp(dc));
-    return true;
+    return DecodeToDevice(di, from, avail, usage == DIB_PAL_COLORS, &dc, DcBpp(dc), px);
 }
 
 // Writes `band` rows of `s`, from row topRow down, as uncompressed DIB rows
@@ -194,6 +201,93 @@ void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8
     }
 }
 
+// Encodes `band` rows of `s` from topRow down: the pixels' own indices when
+// they are what the table shows, else their colours reduced to the table.
+bool EncodeBand(const Surface& s, int topRow, int band, bool sameIndices,
+                const std::vector<Rgb>& table, int bitCount, uint32_t compression,
+                std::vector<uint8_t>& out) {
+    size_t w = size_t(s.width), n = w * size_t(band);
+    const uint32_t* px = s.pixels.data() + size_t(topRow) * w;
+    if (sameIndices) {
+        std::vector<uint8_t> idx(n);
+        for (size_t i = 0; i < n; ++i)
+            idx[i] = uint8_t(px[i]);
+        return dib::EncodeIndices(idx.data(), s.width, band, bitCount, compression, out);
+    }
+    // Pixels of 24 and 32 bits are their colours already; palette pixels take
+    // theirs from a table made once.
+    PixelVector rgb;
+    if (s.bpp <= 8) {
+        std::array<uint32_t, 256> lut{};
+        for (size_t i = 0; i < lut.size(); ++i)
+            lut[i] = PackRgb(PixelToRgb(uint32_t(i), s.bpp));
+        rgb.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            rgb[i] = lut[px[i] & 255];
+        px = rgb.data();
+    }
+    return dib::Encode(px, s.width, band, table, bitCount, compression, out);
+}
+
+// What a sizing call of GetDIBits encoded, with what it was made from: the
+// bitmap, the band, the form, the table and a hash of the band's pixels.
+struct EncodeKey {
+    HBITMAP bitmap;
+    int width, bpp, start, band, bitCount;
+    uint32_t compression;
+    std::vector<Rgb> table;
+    uint64_t hash;
+    bool operator==(const EncodeKey&) const = default;
+};
+
+struct KeptEncoding {
+    EncodeKey key;
+    std::vector<uint8_t> bits;
+};
+
+KeptEncoding& Kept() {
+    static KeptEncoding kept{EncodeKey{0, 0, 0, 0, 0, 0, 0, {}, 0}, {}};
+    return kept;
+}
+
+// A hash of the band's pixels, four words at a time.
+uint64_t HashBand(const Surface& s, int topRow, int band) {
+    size_t n = size_t(s.width) * size_t(band);
+    const uint32_t* p = s.pixels.data() + size_t(topRow) * size_t(s.width);
+    uint64_t h[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                     0x85EBCA77C2B2AE63ull};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t v;
+            std::memcpy(&v, p + i + 2 * k, 8);
+            h[k] = (h[k] ^ v) * 0xFF51AFD7ED558CCDull;
+            h[k] ^= h[k] >> 29;
+        }
+    }
+    uint64_t r = h[0] ^ (h[1] * 3) ^ (h[2] * 5) ^ (h[3] * 7) ^ n;
+    for (; i < n; ++i)
+        r = (r ^ p[i]) * 0xFF51AFD7ED558CCDull;
+    return r ^ (r >> 32);
+}
+
+void KeepEncoded(const Surface& s, int topRow, EncodeKey key, const std::vector<uint8_t>& bits) {
+    key.hash = HashBand(s, topRow, key.band);
+    Kept() = KeptEncoding{std::move(key), bits};
+}
+
+// Takes what the last sizing call kept when it was made from the same pixels
+// with the same form and table; it is given up either way.
+bool TakeEncoded(const Surface& s, int topRow, EncodeKey key, std::vector<uint8_t>& out) {
+    KeptEncoding kept = std::move(Kept());
+    Kept() = KeptEncoding{EncodeKey{0, 0, 0, 0, 0, 0, 0, {}, 0}, {}};
+    if (!kept.key.bitmap) return false;
+    key.hash = kept.key.hash;
+    if (!(kept.key == key) || HashBand(s, topRow, key.band) != kept.key.hash) return false;
+    out = std::move(kept.bits);
+    return true;
+}
+
 } // namespace
 } // namespace vst::gdi
 
@@ -222,29 +316,23 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     // costs no memory.
     if ((long long)width * height > kMaxBitmapPixels) return 0;
     dib::DibInfo di;
-    dib::Decoded dec;
     if (init & CBM_INIT) {
-        if (!ParseInfo(info, usage, di) || !DecodeBits(di, bits, dec)) return 0;
-        if (dec.width != width || dec.height != height) {
-            // The bits follow their own header; the bitmap takes the header's size.
-            width = dec.width;
-            height = dec.height;
-        }
+        if (!ParseInfo(info, usage, di) || !bits || !dib::Decodable(di, kMaxBitmapPixels)) return 0;
+        // The bits follow their own header; the bitmap takes its size.
+        width = di.width;
+        height = di.height;
     }
     HDC screen = 0;
     if (!hdc) hdc = screen = CreateScreenDc();
     HBITMAP bmp = CreateCompatibleBitmap(hdc, width, height);
     if (bmp && (init & CBM_INIT)) {
+        // The bits decode straight into the new bitmap's pixels.
         BitmapObj* b = FindBitmap(bmp, "CreateDIBitmap");
-        if (!dec.indexed && b->surf.bpp >= 24 && dec.rgb.size() == b->surf.pixels.size()) {
-            // Decoded colours are already this device's pixels: take them as they are.
-            for (uint32_t& v : dec.rgb)
-                v &= 0xFFFFFF;
-            b->surf.pixels = std::move(dec.rgb);
-        } else {
-            DcObj* target = FindDc(hdc, "CreateDIBitmap");
-            Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, target, b->surf.bpp);
-            b->surf.pixels = std::move(px.pixels);
+        DcObj* target = FindDc(hdc, "CreateDIBitmap");
+        if (!DecodeInto(di, static_cast<const uint8_t*>(bits), Avail(bits), usage == DIB_PAL_COLORS,
+                        target, b->surf.bpp, b->surf.pixels.data())) {
+            DeleteObject(bmp);
+            bmp = 0;
         }
     }
     if (screen) DeleteDC(screen);
@@ -293,22 +381,13 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     bool direct =
         bits && compression == BI_RGB && (bitCount == 24 || (sameIndices && bitCount == 8));
     bool needEncode = !direct && (bits || compression != BI_RGB);
-    if (needEncode && sameIndices) {
-        std::vector<uint8_t> idx(size_t(s.width) * size_t(band));
-        for (int y = 0; y < band; ++y)
-            for (int x = 0; x < s.width; ++x)
-                idx[size_t(y) * size_t(s.width) + size_t(x)] = uint8_t(s.at(x, topRow + y));
-        if (!dib::EncodeIndices(idx.data(), s.width, band, bitCount, compression, encoded))
-            return 0;
-    } else if (needEncode) {
-        std::vector<uint32_t> rgb(size_t(s.width) * size_t(band));
-        for (int y = 0; y < band; ++y)
-            for (int x = 0; x < s.width; ++x)
-                rgb[size_t(y) * size_t(s.width) + size_t(x)] =
-                    PackRgb(PixelToRgb(s.at(x, topRow + y), s.bpp));
-        if (!dib::Encode(rgb.data(), s.width, band, table, bitCount, compression, encoded))
-            return 0;
-    }
+    EncodeKey key{hbmp, s.width, s.bpp, int(start), band, bitCount, compression, table, 0};
+    if (needEncode && !TakeEncoded(s, topRow, key, encoded) &&
+        !EncodeBand(s, topRow, band, sameIndices, table, bitCount, compression, encoded))
+        return 0;
+    // A sizing call (no bits) of a compressed form keeps what it encoded for the
+    // call with bits that follows it.
+    if (needEncode && !bits) KeepEncoded(s, topRow, key, encoded);
     size_t sizeImage = compression == BI_RGB
                            ? size_t(dib::RowBytes(s.width, bitCount)) * size_t(band)
                            : encoded.size();
@@ -349,9 +428,10 @@ int SetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, const void* bits,
     if (start >= UINT(fullHeight)) return 0;
     int band = int(std::min<UINT>(lines, UINT(fullHeight) - start));
     di.height = band;
-    dib::Decoded dec;
-    if (!DecodeBits(di, bits, dec)) return 0;
-    Surface px = ToDevice(dec, di, usage == DIB_PAL_COLORS, dc, b->surf.bpp);
+    Surface px;
+    if (!bits || !DecodeToDevice(di, static_cast<const uint8_t*>(bits), Avail(bits),
+                                 usage == DIB_PAL_COLORS, dc, b->surf.bpp, px))
+        return 0;
     // Band row r (top-down) is DIB row start + band - 1 - r, bitmap row fullHeight - 1 - that.
     for (int r = 0; r < band; ++r) {
         int y = fullHeight - 1 - (int(start) + band - 1 - r);

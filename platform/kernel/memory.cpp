@@ -3,6 +3,7 @@
 // are reallocated unlocked, so code that keeps a pointer across GlobalReAlloc
 // shows its fault. An address index of every block's bytes answers
 // BytesAvailable and GlobalHandle quickly. The memory part of the ledger lives here.
+#include "core/blockmem.h"
 #include "core/handles.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/kernel_private.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Anything larger is a caller's fault (a negative size cast to DWORD and the like).
 constexpr DWORD kMaxBlock = 1u << 30;
-// Fill byte of memory that was not asked to be zeroed: reading it shows.
+// Fill byte of small blocks that were not asked to be zeroed: reading it shows.
 constexpr unsigned char kFreshFill = 0xCD;
 
 struct Span {
@@ -32,8 +33,44 @@ std::map<const unsigned char*, Span>& AddressIndex() {
     return index;
 }
 
+// A block's bytes (one more than asked, so that a zero-sized block still has an
+// address); large ones are pages of their own, zero when they come.
+class Storage {
+  public:
+    Storage() = default;
+    Storage(DWORD bytes, bool zeroed)
+        : p_(static_cast<unsigned char*>(AllocBlock(size_t(bytes) + 1, zeroed))),
+          bytes_(size_t(bytes) + 1) {}
+    Storage(Storage&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
+    Storage& operator=(Storage&& o) noexcept {
+        if (this != &o) {
+            FreeBlock(p_, bytes_);
+            p_ = o.p_;
+            bytes_ = o.bytes_;
+            o.p_ = nullptr;
+        }
+        return *this;
+    }
+    ~Storage() { FreeBlock(p_, bytes_); }
+    unsigned char* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() { *this = Storage(); }
+
+  private:
+    unsigned char* p_ = nullptr;
+    size_t bytes_ = 0;
+};
+
+// Fills a new block's bytes: zeros when asked (a large block is zero already),
+// else the fresh-memory pattern on small blocks. Large blocks are left as they
+// come: they are nearly always about to be overwritten.
+void FillFresh(unsigned char* p, size_t bytes, bool zero, bool pagesOfItsOwn) {
+    if (pagesOfItsOwn) return;
+    std::memset(p, zero ? 0 : kFreshFill, bytes);
+}
+
 struct MemBlock : HandleObject {
-    std::unique_ptr<unsigned char[]> data;
+    Storage data;
     DWORD size = 0;
     UINT flags = 0; // GMEM_MOVEABLE, GMEM_DISCARDABLE ... as allocated
     int locks = 0;
@@ -53,9 +90,8 @@ HandleKind KindOf(bool local) {
     return local ? HandleKind::Local : HandleKind::Global;
 }
 
-std::unique_ptr<unsigned char[]> NewStorage(DWORD bytes) {
-    // One byte more than asked, so that a zero-sized block still has an address.
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size_t(bytes) + 1]);
+bool PagesOfItsOwn(DWORD bytes) {
+    return size_t(bytes) + 1 >= kPageBlockBytes;
 }
 
 uint16_t Alloc(bool local, UINT flags, DWORD bytes, const char* who) {
@@ -70,10 +106,10 @@ uint16_t Alloc(bool local, UINT flags, DWORD bytes, const char* who) {
         if (!(flags & GMEM_MOVEABLE)) return 0;
         blk->discarded = true;
     } else {
-        blk->data = NewStorage(bytes);
+        blk->data = Storage(bytes, false);
         if (!blk->data) return 0;
         blk->size = bytes;
-        std::memset(blk->data.get(), (flags & GMEM_ZEROINIT) ? 0 : kFreshFill, bytes);
+        FillFresh(blk->data.get(), bytes, flags & GMEM_ZEROINIT, PagesOfItsOwn(bytes));
     }
     MemBlock* raw = blk.get();
     uint16_t h = HandleSpace::Get().add(KindOf(local), std::move(blk));
@@ -147,12 +183,12 @@ uint16_t ReAlloc(bool local, uint16_t h, DWORD bytes, UINT flags, const char* wh
         b->Index();
         return h;
     }
-    auto fresh = NewStorage(bytes);
+    Storage fresh(bytes, false);
     if (!fresh) return 0;
     DWORD keep = b->discarded ? 0 : std::min(bytes, b->size);
     if (keep) std::memcpy(fresh.get(), b->data.get(), keep);
     if (bytes > keep)
-        std::memset(fresh.get() + keep, (flags & GMEM_ZEROINIT) ? 0 : kFreshFill, bytes - keep);
+        FillFresh(fresh.get() + keep, bytes - keep, flags & GMEM_ZEROINIT, PagesOfItsOwn(bytes));
     b->Unindex();
     b->data = std::move(fresh); // the old storage goes: stale pointers now dangle
     b->size = bytes;

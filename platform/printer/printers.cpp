@@ -121,15 +121,21 @@ class TempFile {
         }
         return true;
     }
-    // Gives the file its name, never replacing another; false if it could not.
-    bool keepAs(const std::string& name) {
+    // Puts the bytes on the disk and closes the file.
+    bool seal() {
         if (fd_ < 0) return false;
-        if (fsync(fd_) != 0 || close(fd_) != 0) {
+        bool ok = fsync(fd_) == 0;
+        if (!ok) error_ = errno;
+        if (close(fd_) != 0 && ok) {
             error_ = errno;
-            fd_ = -1;
-            return false;
+            ok = false;
         }
         fd_ = -1;
+        return ok;
+    }
+    // Gives the sealed file its name, never replacing another; false if it could not.
+    bool keepAs(const std::string& name) {
+        if (path_.empty()) return false;
         if (link(path_.c_str(), name.c_str()) != 0) {
             error_ = errno;
             return false;
@@ -172,7 +178,7 @@ class PdfFileOutput : public PageOutput {
     bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
     bool endPage() override { return pdf_.endPage(); }
     bool finish(const KeepGoing& keepGoing) override {
-        if (!pdf_.close()) return report();
+        if (!pdf_.close() || !file_.seal()) return report();
         if (!keepGoing()) return false;
         std::string base = folder_ + "/" + BaseName(docName_);
         for (int n = 1; n < 10000; ++n) {

@@ -5,6 +5,7 @@
 #include "user/user_hooks.h"
 #include "user/user_internal.h"
 #include <algorithm>
+#include <cstring>
 
 namespace vst::user {
 
@@ -514,6 +515,45 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     return 0;
 }
 
+namespace {
+
+// Moves the pixels of the surface that land on `dest` (client coordinates, the
+// client's origin at `org` in the surface) from where they are, dx, dy away.
+// Only what moves is touched: one rectangle moves in place row by row, in the
+// order that reads each row before it is overwritten; several are copied out
+// first, since one's source may be another's destination.
+void MovePixels(Surface& s, const Region& dest, Point org, int dx, int dy) {
+    Rect bounds = s.bounds();
+    std::vector<Rect> moves; // destinations in surface coordinates, sources inside too
+    for (const Rect& d : dest.rects()) {
+        Rect t = d.offset(org.x, org.y).intersect(bounds).intersect(bounds.offset(dx, dy));
+        if (!t.empty()) moves.push_back(t);
+    }
+    size_t w = size_t(s.width);
+    auto row = [&](int x, int y) { return s.pixels.data() + size_t(y) * w + size_t(x); };
+    if (moves.size() == 1) {
+        const Rect& t = moves[0];
+        size_t n = size_t(t.width()) * 4;
+        if (dy > 0)
+            for (int y = t.bottom - 1; y >= t.top; --y)
+                std::memmove(row(t.left, y), row(t.left - dx, y - dy), n);
+        else
+            for (int y = t.top; y < t.bottom; ++y)
+                std::memmove(row(t.left, y), row(t.left - dx, y - dy), n);
+        return;
+    }
+    std::vector<uint32_t> held;
+    for (const Rect& t : moves)
+        for (int y = t.top; y < t.bottom; ++y)
+            held.insert(held.end(), row(t.left - dx, y - dy), row(t.right - dx, y - dy));
+    const uint32_t* from = held.data();
+    for (const Rect& t : moves)
+        for (int y = t.top; y < t.bottom; ++y, from += t.width())
+            std::memcpy(row(t.left, y), from, size_t(t.width()) * 4);
+}
+
+} // namespace
+
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
     Window* w = Wnd(hwnd, "ScrollWindow");
     if (!w || w->foreign) return;
@@ -535,16 +575,9 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     src.intersect(area);
     src.intersect(vis);
     if (top && top->surface && !src.empty()) {
-        Surface& s = top->backing;
-        Surface copy = s;
-        for (const Rect& d : src.rects()) {
-            for (int y = d.top; y < d.bottom; ++y)
-                for (int x = d.left; x < d.right; ++x) {
-                    int sx = org.x + x - dx, sy = org.y + y - dy, tx = org.x + x, ty = org.y + y;
-                    if (copy.inside(sx, sy) && s.inside(tx, ty)) s.at(tx, ty) = copy.at(sx, sy);
-                }
+        MovePixels(top->backing, src, org, dx, dy);
+        for (const Rect& d : src.rects())
             AddDamage(top, d.offset(org.x, org.y));
-        }
     }
     // The pending update region moves with the contents.
     if (!w->update.empty()) {

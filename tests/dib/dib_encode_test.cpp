@@ -3,6 +3,8 @@
 // write judged by independent decoders.
 #include "dib_test_util.h"
 #include <gtest/gtest.h>
+#include <climits>
+#include <array>
 #include <random>
 
 using namespace vst;
@@ -98,6 +100,55 @@ TEST(DibEncode, NearestColour) {
         EXPECT_EQ(m(Rgb{240, 20, 10}), 2);
 }
 
+// The grid search gives exactly what a search of every entry gives (lowest
+// index on ties), for palettes of every size, with repeated and clustered
+// entries, on random colours and on the corners of the grid's cells.
+TEST(DibEncode, NearestColourMatchesAFullSearch) {
+    std::mt19937 rng(5);
+    auto full = [](const std::vector<Rgb>& pal, Rgb c) {
+        int best = 0, bestDist = INT32_MAX;
+        for (size_t i = 0; i < pal.size() && i < 256; ++i) {
+            int dr = pal[i].r - c.r, dg = pal[i].g - c.g, db = pal[i].b - c.b;
+            int d = dr * dr + dg * dg + db * db;
+            if (d < bestDist) {
+                bestDist = d;
+                best = int(i);
+            }
+        }
+        return best;
+    };
+    for (int size : {1, 2, 3, 16, 20, 255, 256, 300}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<Rgb> pal;
+            for (int i = 0; i < size; ++i) {
+                uint8_t base = uint8_t(rng() % 256);
+                switch (kind) {
+                case 0: pal.push_back({uint8_t(rng()), uint8_t(rng()), uint8_t(rng())}); break;
+                case 1: // clustered: many entries close together and equidistant ones
+                    pal.push_back({uint8_t(100 + rng() % 8), uint8_t(100 + rng() % 8),
+                                   uint8_t(base % 2 ? 0 : 255)});
+                    break;
+                default: // the static colours and black repeated, as a 24-bit display gives
+                    pal.push_back(i < 10 || i >= size - 10 ? Rgb{base, uint8_t(base * 3), 7}
+                                                           : Rgb{});
+                    break;
+                }
+            }
+            NearestMatcher m(pal);
+            std::vector<Rgb> probes;
+            for (int i = 0; i < 3000; ++i)
+                probes.push_back({uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+            for (int r = 0; r < 256; r += 7)
+                for (int g = 0; g < 256; g += 8)
+                    probes.push_back({uint8_t(r), uint8_t(g), uint8_t(255 - r)});
+            for (const Rgb& c : probes)
+                ASSERT_EQ(m(c), full(pal, c))
+                    << "palette " << size << " kind " << kind << " colour " << int(c.r) << ","
+                    << int(c.g) << "," << int(c.b);
+        }
+    }
+}
+
 // A test image of indices below `colours`: stretches of repeats, varied
 // stretches, alternating pairs, all with random lengths.
 std::vector<uint8_t> Pattern(int w, int h, int colours, uint32_t seed) {
@@ -146,10 +197,17 @@ TEST(DibEncode, RoundTripsAtEveryDepthAndCompression) {
                 Decoded d;
                 ASSERT_TRUE(Decode(info, bits.data(), bits.size(), d));
                 EXPECT_EQ(d.index, idx) << f.bits << "/" << f.comp << " " << w << "x" << h;
-                if (f.comp != kBiRgb)
-                    EXPECT_EQ(d.defined, std::vector<uint8_t>(idx.size(), 1))
+                if (f.comp != kBiRgb) {
+                    // The stream sets every pixel: none is left as the background.
+                    std::array<uint32_t, 256> same{};
+                    for (uint32_t i = 0; i < 256; ++i)
+                        same[i] = i;
+                    std::vector<uint32_t> px(idx.size());
+                    ASSERT_TRUE(
+                        DecodePixels(info, bits.data(), bits.size(), same, 0xFFFFFFFF, px.data()));
+                    EXPECT_EQ(px, std::vector<uint32_t>(idx.begin(), idx.end()))
                         << f.bits << "/" << f.comp << " " << w << "x" << h;
-                else
+                } else
                     EXPECT_EQ(bits.size(), RowBytes(w, f.bits) * uint64_t(h));
             }
         }

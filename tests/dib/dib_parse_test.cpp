@@ -136,7 +136,6 @@ TEST(DibDecode, OneBitRowsAreBottomUpHighBitFirstAndPadded) {
     const std::vector<uint8_t> bottom = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(std::vector<uint8_t>(d.index.begin(), d.index.begin() + 10), top);
     EXPECT_EQ(std::vector<uint8_t>(d.index.begin() + 10, d.index.end()), bottom);
-    EXPECT_TRUE(d.defined.empty());
 }
 
 TEST(DibDecode, FourAndEightBitRows) {

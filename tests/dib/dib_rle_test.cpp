@@ -2,6 +2,7 @@
 // runs, deltas and runs leaving the image, missing ends, truncation at every byte.
 #include "dib_test_util.h"
 #include <gtest/gtest.h>
+#include <array>
 
 using namespace vst;
 using namespace vst::dib;
@@ -19,29 +20,52 @@ DibInfo RleInfo(uint32_t comp, int w, int h) {
     return info;
 }
 
+// A pixel value no index maps to: what DecodePixels writes where the stream
+// leaves a pixel alone.
+constexpr uint32_t kUnset = 0xFFFFFFFF;
+
+// Both decoders on one stream: the indices, and the pixels through an identity
+// table with kUnset for pixels the stream leaves alone.
+struct Decodes {
+    Decoded d;
+    std::vector<uint32_t> px;
+    int width = 0, height = 0;
+    bool defined(size_t i) const { return px[i] != kUnset; }
+};
+
 // Decodes from an exact-size heap copy, so the sanitizer sees any over-read.
-Decoded DecodeStream(uint32_t comp, int w, int h, const std::vector<uint8_t>& stream) {
+Decodes DecodeStream(uint32_t comp, int w, int h, const std::vector<uint8_t>& stream) {
     std::vector<uint8_t> exact(stream);
     exact.shrink_to_fit();
-    Decoded d;
-    EXPECT_TRUE(
-        Decode(RleInfo(comp, w, h), exact.empty() ? nullptr : exact.data(), exact.size(), d));
-    return d;
+    const uint8_t* bits = exact.empty() ? nullptr : exact.data();
+    Decodes r;
+    r.width = w;
+    r.height = h;
+    EXPECT_TRUE(Decode(RleInfo(comp, w, h), bits, exact.size(), r.d));
+    std::array<uint32_t, 256> same{};
+    for (uint32_t i = 0; i < 256; ++i)
+        same[i] = i;
+    r.px.assign(size_t(w) * size_t(h), 0x12345678);
+    EXPECT_TRUE(DecodePixels(RleInfo(comp, w, h), bits, exact.size(), same, kUnset, r.px.data()));
+    // Both agree: the index decoder leaves those pixels index 0.
+    for (size_t i = 0; i < r.px.size(); ++i)
+        EXPECT_EQ(r.defined(i) ? r.px[i] : 0u, r.d.index[i]) << "pixel " << i;
+    return r;
 }
 
 // The image as rows of text, top row first: a hex digit for a pixel the stream
 // set, '.' for one it left alone (which must be index 0).
-std::vector<std::string> Picture(const Decoded& d) {
+std::vector<std::string> Picture(const Decodes& r) {
     std::vector<std::string> rows;
-    for (int y = 0; y < d.height; ++y) {
+    for (int y = 0; y < r.height; ++y) {
         std::string row;
-        for (int x = 0; x < d.width; ++x) {
-            size_t i = size_t(y) * size_t(d.width) + size_t(x);
-            if (!d.defined[i]) {
-                row += d.index[i] == 0 ? '.' : '!';
+        for (int x = 0; x < r.width; ++x) {
+            size_t i = size_t(y) * size_t(r.width) + size_t(x);
+            if (!r.defined(i)) {
+                row += r.d.index[i] == 0 ? '.' : '!';
             } else {
-                row += "0123456789abcdef"[d.index[i] & 15];
-                if (d.index[i] > 15) row.back() = '?';
+                row += "0123456789abcdef"[r.d.index[i] & 15];
+                if (r.d.index[i] > 15) row.back() = '?';
             }
         }
         rows.push_back(row);
@@ -125,8 +149,8 @@ const RleCase kCases[] = {
 
 TEST(DibRle, HandBuiltStreams) {
     for (const auto& c : kCases) {
-        Decoded d = DecodeStream(c.comp, 6, 3, c.stream);
-        ASSERT_EQ(d.defined.size(), 18u) << c.name;
+        Decodes d = DecodeStream(c.comp, 6, 3, c.stream);
+        ASSERT_EQ(d.d.index.size(), 18u) << c.name;
         EXPECT_EQ(Picture(d), c.picture) << c.name;
     }
 }
@@ -143,20 +167,20 @@ TEST(DibRle, EveryTruncationDecodesTheDefinedPixelsRight) {
                    1, 0,    3, 0xab, 0xc0, 2,    0xde, 0, 0, 7, 0x11, 0, 1}},
     };
     for (const auto& s : streams) {
-        Decoded full = DecodeStream(s.comp, 7, 4, s.bytes);
+        Decodes full = DecodeStream(s.comp, 7, 4, s.bytes);
         size_t lastDefined = 0;
         for (size_t len = 0; len <= s.bytes.size(); ++len) {
-            Decoded part = DecodeStream(
+            Decodes part = DecodeStream(
                 s.comp, 7, 4, std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + long(len)));
             size_t defined = 0;
-            for (size_t i = 0; i < part.index.size(); ++i) {
-                if (!part.defined[i]) {
-                    EXPECT_EQ(part.index[i], 0) << "len " << len << " pixel " << i;
+            for (size_t i = 0; i < part.d.index.size(); ++i) {
+                if (!part.defined(i)) {
+                    EXPECT_EQ(part.d.index[i], 0) << "len " << len << " pixel " << i;
                     continue;
                 }
                 ++defined;
-                EXPECT_TRUE(full.defined[i]) << "len " << len << " pixel " << i;
-                EXPECT_EQ(part.index[i], full.index[i]) << "len " << len << " pixel " << i;
+                EXPECT_TRUE(full.defined(i)) << "len " << len << " pixel " << i;
+                EXPECT_EQ(part.d.index[i], full.d.index[i]) << "len " << len << " pixel " << i;
             }
             EXPECT_GE(defined, lastDefined) << "len " << len;
             lastDefined = defined;
@@ -170,13 +194,13 @@ TEST(DibRle, AHugeImageFromATinyStreamStaysBounded) {
     for (int i = 0; i < 100; ++i)
         s.insert(s.end(), {0, 0});
     s.insert(s.end(), {0, 1});
-    Decoded d = DecodeStream(kBiRle8, 4000, 4000, s);
+    Decodes d = DecodeStream(kBiRle8, 4000, 4000, s);
     size_t set = 0;
-    for (uint8_t v : d.defined)
-        set += v;
+    for (size_t i = 0; i < d.px.size(); ++i)
+        set += d.defined(i);
     EXPECT_EQ(set, 255u + 3u);
-    EXPECT_EQ(d.index[size_t(3999) * 4000], 7);             // bottom row, first pixel
-    EXPECT_EQ(d.index[size_t(3999 - 255) * 4000 + 510], 8); // after the delta
+    EXPECT_EQ(d.d.index[size_t(3999) * 4000], 7);             // bottom row, first pixel
+    EXPECT_EQ(d.d.index[size_t(3999 - 255) * 4000 + 510], 8); // after the delta
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Fuzzes the DIB header parser and decoders with whole bitmap files, handed
 // over as the program's loader does: everything after the 14-byte file header
-// is the block, the bits follow the colour table. A decoded palettized image is
-// encoded again in its own form and must decode to the same indices.
+// is the block, the bits follow the colour table. Both decoders must give the
+// same image; a decoded palettized image is encoded again in its own form and
+// must decode to the same indices.
 #include "gdi/dib/dibcodec.h"
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -38,7 +40,16 @@ void DecodeBlock(const std::vector<uint8_t>& block, bool palColors) {
     if (!Decode(info, block.data() + start, block.size() - start, d, uint64_t(1) << 20)) return;
     size_t n = size_t(d.width) * size_t(d.height);
     Check(d.indexed ? d.index.size() == n : d.rgb.size() == n);
-    Check(d.defined.size() == (info.compression == kBiRgb ? 0 : n));
+    // The straight-to-pixels decoder gives the same image (through an identity
+    // table; the pixels an RLE stream leaves alone are index 0).
+    std::array<uint32_t, 256> same{};
+    for (uint32_t i = 0; i < 256; ++i)
+        same[i] = i;
+    std::vector<uint32_t> px(n);
+    Check(DecodePixels(info, block.data() + start, block.size() - start, same, 0, px.data(),
+                       uint64_t(1) << 20));
+    for (size_t i = 0; i < n; ++i)
+        Check(px[i] == (d.indexed ? d.index[i] : d.rgb[i]));
     if (d.indexed && n <= (1u << 16)) RoundTrip(info, d);
 }
 

@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 #include "windows.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -157,6 +158,62 @@ class Dibs : public ::testing::Test {
     }
     void TearDown() override { DeleteDC(scr); }
 };
+
+// A sizing call's encoding is used only for the same pixels, form and table:
+// a bitmap drawn on, a different band or another compression in between gets
+// its own bits.
+TEST_F(Dibs, BitsAfterASizingCallAreTheBitmapsAsItIsThen) {
+    Dib src = MakeDib(40, 12, 24);
+    HBITMAP bmp =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    ASSERT_NE(bmp, 0);
+    HBITMAP other =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    HDC mem = CreateCompatibleDC(scr);
+    // The bits of a fresh call (sizing, then bits, nothing between).
+    auto fresh = [&](HBITMAP h, UINT start, UINT lines, DWORD comp) {
+        std::vector<uint8_t> out(40 + 1024 + 8192, 0);
+        auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+        info->bmiHeader = BITMAPINFOHEADER{40, 40, 12, 1, 8, comp, 0, 0, 0, 0, 0};
+        GetDIBits(mem, h, start, lines, nullptr, info, DIB_RGB_COLORS);
+        GetDIBits(mem, h, start, lines, out.data() + 40 + 1024, info, DIB_RGB_COLORS);
+        out.resize(40 + 1024 + info->bmiHeader.biSizeImage);
+        return out;
+    };
+    struct Step {
+        const char* name;
+        UINT start, lines;
+        DWORD comp;
+        bool draw;
+        HBITMAP bitmap;
+    };
+    const Step steps[] = {{"drawn on", 0, 12, BI_RLE8, true, bmp},
+                          {"another band", 2, 5, BI_RLE8, false, bmp},
+                          {"another compression", 0, 12, BI_RGB, false, bmp},
+                          {"another bitmap of the same pixels", 0, 12, BI_RLE8, false, other}};
+    for (const Step& st : steps) {
+        std::vector<uint8_t> out(40 + 1024 + 8192, 0);
+        auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+        info->bmiHeader = BITMAPINFOHEADER{40, 40, 12, 1, 8, BI_RLE8, 0, 0, 0, 0, 0};
+        ASSERT_EQ(GetDIBits(mem, bmp, 0, 12, nullptr, info, DIB_RGB_COLORS), 12);
+        if (st.draw) {
+            HGDIOBJ old = SelectObject(mem, bmp);
+            PatBlt(mem, 3, 2, 20, 4, WHITENESS);
+            SelectObject(mem, old);
+        }
+        info->bmiHeader.biCompression = st.comp;
+        int lines = int(std::min<UINT>(st.lines, 12 - st.start));
+        ASSERT_EQ(GetDIBits(mem, st.bitmap, st.start, st.lines, out.data() + 40 + 1024, info,
+                            DIB_RGB_COLORS),
+                  lines)
+            << st.name;
+        out.resize(40 + 1024 + info->bmiHeader.biSizeImage);
+        EXPECT_EQ(out, fresh(st.bitmap, st.start, st.lines, st.comp)) << st.name;
+    }
+    DeleteDC(mem);
+    DeleteObject(other);
+    DeleteObject(bmp);
+}
 
 TEST_F(Dibs, CoreHeaderOutputUsesTriples) {
     Dib src = MakeDib(8, 4, 4);

@@ -176,3 +176,82 @@ inline vst::display::Event KeyEvent(vst::display::EventType type, uint16_t vk) {
 }
 
 } // namespace printkit
+
+namespace printkit {
+
+// An RGB picture read back from a PPM (P6, 8 bits).
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+    uint32_t at(int x, int y) const {
+        size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 |
+               uint8_t(rgb[i + 2]);
+    }
+};
+
+// pdftoppm's renderer may take an 8-bit sample one step down on its way through
+// its colour space: the pictures are compared with that much room per channel.
+inline bool SameColour(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > 1 || d < -1) return false;
+    }
+    return true;
+}
+
+inline Picture ReadPpm(const std::string& path) {
+    Picture p;
+    std::string bytes = kit::ReadBytes(path);
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> p.width >> p.height >> maxval;
+    if (magic != "P6" || maxval != 255) return Picture{};
+    in.get();
+    p.rgb = bytes.substr(size_t(in.tellg()));
+    if (p.rgb.size() < size_t(p.width) * size_t(p.height) * 3) return Picture{};
+    return p;
+}
+
+// The first page of a PDF as pdftoppm renders it at 300 dpi.
+inline Picture RenderPdf(const std::string& pdf) {
+    std::string prefix = pdf + ".render";
+    std::string cmd = "pdftoppm -r 300 -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "'";
+    if (std::system(cmd.c_str()) != 0) return Picture{};
+    Picture p = ReadPpm(prefix + ".ppm");
+    std::remove((prefix + ".ppm").c_str());
+    return p;
+}
+
+// The files of a folder, hidden ones too, sorted.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ctrl+P and, when asked, Esc right after it, queued at once so that the Esc
+// reaches the job's dialog while the job runs.
+inline void QueuePrint(vst::test::Scenario& sc, bool thenEscape) {
+    using vst::display::EventType;
+    auto key = [&](EventType t, uint16_t vk, uint32_t mods) {
+        vst::display::Event e = KeyEvent(t, vk);
+        e.mods = mods;
+        sc.queue(e);
+    };
+    key(EventType::KeyDown, VK_CONTROL, 0);
+    key(EventType::KeyDown, 'P', vst::display::ModCtrl);
+    key(EventType::KeyUp, 'P', vst::display::ModCtrl);
+    key(EventType::KeyUp, VK_CONTROL, vst::display::ModCtrl);
+    if (thenEscape) {
+        key(EventType::KeyDown, VK_ESCAPE, 0);
+        key(EventType::KeyUp, VK_ESCAPE, 0);
+    }
+    sc.runUntilIdle();
+}
+
+} // namespace printkit

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kit {
@@ -42,6 +44,22 @@ class TempDir {
   private:
     std::string path_;
 };
+
+// Runs `body` in a child process as an unprivileged user (nobody, when the
+// tests run as root, who may write anything) and gives the child's exit
+// status: the body's result, 0 for success. Call it before a scenario starts
+// (the child is a copy of a process with one thread).
+inline int AsUnprivileged(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -124,6 +124,30 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesExactlyTheStrip) {
     }
 }
 
+// With a child clipped out the moving pixels are several rectangles: each
+// takes its own source, not one another has already moved.
+TEST_F(PaintTest, ScrollWindowAroundAClippedChildMovesEachPieceFromItsSource) {
+    for (int dy : {-10, 10}) {
+        HWND hwnd = Top("Plain", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 120, 100);
+        HWND child =
+            CreateWindow("Plain", "", WS_CHILD | WS_VISIBLE, 40, 30, 40, 20, hwnd, 0, 0, nullptr);
+        Pump();
+        PaintBands(hwnd);
+        RECT all{0, 0, 120, 100};
+        ScrollWindow(hwnd, 3, dy, &all, nullptr);   // a scroll rectangle: the child stays
+        PeekMessage(nullptr, 0, 0, 0, PM_NOREMOVE); // present
+        Surface px = scenario().clientPixels(hwnd);
+        for (int x : {5, 30, 100})
+            for (int y = 0; y < 100; ++y) {
+                int src = y - dy;
+                if (src < 0 || src >= 100 || x < 3) continue;
+                EXPECT_EQ(At(px, x, y), BandColour(src)) << "x " << x << " y " << y << " dy " << dy;
+            }
+        DestroyWindow(child);
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(PaintTest, ScrollWindowCarriesThePendingUpdateRegion) {
     HWND hwnd = Top("Plain", WS_POPUP | WS_VISIBLE, 0, 0, 120, 100);
     Pump();

@@ -124,6 +124,7 @@ class X11Backend final : public Backend {
     void setSurfaceRect(SurfaceId id, const Rect& rect) override;
     void setSurfaceTitle(SurfaceId id, const std::string& title) override;
     void showSurface(SurfaceId id, bool visible) override;
+    void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
 
@@ -139,6 +140,7 @@ class X11Backend final : public Backend {
     void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) override;
     bool foreignInfo(ForeignId id, ForeignInfo& info) override;
     bool raiseForeign(ForeignId id) override;
+    std::vector<Rect> foreignDesktopIcons() override;
 
     void clipboardOwn(const std::vector<uint16_t>& formats) override;
     void clipboardDisown() override;
@@ -166,6 +168,7 @@ class X11Backend final : public Backend {
         bool visible = false;
         bool viewable = false; // mapped by the server (MapNotify seen)
         bool focusWhenMapped = false;
+        std::vector<Rect> shape;      // the last shape set (empty: rectangular)
         std::unique_ptr<Image> image; // the last presented pixels (answers Expose)
     };
     struct Overlay {
@@ -178,7 +181,7 @@ class X11Backend final : public Backend {
         Atom wmProtocols, wmDeleteWindow, wmState, netWmName, utf8String, netWmPid, motifHints;
         Atom netActiveWindow, netSupportingWmCheck, netWmState, netSkipTaskbar, netSkipPager;
         Atom netWmType, netTypeDialog, netTypeNormal, netTypeDesktop, netTypePopupMenu, netWmPing;
-        Atom netWmIconName, wmS0;
+        Atom netWmIconName, wmS0, netWmUserTime, wmWindowRole;
         Atom clipboard, targets, incr, imageBmp, imagePng, timestamp, multiple, property, atomPair;
 
         Atoms(Display* d, int screenNo);
@@ -194,6 +197,7 @@ class X11Backend final : public Backend {
     uint32_t modsOf(unsigned int state) const;
     bool windowManagerRunning();
     void sendNetActive(Window w, Time t);
+    void setUserTime(Window w, Time t);
     void noteHidden();
     void settle();
     Window topLevelOf(Window w);
@@ -222,6 +226,7 @@ class X11Backend final : public Backend {
     SurfaceId nextSurface_ = 1;
     std::deque<Event> queue_;
     Time lastTime_ = CurrentTime;
+    Time userTime_ = 0;       // of the last key or button press: none yet at start
     SurfaceId active_ = 0;    // the surface last activated
     bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};

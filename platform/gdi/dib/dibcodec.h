@@ -20,6 +20,8 @@ constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kCoreHeaderSize = 12;
+// The most pixels the decoders make unless told otherwise.
+constexpr uint64_t kMaxDecodePixels = uint64_t(1) << 28;
 
 struct DibInfo {
     bool core = false;       // a 12-byte core header (else a 40-byte info header)
@@ -55,10 +57,9 @@ struct Decoded {
     int width = 0;
     int height = 0;
     bool indexed = false;
-    std::vector<uint8_t> index;   // width * height, when indexed
-    std::vector<uint32_t> rgb;    // width * height, when not indexed
-    std::vector<uint8_t> defined; // RLE only (else empty): 1 where the stream set the
-                                  // pixel, 0 where it was left as index 0
+    std::vector<uint8_t> index; // width * height, when indexed (pixels an RLE stream
+                                // leaves alone are index 0)
+    PixelVector rgb;            // width * height, when not indexed
 };
 
 // Decodes the whole image from bits with `avail` readable bytes (a band of rows,
@@ -69,7 +70,17 @@ struct Decoded {
 // False for a DibInfo ParseHeader would refuse, or an image whose pixel count
 // exceeds `maxPixels`.
 bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out,
-            uint64_t maxPixels = uint64_t(1) << 28);
+            uint64_t maxPixels = kMaxDecodePixels);
+// Whether Decode would take `info` (before any output is made).
+bool Decodable(const DibInfo& info, uint64_t maxPixels = kMaxDecodePixels);
+
+// The same decoding straight to 32-bit pixels, into `out` (width * height of
+// them, rows top-down, every one written): palettized DIBs through `lut` (table
+// index to pixel), pixels an RLE stream leaves alone as `background`; 24-bit
+// DIBs as 0x00RRGGBB. False as Decode is.
+bool DecodePixels(const DibInfo& info, const uint8_t* bits, size_t avail,
+                  const std::array<uint32_t, 256>& lut, uint32_t background, uint32_t* out,
+                  uint64_t maxPixels = kMaxDecodePixels);
 
 // Nearest colour of a palette (squared RGB distance, lowest index on ties; only
 // the first 256 entries count). Remembers recent answers while the same palette
@@ -77,16 +88,21 @@ bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out
 uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c);
 
 // The same reduction for many pixels against one palette: a copy of the palette
-// (first 256 entries) and a two-way cache of recent answers.
+// (first 256 entries), a two-way cache of recent answers, and a grid over the
+// colour cube whose cells each list the entries that can be nearest to a colour
+// inside them (made when a colour first falls in the cell), so a search looks
+// at a handful of entries instead of all of them.
 class NearestMatcher {
   public:
     explicit NearestMatcher(const std::vector<Rgb>& palette);
     void Reset(const std::vector<Rgb>& palette);
     const std::vector<Rgb>& palette() const { return palette_; }
-    uint8_t operator()(Rgb c) {
+    uint8_t operator()(Rgb c) { return Match(PackRgb(c)); }
+    // The same for 0x00RRGGBB (higher bits are ignored).
+    uint8_t Match(uint32_t rgb) {
         // An entry is the colour in its low 24 bits and the answer in the high 8;
         // the newer entry of a set comes first.
-        uint32_t key = PackRgb(c);
+        uint32_t key = rgb & 0xFFFFFF;
         uint32_t h = key * 0x9E3779B1u;
         uint32_t* set = &cache_[((h ^ (h >> 16)) & (kSets - 1)) * 2];
         if ((set[0] & 0xFFFFFF) == key) return uint8_t(set[0] >> 24);
@@ -95,17 +111,24 @@ class NearestMatcher {
             return uint8_t(set[0] >> 24);
         }
         set[1] = set[0];
-        set[0] = key | (uint32_t(Search(c)) << 24);
+        set[0] = key | (uint32_t(Search(key)) << 24);
         return uint8_t(set[0] >> 24);
     }
 
   private:
     static constexpr uint32_t kSets = 4096;
-    static constexpr size_t kBlock = 16;
+    static constexpr int kCellBits = 3; // cells 8 values wide: a 32 x 32 x 32 grid
+    static constexpr int kSide = 256 >> kCellBits;
+    static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
     void Load(const std::vector<Rgb>& palette);
-    uint8_t Search(Rgb c) const;
+    uint8_t Search(uint32_t key);
+    uint32_t BuildCell(uint32_t cell);
     std::vector<Rgb> palette_;
-    std::vector<int32_t> r_, g_, b_; // channels, padded to whole blocks
+    std::vector<uint8_t> distinct_; // the first index of each colour, in index order
+    // Per cell: kUnbuilt, or the offset of its candidates in cand_ (high 24
+    // bits) and their count - 1 (low 8 bits).
+    std::vector<uint32_t> cells_;
+    std::vector<uint8_t> cand_; // entry indices, each cell's in index order
     std::array<uint32_t, kSets * 2> cache_;
 };
 

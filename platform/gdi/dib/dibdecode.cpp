@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace vst::dib {
 
@@ -49,20 +50,57 @@ void Row8(const uint8_t* src, int w, uint8_t* dst) {
     std::memcpy(dst, src, size_t(w));
 }
 
+// 24-bit pixels to 0x00RRGGBB: four bytes read at a time while a fourth byte
+// follows in the row, the last pixel byte by byte.
 void Row24(const uint8_t* src, int w, uint32_t* dst) {
-    for (int x = 0; x < w; ++x, src += 3)
+    int x = 0;
+    for (; x + 1 < w; ++x, src += 3) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        dst[x] = v & 0xFFFFFF;
+    }
+    for (; x < w; ++x, src += 3)
         dst[x] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
 }
 
+// Index rows mapped to pixels through a table, in chunks of a stack buffer.
+template <void (*RowFn)(const uint8_t*, int, uint8_t*)>
+void MappedRow(const uint8_t* src, int w, uint32_t* dst, const uint32_t* lut) {
+    constexpr int kChunk = 512;
+    uint8_t idx[kChunk];
+    int bitsPer = RowFn == Row1 ? 1 : RowFn == Row4 ? 4 : 8;
+    for (int x = 0; x < w; x += kChunk) {
+        int n = std::min(kChunk, w - x);
+        RowFn(src + size_t(x) * size_t(bitsPer) / 8, n, idx);
+        for (int k = 0; k < n; ++k)
+            dst[x + k] = lut[idx[k]];
+    }
+}
+
+// Index values as they are (the index decoder) or through a table (pixels).
+struct SameIndex {
+    using Pixel = uint8_t;
+    uint8_t operator()(uint8_t v) const { return v; }
+};
+struct ThroughLut {
+    using Pixel = uint32_t;
+    const uint32_t* lut;
+    uint32_t operator()(uint8_t v) const { return lut[v]; }
+};
+
 // Uncompressed rows, bottom-up. A row cut short by the end of the data decodes
-// from a zero-padded copy; rows past the end stay 0.
-template <typename Pixel, void (*RowFn)(const uint8_t*, int, Pixel*)>
+// from a zero-padded copy; rows past the end are `fill`.
+template <typename Pixel, typename RowFn>
 void DecodeRows(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowBytes,
-                uint64_t usedBytes, Pixel* out) {
+                uint64_t usedBytes, Pixel* out, Pixel fill, RowFn row) {
     std::vector<uint8_t> tail;
     for (int r = 0; r < h; ++r) {
+        Pixel* dst = out + size_t(h - 1 - r) * size_t(w);
         uint64_t off = uint64_t(r) * rowBytes;
-        if (off >= avail) break;
+        if (off >= avail) {
+            std::fill_n(dst, size_t(w), fill);
+            continue;
+        }
         const uint8_t* src = bits + off;
         uint64_t have = avail - off;
         if (have < usedBytes) {
@@ -70,7 +108,7 @@ void DecodeRows(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowByt
             std::memcpy(tail.data(), src, have);
             src = tail.data();
         }
-        RowFn(src, w, out + size_t(h - 1 - r) * size_t(w));
+        row(src, w, dst);
     }
 }
 
@@ -99,91 +137,204 @@ inline void Fill(uint8_t* d, uint8_t v, size_t n) {
     if (n > 2) d[2] = v;
 }
 
-// Writes `count` pixels of a run at (x, row) clipped to the row; RLE4 runs
-// alternate the two nibbles of `v` starting with the high one.
-template <bool kFour>
-inline void PutRun(uint8_t* row, uint8_t* def, int64_t x, int w, int count, uint8_t v) {
-    if (x >= w) return;
-    int n = int(std::min<int64_t>(count, w - x));
-    uint8_t* d = row + x;
-    if (!kFour) {
-        Fill(d, v, size_t(n));
-    } else {
-        uint8_t hi = v >> 4, lo = v & 15;
-        if (hi == lo) {
-            Fill(d, hi, size_t(n));
+// The same for 32-bit pixels: pairs of pixels a store, the odd one last.
+inline void Fill(uint32_t* d, uint32_t v, size_t n) {
+    if (n >= 64) {
+        std::fill_n(d, n, v);
+        return;
+    }
+    uint64_t pat = (uint64_t(v) << 32) | v;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+        std::memcpy(d + i, &pat, 8);
+    if (i < n) d[i] = v;
+}
+
+// A BI_RLE8 or BI_RLE4 stream, every pixel of the image written once: the
+// stream's runs where it sets them, `background` where it leaves them (skipped
+// by a delta or an end of line, or after the stream stops). Write positions
+// only move forwards (rows upwards, columns rightwards within a row), so one
+// cursor behind them says where the background goes.
+template <bool kFour, typename Map> class RleDecoder {
+  public:
+    using Pixel = typename Map::Pixel;
+    RleDecoder(int w, int h, Pixel* out, Map map, Pixel background)
+        : w_(w), h_(h), out_(out), map_(map), bg_(background) {}
+
+    void Run(const uint8_t* s, size_t n) {
+        size_t i = 0;
+        int64_t x = 0, y = 0;
+        while (y < h_ && n - i >= 2) {
+            uint8_t c = s[i], v = s[i + 1];
+            i += 2;
+            if (c != 0) {
+                PutRun(x, int(y), c, v);
+                x += c;
+                continue;
+            }
+            switch (v) {
+            case 0: // end of line
+                x = 0;
+                ++y;
+                break;
+            case 1: // end of bitmap
+                Finish();
+                return;
+            case 2: // delta
+                if (n - i < 2) {
+                    Finish();
+                    return;
+                }
+                x += s[i];
+                y += s[i + 1];
+                i += 2;
+                break;
+            default: { // absolute run, padded to a 16-bit boundary
+                size_t bytes = kFour ? (size_t(v) + 1) / 2 : size_t(v);
+                size_t padded = (bytes + 1) & ~size_t(1);
+                size_t have = std::min(bytes, n - i);
+                PutAbsolute(x, int(y), v, s + i, have);
+                if (n - i < padded) { // the stream ends inside the run
+                    Finish();
+                    return;
+                }
+                x += v;
+                i += padded;
+                break;
+            }
+            }
+        }
+        Finish();
+    }
+
+  private:
+    Pixel* Row(int y) const { return out_ + size_t(h_ - 1 - y) * size_t(w_); }
+
+    // Background from the cursor up to column x of row y (both inside the image).
+    void PadTo(int y, int x) {
+        if (y == cy_) {
+            Fill(Row(y) + cx_, bg_, size_t(x - cx_));
+        } else {
+            Fill(Row(cy_) + cx_, bg_, size_t(w_ - cx_));
+            // Rows cy_+1 .. y-1 lie together in memory, the highest first.
+            if (y - cy_ > 1) Fill(Row(y - 1), bg_, size_t(y - cy_ - 1) * size_t(w_));
+            Fill(Row(y), bg_, size_t(x));
+        }
+        cy_ = y;
+        cx_ = x;
+    }
+    void Finish() {
+        if (cy_ < h_) PadTo(h_ - 1, w_);
+    }
+
+    // Writes `count` pixels of a run at (x, y) clipped to the row; RLE4 runs
+    // alternate the two nibbles of `v` starting with the high one.
+    void PutRun(int64_t x, int y, int count, uint8_t v) {
+        if (x >= w_) return;
+        int n = int(std::min<int64_t>(count, w_ - x));
+        PadTo(y, int(x));
+        Pixel* d = Row(y) + x;
+        if (!kFour) {
+            Fill(d, map_(v), size_t(n));
+        } else {
+            Pixel hi = map_(v >> 4), lo = map_(v & 15);
+            if (hi == lo) {
+                Fill(d, hi, size_t(n));
+            } else {
+                for (int k = 0; k + 1 < n; k += 2) {
+                    d[k] = hi;
+                    d[k + 1] = lo;
+                }
+                if (n & 1) d[n - 1] = hi;
+            }
+        }
+        cx_ += n;
+    }
+
+    // Writes up to `count` literal pixels from `src` (`have` bytes readable).
+    void PutAbsolute(int64_t x, int y, int count, const uint8_t* src, size_t have) {
+        if (x >= w_) return;
+        int64_t avail = kFour ? int64_t(have) * 2 : int64_t(have);
+        int n = int(std::min<int64_t>({int64_t(count), avail, w_ - x}));
+        PadTo(y, int(x));
+        Pixel* d = Row(y) + x;
+        if (!kFour) {
+            for (int k = 0; k < n; ++k)
+                d[k] = map_(src[k]);
         } else {
             for (int k = 0; k + 1 < n; k += 2) {
-                d[k] = hi;
-                d[k + 1] = lo;
+                uint8_t b = src[k >> 1];
+                d[k] = map_(b >> 4);
+                d[k + 1] = map_(b & 15);
             }
-            if (n & 1) d[n - 1] = hi;
+            if (n & 1) d[n - 1] = map_(src[(n - 1) >> 1] >> 4);
         }
+        cx_ += n;
     }
-    Fill(def + x, 1, size_t(n));
+
+    int w_, h_;
+    Pixel* out_;
+    Map map_;
+    Pixel bg_;
+    int cy_ = 0, cx_ = 0; // the first pixel not yet written, in stream order
+};
+
+// The checks both decoders share; the image's pixel count on success.
+bool Checked(const DibInfo& info, uint64_t maxPixels, uint64_t& pixels) {
+    if (!ValidInfo(info)) return false;
+    pixels = uint64_t(info.width) * uint64_t(info.height); // both < 2^31: fits
+    if (pixels > maxPixels || pixels > SIZE_MAX / 4) return false;
+    return RowBytes(info.width, info.bitCount) != 0;
 }
 
-// Writes up to `count` literal pixels from `src` (`have` bytes readable).
-template <bool kFour>
-inline void PutAbsolute(uint8_t* row, uint8_t* def, int64_t x, int w, int count, const uint8_t* src,
-                        size_t have) {
-    if (x >= w) return;
-    int64_t avail = kFour ? int64_t(have) * 2 : int64_t(have);
-    int n = int(std::min<int64_t>({int64_t(count), avail, w - x}));
-    uint8_t* d = row + x;
-    if (!kFour) {
-        std::memcpy(d, src, size_t(n));
+// Decodes into `out` (width * height pixels, top-down), every pixel written:
+// indices through `map`, missing uncompressed rows as map(0), pixels an RLE
+// stream leaves alone as `background`.
+template <typename Map, typename Pixel = typename Map::Pixel>
+void DecodeIndexed(const DibInfo& info, const uint8_t* bits, size_t avail, Pixel* out, Map map,
+                   Pixel background) {
+    const int w = info.width, h = info.height;
+    const uint64_t rowBytes = RowBytes(w, info.bitCount);
+    const uint64_t usedBytes = (uint64_t(w) * info.bitCount + 7) / 8;
+    if (info.compression == kBiRle8) {
+        RleDecoder<false, Map>(w, h, out, map, background).Run(bits, avail);
+        return;
+    }
+    if (info.compression == kBiRle4) {
+        RleDecoder<true, Map>(w, h, out, map, background).Run(bits, avail);
+        return;
+    }
+    auto rows = [&](auto rowFn) {
+        DecodeRows(bits, avail, w, h, rowBytes, usedBytes, out, map(0), rowFn);
+    };
+    if constexpr (std::is_same_v<Pixel, uint8_t>) {
+        switch (info.bitCount) {
+        case 1: rows(Row1); break;
+        case 4: rows(Row4); break;
+        default: rows(Row8); break;
+        }
     } else {
-        for (int k = 0; k + 1 < n; k += 2) {
-            uint8_t b = src[k >> 1];
-            d[k] = b >> 4;
-            d[k + 1] = b & 15;
+        const uint32_t* lut = map.lut;
+        switch (info.bitCount) {
+        case 1:
+            rows([lut](const uint8_t* s, int n, uint32_t* d) { MappedRow<Row1>(s, n, d, lut); });
+            break;
+        case 4:
+            rows([lut](const uint8_t* s, int n, uint32_t* d) { MappedRow<Row4>(s, n, d, lut); });
+            break;
+        default:
+            rows([lut](const uint8_t* s, int n, uint32_t* d) {
+                for (int x = 0; x < n; ++x)
+                    d[x] = lut[s[x]];
+            });
+            break;
         }
-        if (n & 1) d[n - 1] = src[(n - 1) >> 1] >> 4;
     }
-    Fill(def + x, 1, size_t(n));
 }
 
-// A BI_RLE8 or BI_RLE4 stream. Rows only move upwards (end of line and delta
-// never go back), so decoding ends once the position leaves the top.
-template <bool kFour>
-void DecodeRle(const uint8_t* s, size_t n, int w, int h, uint8_t* index, uint8_t* def) {
-    size_t i = 0;
-    int64_t x = 0, y = 0;
-    while (y < h && n - i >= 2) {
-        uint8_t c = s[i], v = s[i + 1];
-        i += 2;
-        size_t rowOff = size_t(h - 1 - y) * size_t(w);
-        if (c != 0) {
-            PutRun<kFour>(index + rowOff, def + rowOff, x, w, c, v);
-            x += c;
-            continue;
-        }
-        switch (v) {
-        case 0: // end of line
-            x = 0;
-            ++y;
-            break;
-        case 1: // end of bitmap
-            return;
-        case 2: // delta
-            if (n - i < 2) return;
-            x += s[i];
-            y += s[i + 1];
-            i += 2;
-            break;
-        default: { // absolute run, padded to a 16-bit boundary
-            size_t bytes = kFour ? (size_t(v) + 1) / 2 : size_t(v);
-            size_t padded = (bytes + 1) & ~size_t(1);
-            size_t have = std::min(bytes, n - i);
-            PutAbsolute<kFour>(index + rowOff, def + rowOff, x, w, v, s + i, have);
-            if (n - i < padded) return; // the stream ends inside the run
-            x += v;
-            i += padded;
-            break;
-        }
-        }
-    }
+void Decode24(const DibInfo& info, const uint8_t* bits, size_t avail, uint32_t* out) {
+    const int w = info.width, h = info.height;
+    DecodeRows(bits, avail, w, h, RowBytes(w, 24), uint64_t(w) * 3, out, uint32_t(0), Row24);
 }
 
 } // namespace
@@ -191,40 +342,37 @@ void DecodeRle(const uint8_t* s, size_t n, int w, int h, uint8_t* index, uint8_t
 bool Decode(const DibInfo& info, const uint8_t* bits, size_t avail, Decoded& out,
             uint64_t maxPixels) {
     out = Decoded{};
-    if (!ValidInfo(info)) return false;
+    uint64_t pixels = 0;
+    if (!Checked(info, maxPixels, pixels)) return false;
     if (!bits) avail = 0;
-    const int w = info.width, h = info.height;
-    uint64_t pixels = uint64_t(w) * uint64_t(h); // both < 2^31: fits
-    if (pixels > maxPixels || pixels > SIZE_MAX / 4) return false;
-    const uint64_t rowBytes = RowBytes(w, info.bitCount);
-    if (rowBytes == 0) return false;
-    const uint64_t usedBytes = (uint64_t(w) * info.bitCount + 7) / 8;
-    out.width = w;
-    out.height = h;
+    out.width = info.width;
+    out.height = info.height;
     out.indexed = info.bitCount <= 8;
     if (!out.indexed) {
-        out.rgb.assign(size_t(pixels), 0);
-        DecodeRows<uint32_t, Row24>(bits, avail, w, h, rowBytes, usedBytes, out.rgb.data());
+        out.rgb.resize(size_t(pixels)); // every pixel written
+        Decode24(info, bits, avail, out.rgb.data());
         return true;
     }
-    out.index.assign(size_t(pixels), 0);
-    switch (info.compression) {
-    case kBiRle8:
-    case kBiRle4:
-        out.defined.assign(size_t(pixels), 0);
-        if (info.compression == kBiRle8)
-            DecodeRle<false>(bits, avail, w, h, out.index.data(), out.defined.data());
-        else
-            DecodeRle<true>(bits, avail, w, h, out.index.data(), out.defined.data());
-        return true;
-    default: break;
-    }
-    uint8_t* dst = out.index.data();
-    switch (info.bitCount) {
-    case 1: DecodeRows<uint8_t, Row1>(bits, avail, w, h, rowBytes, usedBytes, dst); break;
-    case 4: DecodeRows<uint8_t, Row4>(bits, avail, w, h, rowBytes, usedBytes, dst); break;
-    default: DecodeRows<uint8_t, Row8>(bits, avail, w, h, rowBytes, usedBytes, dst); break;
-    }
+    out.index.resize(size_t(pixels));
+    DecodeIndexed(info, bits, avail, out.index.data(), SameIndex{}, uint8_t(0));
+    return true;
+}
+
+bool Decodable(const DibInfo& info, uint64_t maxPixels) {
+    uint64_t pixels = 0;
+    return Checked(info, maxPixels, pixels);
+}
+
+bool DecodePixels(const DibInfo& info, const uint8_t* bits, size_t avail,
+                  const std::array<uint32_t, 256>& lut, uint32_t background, uint32_t* out,
+                  uint64_t maxPixels) {
+    uint64_t pixels = 0;
+    if (!out || !Checked(info, maxPixels, pixels)) return false;
+    if (!bits) avail = 0;
+    if (info.bitCount == 24)
+        Decode24(info, bits, avail, out);
+    else
+        DecodeIndexed(info, bits, avail, out, ThroughLut{lut.data()}, background);
     return true;
 }
 

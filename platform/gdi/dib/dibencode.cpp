@@ -6,61 +6,83 @@
 #include "gdi/dib/dibio.h"
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace vst::dib {
 
 static_assert(sizeof(Rgb) == 3, "palettes are compared as bytes");
 
-// The palette as separate channel arrays, padded to whole blocks with entries
-// no colour is near, so the distance loop has a fixed shape the compiler
-// turns into vector code.
 void NearestMatcher::Load(const std::vector<Rgb>& palette) {
     size_t n = std::min<size_t>(palette.size(), 256);
     palette_.assign(palette.begin(), palette.begin() + long(n));
-    size_t padded = (n + kBlock - 1) / kBlock * kBlock;
-    r_.assign(padded, 1 << 12);
-    g_.assign(padded, 1 << 12);
-    b_.assign(padded, 1 << 12);
+    // A colour repeated later in the palette never wins (ties go to the lower
+    // index): only the first of each takes part.
+    distinct_.clear();
     for (size_t i = 0; i < n; ++i) {
-        r_[i] = palette_[i].r;
-        g_[i] = palette_[i].g;
-        b_[i] = palette_[i].b;
+        bool seen = false;
+        for (uint8_t j : distinct_)
+            seen = seen || palette_[j] == palette_[i];
+        if (!seen) distinct_.push_back(uint8_t(i));
     }
+    cells_.assign(size_t(kSide) * kSide * kSide, kUnbuilt);
+    cand_.clear();
     // Every entry starts as a true answer: black's.
-    cache_.fill(uint32_t(Search(Rgb{})) << 24);
+    uint8_t black = Search(0);
+    cache_.fill(uint32_t(black) << 24);
 }
 
-uint8_t NearestMatcher::Search(Rgb c) const {
-    const size_t padded = r_.size();
-    if (padded == 0) return 0;
-    const int32_t* __restrict r = r_.data();
-    const int32_t* __restrict g = g_.data();
-    const int32_t* __restrict b = b_.data();
-    const int32_t cr = c.r, cg = c.g, cb = c.b;
-    auto dist = [&](size_t i) {
-        int32_t dr = r[i] - cr, dg = g[i] - cg, db = b[i] - cb;
-        return dr * dr + dg * dg + db * db;
-    };
-    // First the smallest distance and the first block that has it (a plain
-    // reduction per block), then its lowest index inside that block.
-    int32_t best = INT32_MAX;
-    size_t bestBlock = 0;
-    for (size_t i = 0; i < padded; i += kBlock) {
-        int32_t blockBest = INT32_MAX;
-        for (size_t k = 0; k < kBlock; ++k) {
-            int32_t d = dist(i + k);
-            blockBest = d < blockBest ? d : blockBest;
+// The entries that can be nearest to some colour of the cell: those whose
+// smallest distance to the cell is at most the smallest over all entries of the
+// largest distance to it (the nearest entry of any colour inside is within
+// that, and so is every entry tying with it).
+uint32_t NearestMatcher::BuildCell(uint32_t cell) {
+    const int lo[3] = {int(cell >> (2 * 5)) << kCellBits, int((cell >> 5) & 31) << kCellBits,
+                       int(cell & 31) << kCellBits};
+    const int span = (1 << kCellBits) - 1;
+    int32_t dmin[256], limit = INT32_MAX;
+    for (size_t k = 0; k < distinct_.size(); ++k) {
+        const Rgb& e = palette_[distinct_[k]];
+        const int v[3] = {e.r, e.g, e.b};
+        int32_t near = 0, far = 0;
+        for (int c = 0; c < 3; ++c) {
+            int a = lo[c], b = lo[c] + span;
+            int dn = v[c] < a ? a - v[c] : v[c] > b ? v[c] - b : 0;
+            int df = std::max(std::abs(v[c] - a), std::abs(v[c] - b));
+            near += dn * dn;
+            far += df * df;
         }
-        if (blockBest < best) {
-            best = blockBest;
-            bestBlock = i;
+        dmin[k] = near;
+        limit = std::min(limit, far);
+    }
+    uint32_t offset = uint32_t(cand_.size());
+    for (size_t k = 0; k < distinct_.size(); ++k)
+        if (dmin[k] <= limit) cand_.push_back(distinct_[k]);
+    uint32_t count = uint32_t(cand_.size()) - offset;
+    return cells_[cell] = (offset << 8) | (count - 1);
+}
+
+uint8_t NearestMatcher::Search(uint32_t key) {
+    if (distinct_.empty()) return 0;
+    const int r = int(key >> 16) & 255, g = int(key >> 8) & 255, b = int(key) & 255;
+    uint32_t cell = (uint32_t(r >> kCellBits) << 10) | (uint32_t(g >> kCellBits) << 5) |
+                    uint32_t(b >> kCellBits);
+    uint32_t entry = cells_[cell];
+    if (entry == kUnbuilt) entry = BuildCell(cell);
+    const uint8_t* c = cand_.data() + (entry >> 8);
+    size_t count = (entry & 255) + 1;
+    uint8_t best = c[0];
+    int32_t bestDist = INT32_MAX;
+    for (size_t k = 0; k < count; ++k) {
+        const Rgb& e = palette_[c[k]];
+        int32_t dr = e.r - r, dg = e.g - g, db = e.b - b;
+        int32_t d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+            bestDist = d;
+            best = c[k];
         }
     }
-    size_t i = bestBlock;
-    while (dist(i) != best)
-        ++i;
-    return uint8_t(i);
+    return best;
 }
 
 NearestMatcher::NearestMatcher(const std::vector<Rgb>& palette) {
@@ -256,12 +278,12 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
     std::vector<uint8_t> index(size_t(width) * size_t(height));
     // Neighbours are often alike: a pixel equal to the one before takes its answer.
     uint32_t prev = rgbTopDown[0];
-    uint8_t prevIndex = match(UnpackRgb(prev));
+    uint8_t prevIndex = match.Match(prev);
     for (size_t i = 0; i < index.size(); ++i) {
         uint32_t px = rgbTopDown[i];
         if (px != prev) {
             prev = px;
-            prevIndex = match(UnpackRgb(px));
+            prevIndex = match.Match(px);
         }
         index[i] = prevIndex;
     }
