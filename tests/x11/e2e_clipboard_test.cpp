@@ -409,15 +409,6 @@ TEST(Clipboard, AManagerTakesTheImageAtExitAndNoKeeperIsLeft) {
     EXPECT_FALSE(KeeperRunning());
 }
 
-class TempDirCleanup : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
-            Sh("rm -rf " + Quote(Dir()));
-        else
-            std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
-    }
-};
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
 
 } // namespace
