@@ -435,11 +435,23 @@ std::vector<std::pair<RECT, size_t>> HelpLinks() {
     return out;
 }
 
+namespace {
+WinHelpLog* g_helpLog = nullptr; // SetWinHelpLog
+} // namespace
+
+void SetWinHelpLog(WinHelpLog* log) {
+    g_helpLog = log;
+}
+
 } // namespace vst::user
 
 using namespace vst::user;
 
 BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
+    if (g_helpLog) {
+        g_helpLog->push_back({helpFile ? helpFile : "", command});
+        return TRUE;
+    }
     if (command == HELP_QUIT) {
         if (HWND h = HelpWindow()) DestroyWindow(h);
         return TRUE;
