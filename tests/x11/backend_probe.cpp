@@ -759,7 +759,8 @@ TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
     // Alpha is composited over white: clear red is white, half-clear black is grey.
     std::string rgba = x11test::TempDir() + "/alpha.png";
     ASSERT_EQ(x11test::Sh("convert -size 1x1 xc:'rgba(255,0,0,0)' -size 1x1 "
-                          "xc:'rgba(0,0,0,0.5)' +append PNG32:" + rgba),
+                          "xc:'rgba(0,0,0,0.5)' +append PNG32:" +
+                          rgba),
               0);
     std::vector<uint8_t> dib = x11::PngToDib(ReadFile(rgba));
     ASSERT_EQ(dib.size(), 40u + 8);
