@@ -81,15 +81,8 @@ Surface DecodeWithPillow(const std::string& file, int w, int h) {
                     "open(sys.argv[2],'wb').write(im.tobytes())\nprint(im.size[0],im.size[1])") +
               " " + Quote(file) + " " + Quote(rgb) + " 2>/dev/null");
     if (size != std::to_string(w) + " " + std::to_string(h)) return {};
-    std::ifstream f(rgb, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Surface s = ReadRgbFile(rgb, w, h);
     std::remove(rgb.c_str());
-    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
-    Surface s(w, h, 24);
-    for (size_t i = 0; i < s.pixels.size(); ++i) {
-        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
-        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
-    }
     return s;
 }
 
