@@ -348,17 +348,4 @@ class Program {
     unsigned long frame_ = 0;
 };
 
-// The run's folder goes when every test passed; after a failure (or with
-// VST_E2E_KEEP set) it stays, with the screenshots, for a person to look at.
-// Each test program adds one: ::testing::AddGlobalTestEnvironment(new TempDirCleanup).
-class TempDirCleanup : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
-            Sh("rm -rf " + Quote(Dir()));
-        else
-            std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
-    }
-};
-
 } // namespace vst::e2e
