@@ -32,6 +32,10 @@ void PersistClipboard();
 // Start-up, and a window going away (an opener or a viewer that dies).
 void InitClipboard();
 void ClipboardWindowDestroyed(HWND hwnd);
+// Called once after WinMain returns: an owner that still has formats to render
+// renders them all (WM_RENDERALLFORMATS), and the clipboard's image is handed to
+// the backend so that other programs can still paste it.
+void ClipboardProgramEnding();
 
 // The handles the clipboard holds (its data): the ledger leaves them out, as they
 // are no longer the program's.
