@@ -1,4 +1,4 @@
-// What the window manager and InitMenus need of the clipboard.
+// What the window manager, start-up and InitUser need of the clipboard.
 #pragma once
 #include "display/backend.h"
 #include "windows.h"
