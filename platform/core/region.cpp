@@ -41,7 +41,8 @@ void Region::add(const Rect& r) {
     std::vector<Rect> pieces{r};
     for (const Rect& e : rects_) {
         std::vector<Rect> next;
-        for (const Rect& p : pieces) SubtractOne(p, e, next);
+        for (const Rect& p : pieces)
+            SubtractOne(p, e, next);
         pieces.swap(next);
         if (pieces.empty()) return;
     }
@@ -49,7 +50,7 @@ void Region::add(const Rect& r) {
     if (rects_.size() > 64) {
         // Many small pieces: merge vertically adjacent rectangles of equal span.
         std::sort(rects_.begin(), rects_.end(), [](const Rect& a, const Rect& b) {
-            return a.left != b.left ? a.left < b.left
+            return a.left != b.left     ? a.left < b.left
                    : a.right != b.right ? a.right < b.right
                                         : a.top < b.top;
         });
@@ -66,18 +67,21 @@ void Region::add(const Rect& r) {
 }
 
 void Region::add(const Region& r) {
-    for (const Rect& x : r.rects_) add(x);
+    for (const Rect& x : r.rects_)
+        add(x);
 }
 
 void Region::subtract(const Rect& r) {
     if (r.empty() || rects_.empty()) return;
     std::vector<Rect> out;
-    for (const Rect& e : rects_) SubtractOne(e, r, out);
+    for (const Rect& e : rects_)
+        SubtractOne(e, r, out);
     rects_.swap(out);
 }
 
 void Region::subtract(const Region& r) {
-    for (const Rect& x : r.rects_) subtract(x);
+    for (const Rect& x : r.rects_)
+        subtract(x);
 }
 
 void Region::intersect(const Rect& r) {
@@ -100,12 +104,14 @@ void Region::intersect(const Region& r) {
 }
 
 void Region::offset(int dx, int dy) {
-    for (Rect& e : rects_) e = e.offset(dx, dy);
+    for (Rect& e : rects_)
+        e = e.offset(dx, dy);
 }
 
 long long Region::area() const {
     long long a = 0;
-    for (const Rect& e : rects_) a += (long long)e.width() * e.height();
+    for (const Rect& e : rects_)
+        a += (long long)e.width() * e.height();
     return a;
 }
 

@@ -17,7 +17,7 @@ class Region {
     bool contains(int x, int y) const;
 
     void clear() { rects_.clear(); }
-    void add(const Rect& r);          // union
+    void add(const Rect& r); // union
     void add(const Region& r);
     void subtract(const Rect& r);
     void subtract(const Region& r);

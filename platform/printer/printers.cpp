@@ -240,7 +240,11 @@ class CupsOutput : public PageOutput {
         http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                                     1, 30000, nullptr);
         if (!http) return done(Fail("cannot reach the print server"));
-        int job = cupsCreateJob(http, queue_.c_str(), title_.c_str(), 0, nullptr);
+        // The pages are laid out for the queue's paper already: no scaling.
+        cups_option_t* options = nullptr;
+        int nOptions = cupsAddOption("print-scaling", "none", 0, &options);
+        int job = cupsCreateJob(http, queue_.c_str(), title_.c_str(), nOptions, options);
+        cupsFreeOptions(nOptions, options);
         if (job <= 0) {
             httpClose(http);
             return done(Fail(cupsLastErrorString()));

@@ -1,7 +1,6 @@
 // Reading and writing bitmap files at the file layer: the piece sizes of
-// ReadHuge and WriteHuge (every _lread and _lwrite is recorded by a linker
-// wrap around the platform's functions), the file header WriteDibFile puts in
-// front of a block, and a failing save that must leave the old file alone.
+// ReadHuge and WriteHuge (KERNEL's piece log records every _lread and _lwrite), the file header
+// WriteDibFile puts in front of a block, and a failing save that must leave the old file alone.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
 #include "kernel/kernel_internal.h"
@@ -18,18 +17,9 @@
 #include <vector>
 
 // The recorded calls: the byte count asked of each _lread and _lwrite.
-static std::vector<UINT> gReads, gWrites;
-
-extern "C" UINT __real__Z6_lreadiPvt(HFILE f, void* buf, UINT count);
-extern "C" UINT __wrap__Z6_lreadiPvt(HFILE f, void* buf, UINT count) {
-    gReads.push_back(count);
-    return __real__Z6_lreadiPvt(f, buf, count);
-}
-extern "C" UINT __real__Z7_lwriteiPKvt(HFILE f, const void* buf, UINT count);
-extern "C" UINT __wrap__Z7_lwriteiPKvt(HFILE f, const void* buf, UINT count) {
-    gWrites.push_back(count);
-    return __real__Z7_lwriteiPKvt(f, buf, count);
-}
+static vst::kernel::FilePieceLog gPieces;
+static std::vector<UINT>& gReads = gPieces.reads;
+static std::vector<UINT>& gWrites = gPieces.writes;
 
 namespace fs = std::filesystem;
 
@@ -44,8 +34,10 @@ class FileIo : public ::testing::Test {
         setenv("VISTREL_WINDIR", dir_.c_str(), 1);
         gReads.clear();
         gWrites.clear();
+        vst::kernel::SetFilePieceLog(&gPieces);
     }
     void TearDown() override {
+        vst::kernel::SetFilePieceLog(nullptr);
         vst::kernel::SetWriteBudget(-1);
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, ec);

@@ -33,15 +33,7 @@ class PdfPrinter : public ::testing::Test {
     // pdftoppm's renderer blends a little of the neighbouring pixel into the
     // first row and column of each image pixel, so those are not compared.
     void ExpectImageAt(const printkit::Picture& page, int w, int h, int scale) {
-        vst::Rect ink{page.width, page.height, 0, 0};
-        for (int y = 0; y < page.height; ++y)
-            for (int x = 0; x < page.width; ++x)
-                if (page.at(x, y) != 0xFFFFFF) {
-                    ink.left = std::min(ink.left, x);
-                    ink.top = std::min(ink.top, y);
-                    ink.right = std::max(ink.right, x + 1);
-                    ink.bottom = std::max(ink.bottom, y + 1);
-                }
+        vst::Rect ink = printkit::InkBox(page);
         EXPECT_EQ(ink.left, kMargin);
         EXPECT_EQ(ink.top, kMargin);
         EXPECT_NEAR(ink.right, kMargin + w * scale, 1);

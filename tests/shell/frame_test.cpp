@@ -1,23 +1,21 @@
 // The frame window: the menu states, the command table, the accelerators,
 // Help and its path, and the About and support boxes. WinExec and WinHelp
-// are wrapped at link time so the tests see what the frame asks of them.
+// record their calls in the platform's logs (and start nothing), so the tests
+// see what the frame asks of them.
 #include "program_kit.h"
+#include "kernel/kernel_internal.h"
+#include "user/winhelp_internal.h"
 
 using vst::test::Scenario;
 
 static std::vector<std::string> gExecs;
-static std::vector<std::pair<std::string, UINT>> gHelps;
-
-extern "C" UINT __real__Z7WinExecPKct(LPCSTR cmd, UINT show);
-extern "C" UINT __wrap__Z7WinExecPKct(LPCSTR cmd, UINT show) {
-    gExecs.push_back(std::string(cmd) + " " + std::to_string(show));
-    return 33;
-}
-extern "C" BOOL __real__Z7WinHelptPKctj(HWND hwnd, LPCSTR file, UINT cmd, DWORD data);
-extern "C" BOOL __wrap__Z7WinHelptPKctj(HWND, LPCSTR file, UINT cmd, DWORD) {
-    gHelps.push_back({file, cmd});
-    return TRUE;
-}
+static vst::user::WinHelpLog gHelps;
+// Every test of this binary runs with both logs on.
+[[maybe_unused]] static const bool gLogsOn = [] {
+    vst::kernel::SetWinExecLog(&gExecs);
+    vst::user::SetWinHelpLog(&gHelps);
+    return true;
+}();
 
 namespace {
 

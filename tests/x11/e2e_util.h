@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace vst::e2e {
@@ -302,6 +303,9 @@ class Program {
         return frame_;
     }
     unsigned long frame() const { return frame_; }
+    // The window whose close ends the program: the desktop icon of a copy
+    // whose frame never opened.
+    void closeThrough(unsigned long window) { frame_ = window; }
 
     // The active image through the Save dialog, with the Options frames: `keys`
     // are the mnemonics of the format and depth buttons (alt+w alt+4 ...).

@@ -351,6 +351,7 @@ X11Backend::~X11Backend() {
     surfaces_.clear();
     setOverlay({});
     readImage_.reset();
+    clip_.server.reset();
     if (clip_.win) XDestroyWindow(dpy_, clip_.win);
     for (Cursor c : cursors_)
         XFreeCursor(dpy_, c);
@@ -1313,7 +1314,9 @@ void X11Backend::translate(const XEvent& xe) {
     case SelectionClear:
     case SelectionNotify:
     case PropertyNotify: clipboardEvent(xe); break;
-    default: clipboardOwnerEvent(xe); break;
+    default:
+        if (!clipboardOwnerEvent(xe)) clipboardEvent(xe); // DestroyNotify of a requestor
+        break;
     }
 }
 
