@@ -6,8 +6,8 @@
 // the fixed faces, "Small Fonts"; a height snaps to the largest strike, or whole
 // multiple of one, not above it (else the smallest strike), and the metrics are
 // the strike's own. Without those files, and for every other name, installed
-// scalable faces stand in, sized to the height asked. Heights are cell heights (positive) or character heights
-// (negative); glyphs are crisp monochrome bitmaps of the Windows-1252 characters.
+// scalable faces stand in, sized to the height asked. Heights are cell heights (positive) or
+// character heights (negative); glyphs are crisp monochrome bitmaps of the Windows-1252 characters.
 #include "gdi/fonts.h"
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
