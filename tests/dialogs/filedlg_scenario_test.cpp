@@ -27,21 +27,6 @@ std::string Cwd() {
     return getcwd(buf, sizeof buf) ? buf : "";
 }
 
-struct TempTree {
-    std::string root;
-    TempTree() {
-        char tmpl[] = "/tmp/vst-filedlg-XXXXXX";
-        root = Real(mkdtemp(tmpl));
-        for (const char* f : {"a.bmp", "B.BMP", "c.Rle", "d.txt", ".hidden.bmp"})
-            Touch(root + "/" + f);
-        mkdir((root + "/sub").c_str(), 0755);
-        mkdir((root + "/Zdir").c_str(), 0755);
-        Touch(root + "/sub/x.bmp");
-    }
-    ~TempTree() { std::system(("rm -rf '" + root + "'").c_str()); }
-    static void Touch(const std::string& p) { std::ofstream(p) << "x"; }
-};
-
 // What the program side of a scenario asks for and gets.
 struct Run {
     bool save = false;
@@ -63,6 +48,30 @@ struct Run {
     std::string cwdAtHookOk;
     std::string cwdAfter;
 } g_run;
+
+// A folder of files for one test. It starts the test afresh (what the program
+// side asks for, and the current directory, which the dialogs move) and puts
+// the current directory back before it goes, so that the tests also pass one
+// after another in one process.
+struct TempTree {
+    std::string root;
+    std::string cwdBefore = Cwd();
+    TempTree() {
+        g_run = Run{};
+        char tmpl[] = "/tmp/vst-filedlg-XXXXXX";
+        root = Real(mkdtemp(tmpl));
+        for (const char* f : {"a.bmp", "B.BMP", "c.Rle", "d.txt", ".hidden.bmp"})
+            Touch(root + "/" + f);
+        mkdir((root + "/sub").c_str(), 0755);
+        mkdir((root + "/Zdir").c_str(), 0755);
+        Touch(root + "/sub/x.bmp");
+    }
+    ~TempTree() {
+        if (chdir(cwdBefore.c_str()) != 0) chdir("/");
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+    static void Touch(const std::string& p) { std::ofstream(p) << "x"; }
+};
 
 UINT CALLBACK Hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     (void)dlg;
