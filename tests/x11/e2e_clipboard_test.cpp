@@ -145,6 +145,13 @@ TEST(Clipboard, AMarkedAreaIsReadByOtherProgramsAsPngAndBmp) {
     Key("alt+e");
     EXPECT_EQ(Mismatches(ReadClipboard("image/png", "inmenu.png"), want), 0);
     Key("Escape Escape");
+    // A modal dialog: and while the About box is up.
+    Key("alt+h a");
+    ASSERT_TRUE(WaitFor([] {
+        return !ShOut("xdotool search --onlyvisible --name 'About Vistrel' 2>/dev/null").empty();
+    }));
+    EXPECT_EQ(Mismatches(ReadClipboard("image/bmp", "indialog.bmp"), want), 0);
+    Key("Escape");
     TakeClipboardBack();
 }
 
