@@ -152,6 +152,14 @@ TEST(Clipboard, AMarkedAreaIsReadByOtherProgramsAsPngAndBmp) {
     }));
     EXPECT_EQ(Mismatches(ReadClipboard("image/bmp", "indialog.bmp"), want), 0);
     Key("Escape");
+
+    // Run Clipboard: the viewer, another process, shows the area.
+    Key("alt+f r");
+    unsigned long viewer = WaitWindow("Clipboard");
+    ASSERT_NE(viewer, 0u) << "no clipboard viewer";
+    EXPECT_GE(WaitOnScreen(want, "viewer.png").x, 0) << "the viewer does not show the area";
+    RequestClose(viewer);
+    EXPECT_TRUE(WaitGone("Clipboard"));
     TakeClipboardBack();
 }
 
