@@ -2,6 +2,8 @@
 // the Window menu, a bitmap that cannot be made, the palette messages, and the
 // ledger after Close All.
 #include "program_kit.h"
+#include "bitmap/dibfile.h"
+#include "bitmap/filedlg.h"
 #include <unistd.h>
 
 using vst::test::Scenario;
@@ -26,7 +28,14 @@ class ImageWindows : public ::testing::Test {
 
 TEST_F(ImageWindows, TheFirstOpensAtTheCornerAndIsTitledWithItsSize) {
     kit::Session sc;
-    sc.start(WinMain, "x.bmp y.bmp");
+    sc.start(WinMain, "x.bmp");
+    // The frame starts as an icon, whose MDI client has no room to cascade in:
+    // the second opens once the frame has its size.
+    ShowWindow(kit::Frame(sc), SW_SHOWNORMAL);
+    sc.runUntilIdle();
+    lstrcpy(szFileName, "y.bmp");
+    ASSERT_NE(CreateImageWindow(LoadDibFile(), "y.bmp"), 0);
+    sc.runUntilIdle();
     std::vector<HWND> images = kit::ImageWindows(sc);
     ASSERT_EQ(images.size(), 2u);
     HWND x = sc.findWindow("MDICHILD", "x.bmp (100 x 50 Pixels)");
@@ -36,9 +45,11 @@ TEST_F(ImageWindows, TheFirstOpensAtTheCornerAndIsTitledWithItsSize) {
     RECT rx = ClientRelative(sc, x), ry = ClientRelative(sc, y);
     EXPECT_EQ(rx.left, 0);
     EXPECT_EQ(rx.top, 0);
-    // The second one goes to the MDI client's default place.
-    EXPECT_GE(ry.left, 0);
-    EXPECT_GE(ry.top, 0);
+    // The second one goes to the MDI client's default place: one cascade step
+    // (a caption and a frame) down and right.
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    EXPECT_EQ(ry.left, step);
+    EXPECT_EQ(ry.top, step);
     // The outer size fits a client area as large as the image.
     RECT want;
     SetRect(&want, 0, 0, 100, 50);
@@ -242,6 +253,10 @@ TEST_P(CloseAll, DestroysEveryImageWindowAndKeepsTheClientsVisibility) {
     ASSERT_EQ(images.size(), 3u);
     ShowWindow(images[1], SW_MINIMIZE);
     sc.runUntilIdle();
+    // The minimized one has its icon title, another child of the MDI client,
+    // which Close All must pass over: destroying it as an MDI child is refused,
+    // and a loop that took it for an image window would never end.
+    ASSERT_EQ(sc.findAll("#32772").size(), 1u);
     if (!visible) ShowWindow(hwndMDIClient, SW_HIDE);
     CloseAllImageWindows();
     sc.runUntilIdle();
@@ -250,6 +265,9 @@ TEST_P(CloseAll, DestroysEveryImageWindowAndKeepsTheClientsVisibility) {
     EXPECT_EQ(IsWindowVisible(hwndMDIClient) != 0, visible);
     EXPECT_EQ(sc.ledger().globalBlocks, 0u);
     EXPECT_EQ(sc.ledger().gdiObjects, 0u);
+    for (auto& b : sc.badHandles())
+        ADD_FAILURE() << b;
+    EXPECT_TRUE(sc.findAll("#32772").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, CloseAll, ::testing::Values(true, false),
