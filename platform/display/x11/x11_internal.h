@@ -225,6 +225,9 @@ class X11Backend final : public Backend {
     SurfaceId active_ = 0;    // the surface last activated
     bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};
+    bool haveDamage_ = false; // the Damage extension
+    int damageEvent_ = 0;     // its first event code
+    XID damage_ = 0;          // drawing on the root window since the last hide
     // Cursors: index = CursorId - 1.
     std::vector<Cursor> cursors_;
     std::map<StdCursor, CursorId> stdCursors_;
