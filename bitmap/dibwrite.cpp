@@ -1,13 +1,22 @@
 // Writing bitmap files: the image's bitmap converted by GetDIBits into a packed
 // DIB of the chosen form, then written behind a 14-byte file header. The file
-// is written under a temporary name beside the target and put in its place
-// only once every byte is on disk, so a failed save never spoils the old file.
+// is written under a fresh temporary name beside the target and put in its
+// place only once every byte is on disk, so a failed save never spoils the old
+// file; the saved file keeps the old one's permissions, owner, links and
+// symbolic links.
 #include "bitmap/dibfile.h"
 #include "bitmap/dib.h"
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#define TEMP_SUFFIX ".$$$"
+// Temporary files are created (exclusively) as ".<name>.XXXXXX" beside the target.
+#define TEMP_TEMPLATE ".XXXXXX"
 
 static WORD SupportedDepth(WORD wBits) {
     if (wBits <= 1) return 1;
@@ -145,19 +154,108 @@ static int WriteDibToFile(HFILE hFile, HGLOBAL hDib) {
     return fOk;
 }
 
-int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
-    if (!hDib) return 0;
-    char szTemp[_MAX_PATH + sizeof(TEMP_SUFFIX)];
-    if (!lpszFile || !*lpszFile || lstrlen(lpszFile) >= _MAX_PATH) return 0;
-    lstrcpy(szTemp, lpszFile);
-    lstrcat(szTemp, TEMP_SUFFIX);
+// The file a name stands for: symbolic links followed to their end (which
+// need not exist yet). FALSE for a loop or a path too long.
+static BOOL ResolveLinks(LPCSTR lpszFile, char* lpszTarget, size_t cbTarget) {
+    if (std::strlen(lpszFile) >= cbTarget) return FALSE;
+    std::strcpy(lpszTarget, lpszFile);
+    for (int nHops = 0; nHops < 40; nHops++) {
+        struct stat st;
+        if (lstat(lpszTarget, &st) != 0 || !S_ISLNK(st.st_mode)) return TRUE;
+        char szLink[PATH_MAX];
+        ssize_t cb = readlink(lpszTarget, szLink, sizeof(szLink) - 1);
+        if (cb < 0) return FALSE;
+        szLink[cb] = 0;
+        if (szLink[0] == '/') {
+            if ((size_t)cb >= cbTarget) return FALSE;
+            std::strcpy(lpszTarget, szLink);
+            continue;
+        }
+        // A relative link counts from the folder that holds it.
+        char* lpSlash = std::strrchr(lpszTarget, '/');
+        size_t cbDir = lpSlash ? (size_t)(lpSlash - lpszTarget) + 1 : 0;
+        if (cbDir + (size_t)cb >= cbTarget) return FALSE;
+        std::memcpy(lpszTarget + cbDir, szLink, (size_t)cb + 1);
+    }
+    return FALSE;
+}
 
+// Creates an empty file of a name no other file has, beside lpszTarget, with
+// the permissions (and, where it may, the owner) of the file it will replace,
+// or those of a new file. *pfKeeps says whether renaming it over the target
+// keeps everything about the old file. FALSE when it cannot be created.
+static BOOL CreateTempBeside(LPCSTR lpszTarget, const struct stat* lpOld, char* lpszTemp,
+                             size_t cbTemp, BOOL* pfKeeps) {
+    const char* lpSlash = std::strrchr(lpszTarget, '/');
+    size_t cbDir = lpSlash ? (size_t)(lpSlash - lpszTarget) + 1 : 0;
+    const char* lpszBase = lpszTarget + cbDir;
+    if (cbDir + 1 + std::strlen(lpszBase) + sizeof(TEMP_TEMPLATE) > cbTemp) return FALSE;
+    std::memcpy(lpszTemp, lpszTarget, cbDir);
+    std::snprintf(lpszTemp + cbDir, cbTemp - cbDir, ".%s" TEMP_TEMPLATE, lpszBase);
+    int fd = mkostemp(lpszTemp, O_CLOEXEC);
+    if (fd < 0) return FALSE;
+    *pfKeeps = TRUE;
+    mode_t mode;
+    if (lpOld) {
+        mode = lpOld->st_mode & 07777;
+        struct stat stTemp;
+        if (fstat(fd, &stTemp) != 0)
+            *pfKeeps = FALSE;
+        else if (stTemp.st_uid != lpOld->st_uid || stTemp.st_gid != lpOld->st_gid) {
+            if (fchown(fd, lpOld->st_uid, lpOld->st_gid) != 0) *pfKeeps = FALSE;
+        }
+        if (lpOld->st_nlink > 1) *pfKeeps = FALSE;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) *pfKeeps = FALSE;
+    close(fd);
+    return TRUE;
+}
+
+// Writes the file over lpszName, which exists, from its start; over an old
+// file (fSetEnd) a write of no bytes then sets its end.
+static int WriteDibNamed(LPCSTR lpszName, HGLOBAL hDib, BOOL fSetEnd) {
     OFSTRUCT of;
-    HFILE hFile = OpenFile(szTemp, &of, OF_CREATE | OF_READWRITE);
+    HFILE hFile = OpenFile(lpszName, &of, OF_WRITE);
     if (hFile == HFILE_ERROR) return 0;
-    int fOk = WriteDibToFile(hFile, hDib);
+    int fOk = WriteDibToFile(hFile, hDib) && (!fSetEnd || _lwrite(hFile, "", 0) == 0);
     if (_lclose(hFile) == HFILE_ERROR) fOk = 0;
-    if (fOk && std::rename(szTemp, lpszFile) != 0) fOk = 0;
-    if (!fOk) std::remove(szTemp);
     return fOk;
+}
+
+int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
+    if (!hDib || !lpszFile || !*lpszFile) return 0;
+    char szTarget[PATH_MAX];
+    if (!ResolveLinks(lpszFile, szTarget, sizeof(szTarget))) return 0;
+    struct stat stOld;
+    BOOL fExists = stat(szTarget, &stOld) == 0;
+    if (fExists) {
+        if (S_ISDIR(stOld.st_mode)) return 0;
+        // A file the user may not write is not replaced either.
+        OFSTRUCT of;
+        if (OpenFile(szTarget, &of, OF_WRITE | OF_EXIST) == HFILE_ERROR) return 0;
+    } else if (errno != ENOENT) {
+        return 0;
+    }
+    char szTemp[PATH_MAX];
+    BOOL fKeeps = FALSE;
+    if (!CreateTempBeside(szTarget, fExists ? &stOld : NULL, szTemp, sizeof(szTemp), &fKeeps))
+        return 0;
+    if (!WriteDibNamed(szTemp, hDib, FALSE)) {
+        std::remove(szTemp);
+        return 0;
+    }
+    if (fKeeps || !fExists) {
+        if (std::rename(szTemp, szTarget) == 0) return 1;
+        std::remove(szTemp);
+        return 0;
+    }
+    // Other hard links (or an owner the rename would change) keep only a file
+    // written in place: the whole new file went to disk once, so the room for
+    // it is there; its copy makes way for the rewrite.
+    std::remove(szTemp);
+    return WriteDibNamed(szTarget, hDib, TRUE);
 }

@@ -37,6 +37,9 @@
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow);
 BOOL InitApplication(HINSTANCE hInstance);
 BOOL InitInstance(HINSTANCE hInstance, int nCmdShow);
+// Runs the queue (MDI system keys, the accelerators, then dispatch) until
+// WM_QUIT; returns its wParam.
+int MessageLoop(void);
 
 LRESULT CALLBACK FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LONG FrameCommand(HWND hwnd, WPARAM wId, LPARAM lParam);

@@ -27,7 +27,7 @@ static void WriteBmpAssociation(void) {
         WriteProfileString("extensions", "bmp", "vistrel.exe ^.bmp");
 }
 
-static void MessageLoop(void) {
+int MessageLoop(void) {
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         if (TranslateMDISysAccel(hwndMDIClient, &msg)) continue;
@@ -35,6 +35,7 @@ static void MessageLoop(void) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    return (int)msg.wParam;
 }
 
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow) {

@@ -75,7 +75,9 @@ HandleObject* HandleSpace::peek(HandleKind kind, uint16_t h) const {
     return slots_[h].obj.get();
 }
 
-HandleKind HandleSpace::kindOf(uint16_t h) const { return slots_[h].kind; }
+HandleKind HandleSpace::kindOf(uint16_t h) const {
+    return slots_[h].kind;
+}
 
 std::vector<uint16_t> HandleSpace::live(HandleKind kind) const {
     std::vector<uint16_t> out;

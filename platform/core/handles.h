@@ -14,9 +14,23 @@ namespace vst {
 
 enum class HandleKind : uint8_t {
     Free = 0,
-    Global, Local, File, ProcInstance, Module,
-    Window, Menu, Accel, Cursor, Icon,
-    Dc, Bitmap, Brush, Pen, Font, Palette, Region,
+    Global,
+    Local,
+    File,
+    ProcInstance,
+    Module,
+    Window,
+    Menu,
+    Accel,
+    Cursor,
+    Icon,
+    Dc,
+    Bitmap,
+    Brush,
+    Pen,
+    Font,
+    Palette,
+    Region,
     Resource, // a found or loaded resource (HRSRC and its HGLOBAL); not the program's to free
 };
 const char* HandleKindName(HandleKind kind);

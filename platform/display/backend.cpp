@@ -18,7 +18,11 @@ Backend& CurrentBackend() {
     return *Slot();
 }
 
-void SetBackend(std::unique_ptr<Backend> backend) { Slot() = std::move(backend); }
-bool HasBackend() { return Slot() != nullptr; }
+void SetBackend(std::unique_ptr<Backend> backend) {
+    Slot() = std::move(backend);
+}
+bool HasBackend() {
+    return Slot() != nullptr;
+}
 
 } // namespace vst::display

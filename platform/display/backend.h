@@ -13,36 +13,47 @@
 
 namespace vst::display {
 
-using SurfaceId = uint32_t;   // a top-level surface of ours; 0 = none
-using ForeignId = uint64_t;   // a window of another program; 0 = none
-using CursorId = uint32_t;    // a cursor shape the backend knows; 0 = none (hidden)
+using SurfaceId = uint32_t; // a top-level surface of ours; 0 = none
+using ForeignId = uint64_t; // a window of another program; 0 = none
+using CursorId = uint32_t;  // a cursor shape the backend knows; 0 = none (hidden)
 
 // What the screen is and can do; GetDeviceCaps answers from it.
 struct ScreenInfo {
     int width = 640;
     int height = 480;
-    int bpp = 24;             // 1, 4, 8, 24 or 32
-    int planes = 1;           // 4 with bpp 1 for a planar 16-colour device
+    int bpp = 24;                 // 1, 4, 8, 24 or 32
+    int planes = 1;               // 4 with bpp 1 for a planar 16-colour device
     bool paletteSettable = false; // true: an 8-bit device with a system palette
     int dpiX = 96, dpiY = 96;
 };
 
 enum class SurfaceKind {
-    Normal,  // a top-level window (the frame, a viewer): managed, undecorated
-    Dialog,  // a dialog or message box: transient for its owner
-    Popup,   // a menu or a drop-down list: unmanaged, above everything
-    Icon,    // a minimized top-level window shown as a desktop icon
+    Normal, // a top-level window (the frame, a viewer): managed, undecorated
+    Dialog, // a dialog or message box: transient for its owner
+    Popup,  // a menu or a drop-down list: unmanaged, above everything
+    Icon,   // a minimized top-level window shown as a desktop icon
 };
 
 struct SurfaceDesc {
     SurfaceKind kind = SurfaceKind::Normal;
-    Rect rect;                // outer rectangle on the screen
+    Rect rect; // outer rectangle on the screen
     std::string title;
-    SurfaceId owner = 0;      // stacked above this one (dialogs, popups)
+    SurfaceId owner = 0; // stacked above this one (dialogs, popups)
 };
 
 // Standard cursor shapes; resource cursors are registered with defineCursor.
-enum class StdCursor { Arrow = 1, Wait, Cross, IBeam, SizeNS, SizeWE, SizeNWSE, SizeNESW, SizeAll, No };
+enum class StdCursor {
+    Arrow = 1,
+    Wait,
+    Cross,
+    IBeam,
+    SizeNS,
+    SizeWE,
+    SizeNWSE,
+    SizeNESW,
+    SizeAll,
+    No
+};
 
 struct CursorImage {
     int width = 32, height = 32;
@@ -60,9 +71,9 @@ enum class EventType {
     ButtonUp,
     KeyDown,
     KeyUp,
-    Char,             // a typed character (after keyboard layout and modifiers)
-    CloseRequest,     // the window manager asks a surface to close
-    FocusIn,          // a surface got the keyboard focus from the system
+    Char,         // a typed character (after keyboard layout and modifiers)
+    CloseRequest, // the window manager asks a surface to close
+    FocusIn,      // a surface got the keyboard focus from the system
     FocusOut,
     Expose,           // part of a surface must be presented again (backend lost it)
     SurfaceMoved,     // the window manager moved or resized a surface: rect holds it
@@ -75,17 +86,17 @@ enum Modifiers : uint32_t { ModShift = 1, ModCtrl = 2, ModAlt = 4, ModNumLock = 
 
 struct Event {
     EventType type = EventType::None;
-    SurfaceId surface = 0;    // the surface the event belongs to, if any
-    Point pos;                // pointer position on the screen
-    int button = 0;           // 1 left, 2 middle, 3 right
-    uint16_t vk = 0;          // virtual-key code (KeyDown, KeyUp)
-    uint16_t scan = 0;        // scan code, bit 8 set for extended keys
-    uint32_t ch = 0;          // character code (Char), Windows-1252
-    uint32_t mods = 0;        // Modifiers at the time of the event
-    uint32_t time = 0;        // milliseconds, for double clicks
-    Rect rect;                // Expose, SurfaceMoved
-    uint16_t format = 0;      // ClipboardRequest: CF_ format
-    uint32_t requestId = 0;   // ClipboardRequest
+    SurfaceId surface = 0;  // the surface the event belongs to, if any
+    Point pos;              // pointer position on the screen
+    int button = 0;         // 1 left, 2 middle, 3 right
+    uint16_t vk = 0;        // virtual-key code (KeyDown, KeyUp)
+    uint16_t scan = 0;      // scan code, bit 8 set for extended keys
+    uint32_t ch = 0;        // character code (Char), Windows-1252
+    uint32_t mods = 0;      // Modifiers at the time of the event
+    uint32_t time = 0;      // milliseconds, for double clicks
+    Rect rect;              // Expose, SurfaceMoved
+    uint16_t format = 0;    // ClipboardRequest: CF_ format
+    uint32_t requestId = 0; // ClipboardRequest
 };
 
 class Backend {
@@ -102,6 +113,12 @@ class Backend {
     virtual void setSurfaceRect(SurfaceId id, const Rect& rect) = 0;
     virtual void setSurfaceTitle(SurfaceId id, const std::string& title) = 0;
     virtual void showSurface(SurfaceId id, bool visible) = 0;
+    // The parts of a surface that show (surface coordinates); elsewhere what
+    // lies beneath shows through. Empty: all of it (the default).
+    virtual void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) {
+        (void)id;
+        (void)shape;
+    }
     // Raise above every other surface of ours (and activate it with the window manager).
     virtual void raiseSurface(SurfaceId id, bool activate) = 0;
     // Pixels of a surface: `pixels` is the whole surface in the screen's format;
@@ -126,8 +143,8 @@ class Backend {
 
     // Windows of other programs (and of other copies of this program).
     struct ForeignInfo {
-        Rect outer;   // with the window manager's frame
-        Rect client;  // the client window
+        Rect outer;  // with the window manager's frame
+        Rect client; // the client window
         std::string title;
     };
     // What is at a screen point: one of our surfaces, a foreign window, or neither
@@ -135,6 +152,10 @@ class Backend {
     virtual void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) = 0;
     virtual bool foreignInfo(ForeignId id, ForeignInfo& info) = 0; // false when gone
     virtual bool raiseForeign(ForeignId id) = 0;
+    // The desktop icons other programs on this platform show (other copies of
+    // this program among them), in screen coordinates: a new icon of ours goes
+    // beside them, never on one of them.
+    virtual std::vector<Rect> foreignDesktopIcons() { return {}; }
 
     // The clipboard of other programs. Formats are CF_ numbers (CF_DIB, CF_BITMAP ...).
     virtual void clipboardOwn(const std::vector<uint16_t>& formats) = 0;

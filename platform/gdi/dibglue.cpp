@@ -14,6 +14,8 @@
 namespace vst::gdi {
 namespace {
 
+bool g_sizeUnreported = false; // SetDibSizeUnreported
+
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
 // Bytes readable (or writable) at p: the rest of its memory block (0 at its
@@ -297,6 +299,11 @@ bool TakeEncoded(const Surface& s, int topRow, EncodeKey key, std::vector<uint8_
 }
 
 } // namespace
+
+void SetDibSizeUnreported(bool on) {
+    g_sizeUnreported = on;
+}
+
 } // namespace vst::gdi
 
 using namespace vst;
@@ -403,7 +410,7 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
 
     // Header and colour table.
     // The caller's header stays as it was but for the size of the bits.
-    if (!core) info->bmiHeader.biSizeImage = DWORD(sizeImage);
+    if (!core) info->bmiHeader.biSizeImage = bits || !g_sizeUnreported ? DWORD(sizeImage) : 0;
     uint8_t* tab = reinterpret_cast<uint8_t*>(info) + headerSize;
     for (size_t i = 0; i < entries; ++i) {
         Rgb c = i < table.size() ? table[i] : Rgb{};

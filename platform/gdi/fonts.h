@@ -16,7 +16,10 @@ struct Glyph {
 };
 
 struct RealFont {
-    std::string family; // what fontconfig gave
+    std::string family;     // what fontconfig gave
+    bool bitmap = false;    // one strike of a Windows 3.x bitmap face, glyphs by Windows-1252 code
+    bool synthBold = false; // bold asked of a face that is not: glyphs widened by a pixel
+    int scale = 1;          // a bitmap strike drawn at this whole multiple
     int em = 12;
     int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
     int avgWidth = 0, maxWidth = 0;
@@ -29,6 +32,10 @@ struct RealFont {
 
 // The realized font of a DC's selected font (never null: falls back to the system font).
 RealFont& DcFont(const DcObj& dc);
+
+// Whether the Windows 3.x bitmap faces (MS Sans Serif, System ...) were found; without
+// them every face is a scalable one (said once on stderr).
+bool BitmapFacesInstalled();
 
 // A run of Windows-1252 text.
 struct TextRun {

@@ -79,4 +79,8 @@ using DeviceDriverFactory = std::function<std::unique_ptr<DeviceDriver>(
     const char* driver, const char* device, const char* output, bool infoOnly)>;
 void SetDeviceDriverFactory(DeviceDriverFactory factory);
 
+// For tests: while on, GetDIBits asked for the size only (no bits) leaves
+// biSizeImage 0, as some display drivers do, so a caller must estimate it.
+void SetDibSizeUnreported(bool on);
+
 } // namespace vst::gdi

@@ -21,6 +21,7 @@ namespace vst::kernel {
 namespace {
 
 long long g_writeBudget = -1;
+FilePieceLog* g_pieceLog = nullptr; // SetFilePieceLog
 
 // DOS error codes as OFSTRUCT.nErrCode reports them.
 constexpr UINT kErrFileNotFound = 2;
@@ -210,6 +211,10 @@ std::string NormalizeHostPath(const std::string& abs) {
     return out.empty() ? "/" : out;
 }
 
+void SetFilePieceLog(FilePieceLog* log) {
+    g_pieceLog = log;
+}
+
 void SetWriteBudget(long long bytes) {
     g_writeBudget = bytes < 0 ? -1 : bytes;
 }
@@ -286,6 +291,7 @@ HFILE _lcreat(LPCSTR name, int) {
 }
 
 UINT _lread(HFILE f, void* buf, UINT count) {
+    if (g_pieceLog) g_pieceLog->reads.push_back(count);
     HostFile* file = Find(f, "_lread");
     if (!file || (count && !buf)) return UINT(HFILE_ERROR);
     long long n = ReadAll(file, buf, count);
@@ -293,6 +299,7 @@ UINT _lread(HFILE f, void* buf, UINT count) {
 }
 
 UINT _lwrite(HFILE f, const void* buf, UINT count) {
+    if (g_pieceLog) g_pieceLog->writes.push_back(count);
     HostFile* file = Find(f, "_lwrite");
     if (!file || (count && !buf)) return UINT(HFILE_ERROR);
     long long n = WriteAll(file, buf, count);

@@ -59,6 +59,15 @@ void RegisterExport(const char* module, const char* name, uint16_t ordinal, Expo
 // bytes have been written (-1 = never).
 void SetWriteBudget(long long bytes);
 
+// Calls tests watch. While a piece log is set, every _lread and _lwrite appends
+// the byte count asked of it. While an exec log is set, WinExec appends
+// "command show" and starts nothing, answering 33 (success). nullptr ends both.
+struct FilePieceLog {
+    std::vector<uint16_t> reads, writes; // UINT counts
+};
+void SetFilePieceLog(FilePieceLog* log);
+void SetWinExecLog(std::vector<std::string>* log);
+
 // The ledger's view of memory: lines "global 0x1234 size 100 locks 1" for each
 // live block, and the number of blocks whose lock count is above 0.
 std::vector<std::string> MemoryLedgerLines();

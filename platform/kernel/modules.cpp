@@ -151,6 +151,8 @@ std::vector<std::string> SplitCommandLine(const char* cmd) {
     return words;
 }
 
+std::vector<std::string>* g_execLog = nullptr; // SetWinExecLog
+
 } // namespace
 
 std::string ProgramDataPath(const std::string& path) {
@@ -190,6 +192,10 @@ void RegisterExport(const char* module, const char* name, uint16_t ordinal, Expo
         }
     }
     list.push_back(Export{upper, ordinal, proc});
+}
+
+void SetWinExecLog(std::vector<std::string>* log) {
+    g_execLog = log;
 }
 
 size_t LiveProcInstanceCount() {
@@ -277,8 +283,12 @@ void FreeProcInstance(FARPROC proc) {
     hs.recordBad("FreeProcInstance: no such instance", vst::HandleKind::ProcInstance, 0);
 }
 
-UINT WinExec(LPCSTR cmdLine, UINT) {
+UINT WinExec(LPCSTR cmdLine, UINT show) {
     if (!cmdLine) return 2;
+    if (g_execLog) {
+        g_execLog->push_back(std::string(cmdLine) + " " + std::to_string(show));
+        return 33;
+    }
     ReapChildren();
     std::vector<std::string> words = SplitCommandLine(cmdLine);
     if (words.empty()) return 2;

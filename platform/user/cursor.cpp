@@ -148,6 +148,28 @@ void DrawIconAt(Window* top, Point p, HICON icon, const Region& clip) {
     AddDamage(top, Rect{p.x, p.y, p.x + 32, p.y + 32});
 }
 
+std::vector<Rect> IconMaskRects(HICON icon, Point p) {
+    std::vector<Rect> out;
+    const IconObj* ic = IconOfHandle(icon);
+    if (!ic) return out;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32;) {
+            auto clear = [&](int i) {
+                return (ic->andMask[size_t(y * 4 + i / 8)] & (0x80 >> (i % 8))) != 0;
+            };
+            if (clear(x)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < 32 && !clear(end))
+                ++end;
+            out.push_back(Rect{p.x + x, p.y + y, p.x + end, p.y + y + 1});
+            x = end;
+        }
+    return out;
+}
+
 } // namespace vst::user
 
 using namespace vst;

@@ -1,7 +1,7 @@
 // DefWindowProc: the default answer to every message, with the platform's own
 // non-client behaviour: hit-testing, moving by the caption, sizing by the frame,
 // the minimize and maximize buttons, the system-menu box and the menu bar
-// (through the menu room's hooks), the keyboard's Alt and F10, desktop and
+// (through the menus' hooks), the keyboard's Alt and F10, desktop and
 // MDI icons (a click opens the system menu, a double click restores).
 #include "gdi/gdi_internal.h"
 #include "user/user_hooks.h"
@@ -36,8 +36,101 @@ Rect ToParent(Window* w, const Rect& screen) {
     return screen.offset(-o.x, -o.y);
 }
 
-// `fromMenu`: chosen from the system menu, with no button held: the window
-// follows the pointer until the next press or release.
+// The outline that follows the pointer while a window moves or sizes: a frame
+// of inverted strips on the screen, as thick as a sizing border (one pixel for
+// other windows), clipped to the parent's client area for a child. It lives on
+// one screen DC, so nothing of it outlasts the loop.
+class DragOutline {
+  public:
+    explicit DragOutline(Window* w) : hdc_(GetDC(0)) {
+        thick_ = (w->style & WS_THICKFRAME) ? std::max(1, GetSystemMetrics(SM_CXFRAME)) : 1;
+        clip_ = Parent(w) ? ClientScreenRect(Parent(w))
+                          : Rect{0, 0, S().screen.width, S().screen.height};
+    }
+    ~DragOutline() {
+        show(Rect{});
+        ReleaseDC(0, hdc_);
+    }
+    DragOutline(const DragOutline&) = delete;
+    DragOutline& operator=(const DragOutline&) = delete;
+
+    void show(const Rect& r) {
+        if (r == shown_) return;
+        invert(shown_);
+        invert(r);
+        shown_ = r;
+    }
+
+  private:
+    void invert(const Rect& r) {
+        if (r.empty()) return;
+        int t = std::min({thick_, r.width() / 2, r.height() / 2});
+        if (t <= 0) t = 1;
+        const Rect strips[] = {
+            Rect{r.left, r.top, r.right, r.top + t},
+            Rect{r.left, r.bottom - t, r.right, r.bottom},
+            Rect{r.left, r.top + t, r.left + t, r.bottom - t},
+            Rect{r.right - t, r.top + t, r.right, r.bottom - t},
+        };
+        for (const Rect& strip : strips) {
+            Rect c = strip.intersect(clip_);
+            if (!c.empty()) PatBlt(hdc_, c.left, c.top, c.width(), c.height(), DSTINVERT);
+        }
+    }
+    HDC hdc_;
+    int thick_ = 1;
+    Rect clip_;
+    Rect shown_;
+};
+
+// The next mouse or key message while the window holds the capture; false
+// when the window died or WM_QUIT arrived.
+bool NextMouseOrKey(HWND hwnd, MSG& m) {
+    for (;;) {
+        if (!IsWindow(hwnd)) return false;
+        if (PeekMessage(&m, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) return true;
+        if (PeekMessage(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) return true;
+        if (PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return false;
+        WaitMessage();
+    }
+}
+
+// The rectangle `orig` moved (HTCAPTION) or sized by the edges of `ht` by (dx, dy),
+// no smaller than minW x minH.
+Rect TrackedRect(const Rect& orig, int ht, int dx, int dy, int minW, int minH) {
+    Rect r = orig;
+    if (ht == HTCAPTION) return orig.offset(dx, dy);
+    bool left = ht == HTLEFT || ht == HTTOPLEFT || ht == HTBOTTOMLEFT;
+    bool right = ht == HTRIGHT || ht == HTTOPRIGHT || ht == HTBOTTOMRIGHT;
+    bool top = ht == HTTOP || ht == HTTOPLEFT || ht == HTTOPRIGHT;
+    bool bottom = ht == HTBOTTOM || ht == HTBOTTOMLEFT || ht == HTBOTTOMRIGHT;
+    if (left) r.left = std::min(orig.left + dx, orig.right - minW);
+    if (right) r.right = std::max(orig.right + dx, orig.left + minW);
+    if (top) r.top = std::min(orig.top + dy, orig.bottom - minH);
+    if (bottom) r.bottom = std::max(orig.bottom + dy, orig.top + minH);
+    return r;
+}
+
+// The edges an arrow key adds to those being sized from the keyboard.
+int EdgesWithArrow(int ht, UINT vk) {
+    bool horizontal = vk == VK_LEFT || vk == VK_RIGHT;
+    bool left = ht == HTLEFT || ht == HTTOPLEFT || ht == HTBOTTOMLEFT;
+    bool right = ht == HTRIGHT || ht == HTTOPRIGHT || ht == HTBOTTOMRIGHT;
+    bool top = ht == HTTOP || ht == HTTOPLEFT || ht == HTTOPRIGHT;
+    bool bottom = ht == HTBOTTOM || ht == HTBOTTOMLEFT || ht == HTBOTTOMRIGHT;
+    if (horizontal && !left && !right) (vk == VK_LEFT ? left : right) = true;
+    if (!horizontal && !top && !bottom) (vk == VK_UP ? top : bottom) = true;
+    if (top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    return left ? HTLEFT : HTRIGHT;
+}
+
+// Moves (HTCAPTION) or sizes (the HT code of an edge or corner) a window: an
+// outline follows the pointer and the window goes there once, at the release.
+// A right press or Esc puts everything back. `fromMenu`: chosen from the system
+// menu, with no button held: the outline follows the pointer until the next
+// press or release, the arrow keys move it in steps (for Size the first arrows
+// pick the edges to move) and Enter accepts.
 void MoveSizeLoop(HWND hwnd, int ht, Point start, bool fromMenu = false) {
     Window* w = PeekWnd(hwnd);
     if (!w) return;
@@ -54,53 +147,61 @@ void MoveSizeLoop(HWND hwnd, int ht, Point start, bool fromMenu = false) {
         minW = std::max(1, int(mmi.ptMinTrackSize.x));
         minH = std::max(1, int(mmi.ptMinTrackSize.y));
     }
+    constexpr int kKeyStep = 8;
+    bool keyEdges = fromMenu && ht != HTCAPTION; // Size: the first arrows choose the edges
+    bool edgesChosen = false;
     HWND oldCapture = SetCapture(hwnd);
-    MSG m;
-    bool cancel = false;
-    while (NextMouse(hwnd, m)) {
-        Point p{m.pt.x, m.pt.y};
-        int dx = p.x - start.x, dy = p.y - start.y;
-        Rect r = orig;
-        switch (ht) {
-        case HTCAPTION: r = orig.offset(dx, dy); break;
-        case HTLEFT: r.left = std::min(orig.left + dx, orig.right - minW); break;
-        case HTRIGHT: r.right = std::max(orig.right + dx, orig.left + minW); break;
-        case HTTOP: r.top = std::min(orig.top + dy, orig.bottom - minH); break;
-        case HTBOTTOM: r.bottom = std::max(orig.bottom + dy, orig.top + minH); break;
-        case HTTOPLEFT:
-            r.left = std::min(orig.left + dx, orig.right - minW);
-            r.top = std::min(orig.top + dy, orig.bottom - minH);
-            break;
-        case HTTOPRIGHT:
-            r.right = std::max(orig.right + dx, orig.left + minW);
-            r.top = std::min(orig.top + dy, orig.bottom - minH);
-            break;
-        case HTBOTTOMLEFT:
-            r.left = std::min(orig.left + dx, orig.right - minW);
-            r.bottom = std::max(orig.bottom + dy, orig.top + minH);
-            break;
-        case HTBOTTOMRIGHT:
-            r.right = std::max(orig.right + dx, orig.left + minW);
-            r.bottom = std::max(orig.bottom + dy, orig.top + minH);
-            break;
-        default: break;
+    Rect r = orig;
+    bool accept = false;
+    {
+        DragOutline outline(w);
+        outline.show(r);
+        Point cur = start;
+        MSG m;
+        while (NextMouseOrKey(hwnd, m)) {
+            bool done = false, cancel = false;
+            if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+                UINT vk = m.wParam;
+                if (vk == VK_RETURN) {
+                    accept = true;
+                    done = true;
+                } else if (vk == VK_ESCAPE) {
+                    done = cancel = true;
+                } else if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN) {
+                    if (keyEdges) {
+                        int edges = EdgesWithArrow(edgesChosen ? ht : 0, vk);
+                        if (!edgesChosen || edges != ht) {
+                            // A new edge starts from where the outline is now.
+                            orig = r;
+                            start = cur;
+                            ht = edges;
+                            edgesChosen = true;
+                        }
+                    }
+                    cur.x += vk == VK_LEFT ? -kKeyStep : vk == VK_RIGHT ? kKeyStep : 0;
+                    cur.y += vk == VK_UP ? -kKeyStep : vk == VK_DOWN ? kKeyStep : 0;
+                    SetCursorPos(cur.x, cur.y);
+                }
+            } else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
+                cur = Point{m.pt.x, m.pt.y};
+                if (m.message == WM_RBUTTONDOWN) {
+                    done = cancel = true;
+                } else if (m.message == WM_LBUTTONUP || (fromMenu && m.message == WM_LBUTTONDOWN)) {
+                    accept = true;
+                    done = true;
+                }
+            }
+            if (cancel) break;
+            r = TrackedRect(orig, ht, cur.x - start.x, cur.y - start.y, minW, minH);
+            outline.show(r);
+            if (done) break;
         }
-        if (m.message == WM_RBUTTONDOWN) {
-            cancel = true;
-            r = orig;
-        }
-        if (!(w = PeekWnd(hwnd))) break;
-        Rect cur = ScreenRect(w);
-        if (!(r == cur)) {
-            Rect pr = ToParent(w, r);
-            SetWindowPos(hwnd, 0, pr.left, pr.top, pr.width(), pr.height(),
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        if (m.message == WM_LBUTTONUP || cancel) break;
-        if (fromMenu && (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN)) break;
     }
     if (S().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
+    if (!accept || !(w = PeekWnd(hwnd)) || r == ScreenRect(w)) return;
+    Rect pr = ToParent(w, r);
+    SetWindowPos(hwnd, 0, pr.left, pr.top, pr.width(), pr.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A press on a minimized window: a drag moves the icon, a click opens its

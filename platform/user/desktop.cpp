@@ -220,7 +220,8 @@ Point IconSlotPos(int slot, Point area) {
     return Point{col * spX + (spX - cxIcon) / 2, area.y - (row + 1) * spY + 6};
 }
 
-Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area) {
+Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area,
+                   const std::vector<Rect>& others) {
     int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
     int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
     int slots = std::max(1, area.x / spX) * std::max(1, area.y / spY);
@@ -234,18 +235,23 @@ Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point are
                 !o->rc.intersect(cell).empty())
                 used = true;
         }
+        for (const Rect& o : others)
+            if (!o.intersect(cell).empty()) used = true;
         if (!used) return pos;
     }
     return IconSlotPos(0, area);
 }
 
 Point NextDesktopIconPos(Window* w) {
-    return FreeIconSlot(w, S().topLevels, Point{S().screen.width, S().screen.height});
+    // Icons of other programs on this platform (other copies of this one) keep
+    // their places too.
+    return FreeIconSlot(w, S().topLevels, Point{S().screen.width, S().screen.height},
+                        display::CurrentBackend().foreignDesktopIcons());
 }
 
 Rect DesktopIconSurfaceRect(Window* w, Point iconPos) {
     Point t = TitleSize(w->text);
-    int width = std::max(32, t.x + 6);
+    int width = std::min(GetSystemMetrics(SM_CXICONSPACING), std::max(32, t.x + 6));
     int left = iconPos.x + 16 - width / 2;
     return Rect{left, iconPos.y, left + width, iconPos.y + 32 + 3 + t.y + 2};
 }
@@ -257,9 +263,15 @@ void PaintDesktopIcon(Window* w) {
     Point o{w->rc.left - w->rcSurface.left, w->rc.top - w->rcSurface.top};
     HICON icon = w->cls->wc.hIcon ? w->cls->wc.hIcon : LoadIcon(0, IDI_APPLICATION);
     DrawIconAt(w, o, icon, all);
-    if (w->text.empty()) return;
+    // The desktop shows through the icon's transparent pixels; the title keeps
+    // its box.
+    std::vector<Rect> shape = IconMaskRects(icon, o);
     Point t = TitleSize(w->text);
     Rect tr{0, 35, w->backing.width, std::min(w->backing.height, 35 + t.y + 2)};
+    if (!w->text.empty()) shape.push_back(tr);
+    if (shape.empty()) shape.push_back(Rect{o.x, o.y, o.x + 1, o.y + 1});
+    display::CurrentBackend().setSurfaceShape(w->surface, shape);
+    if (w->text.empty()) return;
     bool active = w->ncActive;
     if (active) FillSurface(w, tr, SysPixel(COLOR_HIGHLIGHT), &all);
     gdi::DrawTarget target{&w->backing, [h = w->hwnd](const Rect& r) { AddDamage(PeekWnd(h), r); }};

@@ -5,6 +5,7 @@
 #include "core/handles.h"
 #include "core/region.h"
 #include "display/backend.h"
+#include "user/rect_util.h"
 #include "windows.h"
 #include <deque>
 #include <memory>
@@ -169,8 +170,10 @@ Rect DesktopIconSurfaceRect(Window* w, Point iconPos);
 // SM_CXICONSPACING x SM_CYICONSPACING cells filled left to right from the
 // bottom up, each with room for the icon and its two-line title.
 Point IconSlotPos(int slot, Point area);
-// The first slot of `area` that no icon of `siblings` (other than `w`) covers.
-Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area);
+// The first slot of `area` that no icon of `siblings` (other than `w`) and
+// none of `others` covers.
+Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area,
+                   const std::vector<Rect>& others = {});
 
 // Positions (winpos.cpp).
 void MoveResize(Window* w, const Rect& rc, bool sendMsgs, bool redraw);
@@ -192,6 +195,8 @@ void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Cursors (cursor.cpp).
 void ApplyCursor();
 void DrawIconAt(Window* top, Point surfacePos, HICON icon, const Region& clip);
+// The opaque pixels of an icon placed at `p`, as runs of rows.
+std::vector<Rect> IconMaskRects(HICON icon, Point p);
 
 // Proxy windows for windows of other programs (desktop.cpp).
 HWND ProxyFor(display::ForeignId id);
@@ -210,20 +215,5 @@ struct EraseBrush {
     explicit EraseBrush(HBRUSH b);
     ~EraseBrush();
 };
-
-inline RECT MkRect(int l, int t, int r, int b) {
-    RECT o;
-    o.left = int16_t(l);
-    o.top = int16_t(t);
-    o.right = int16_t(r);
-    o.bottom = int16_t(b);
-    return o;
-}
-inline RECT ToRECT(const Rect& r) {
-    return MkRect(r.left, r.top, r.right, r.bottom);
-}
-inline Rect FromRECT(const RECT& r) {
-    return Rect{r.left, r.top, r.right, r.bottom};
-}
 
 } // namespace vst::user

@@ -26,6 +26,11 @@ bool LoadHelpFile(const std::string& path, HelpFile& out);
 // The topic with that title (case-insensitive), -1 when none.
 long FindHelpTopic(const HelpFile& f, const std::string& title);
 
+// For tests: while a log is set, WinHelp appends (file, command) of each call
+// and opens nothing, answering TRUE; nullptr ends it.
+typedef std::vector<std::pair<std::string, UINT>> WinHelpLog;
+void SetWinHelpLog(WinHelpLog* log);
+
 // The help window WinHelp opened (0 when none) and the topic it shows.
 HWND HelpWindow();
 size_t HelpCurrentTopic();

@@ -1,6 +1,7 @@
 // The packed DIB's header queries on blocks from the global heap: header kinds
 // told apart by the size field, colour counts, table sizes, where the bits
 // start, widths and heights, row sizes and the rounding of a fresh header.
+#include "bmp_bytes.h"
 #include "bitmap/dib.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -27,34 +28,23 @@ class DibBlock {
     BYTE* p_;
 };
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-    v[at] = x & 0xFF;
-    v[at + 1] = x >> 8;
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = (x >> (8 * i)) & 0xFF;
-}
-
 std::vector<uint8_t> InfoHeader(int32_t w, int32_t h, uint16_t bits, uint32_t clrUsed = 0) {
-    std::vector<uint8_t> v(40, 0);
-    Put32(v, 0, 40);
-    Put32(v, 4, (uint32_t)w);
-    Put32(v, 8, (uint32_t)h);
-    Put16(v, 12, 1);
-    Put16(v, 14, bits);
-    Put32(v, 32, clrUsed);
-    return v;
+    vst::test::BmpFields f;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = bits;
+    f.biClrUsed = clrUsed;
+    return vst::test::DibHeaderBytes(f);
 }
 
+// A core header of `size` bytes (12, or more: any size but 40 reads as core).
 std::vector<uint8_t> CoreHeader(uint32_t size, uint16_t w, uint16_t h, uint16_t bits) {
-    std::vector<uint8_t> v(size < 12 ? 12 : size, 0);
-    Put32(v, 0, size);
-    Put16(v, 4, w);
-    Put16(v, 6, h);
-    Put16(v, 8, 1);
-    Put16(v, 10, bits);
-    return v;
+    vst::test::BmpFields f;
+    f.biSize = size;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = bits;
+    return vst::test::DibHeaderBytes(f);
 }
 
 struct HeaderCase {

@@ -1,21 +1,10 @@
-// Saving when the platform says nothing of the size beforehand: GetDIBits is
-// wrapped at link time so that its sizing call leaves biSizeImage 0, and the
-// block is then sized by the estimate (one and a half times the rows for a
+// Saving when the platform says nothing of the size beforehand: GDI's sizing
+// call of GetDIBits leaves biSizeImage 0 (SetDibSizeUnreported), and the block
+// is then sized by the estimate (one and a half times the rows for a
 // compressed form) and written whole.
 #include "program_kit.h"
 #include "bitmap/dibfile.h"
-
-static bool gHideSize;
-
-extern "C" int __real__Z9GetDIBitsttttPvP13tagBITMAPINFOt(HDC, HBITMAP, UINT, UINT, void*,
-                                                          BITMAPINFO*, UINT);
-extern "C" int __wrap__Z9GetDIBitsttttPvP13tagBITMAPINFOt(HDC hdc, HBITMAP bmp, UINT start,
-                                                          UINT lines, void* bits, BITMAPINFO* info,
-                                                          UINT usage) {
-    int n = __real__Z9GetDIBitsttttPvP13tagBITMAPINFOt(hdc, bmp, start, lines, bits, info, usage);
-    if (gHideSize && !bits && info && info->bmiHeader.biSize == 40) info->bmiHeader.biSizeImage = 0;
-    return n;
-}
+#include "gdi/gdi_internal.h"
 
 namespace {
 
@@ -48,9 +37,9 @@ TEST_P(Estimate, SizesTheBlockWhenThePlatformGivesNoSize) {
         std::memcpy(GlobalLock(hSrc), src.data() + 14, src.size() - 14);
         GlobalUnlock(hSrc);
         HBITMAP hbm = DibToBitmap(hSrc, 0);
-        gHideSize = true;
+        vst::gdi::SetDibSizeUnreported(true);
         HGLOBAL hDib = BitmapToDibFormat(hbm, format, bits, 0);
-        gHideSize = false;
+        vst::gdi::SetDibSizeUnreported(false);
         size = hDib ? GlobalSize(hDib) : 0;
         written = WriteDibFile(path.c_str(), hDib);
         if (hDib) GlobalFree(hDib);

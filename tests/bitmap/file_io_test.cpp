@@ -1,13 +1,15 @@
 // Reading and writing bitmap files at the file layer: the piece sizes of
-// ReadHuge and WriteHuge (every _lread and _lwrite is recorded by a linker
-// wrap around the platform's functions), the file header WriteDibFile puts in
-// front of a block, and a failing save that must leave the old file alone.
+// ReadHuge and WriteHuge (KERNEL's piece log records every _lread and _lwrite), the file header
+// WriteDibFile puts in front of a block, and a failing save that must leave the old file alone.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
 #include "kernel/kernel_internal.h"
+#include "program_kit.h"
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -15,18 +17,9 @@
 #include <vector>
 
 // The recorded calls: the byte count asked of each _lread and _lwrite.
-static std::vector<UINT> gReads, gWrites;
-
-extern "C" UINT __real__Z6_lreadiPvt(HFILE f, void* buf, UINT count);
-extern "C" UINT __wrap__Z6_lreadiPvt(HFILE f, void* buf, UINT count) {
-    gReads.push_back(count);
-    return __real__Z6_lreadiPvt(f, buf, count);
-}
-extern "C" UINT __real__Z7_lwriteiPKvt(HFILE f, const void* buf, UINT count);
-extern "C" UINT __wrap__Z7_lwriteiPKvt(HFILE f, const void* buf, UINT count) {
-    gWrites.push_back(count);
-    return __real__Z7_lwriteiPKvt(f, buf, count);
-}
+static vst::kernel::FilePieceLog gPieces;
+static std::vector<UINT>& gReads = gPieces.reads;
+static std::vector<UINT>& gWrites = gPieces.writes;
 
 namespace fs = std::filesystem;
 
@@ -41,8 +34,10 @@ class FileIo : public ::testing::Test {
         setenv("VISTREL_WINDIR", dir_.c_str(), 1);
         gReads.clear();
         gWrites.clear();
+        vst::kernel::SetFilePieceLog(&gPieces);
     }
     void TearDown() override {
+        vst::kernel::SetFilePieceLog(nullptr);
         vst::kernel::SetWriteBudget(-1);
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, ec);
@@ -221,17 +216,155 @@ TEST_F(FileIo, AFullDiskLeavesTheOldFileAsItWas) {
 TEST_F(FileIo, AnUnwritableDirectoryWritesNothing) {
     HGLOBAL hDib = MakeBlock(1000);
     EXPECT_EQ(WriteDibFile((dir_ + "/no/such/dir/x.bmp").c_str(), hDib), 0);
-    if (geteuid() != 0) {
-        fs::create_directory(Path("ro"));
-        Put(Path("ro/pic.bmp"), "OLD");
-        fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(WriteDibFile(Path("ro/pic.bmp").c_str(), hDib), 0);
-        fs::permissions(Path("ro"), fs::perms::owner_all);
-        EXPECT_EQ(Slurp(Path("ro/pic.bmp")), "OLD");
+    // A writable file in a folder the user may not write: no temporary file can
+    // go beside it, and the file is left as it was.
+    fs::create_directory(Path("ro"));
+    Put(Path("ro/pic.bmp"), "OLD");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(Path("ro").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(Path("ro/pic.bmp").c_str(), 65534, 65534), 0);
     }
+    fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(kit::AsUnprivileged(
+                  [&] { return WriteDibFile(Path("ro/pic.bmp").c_str(), hDib) == 0 ? 0 : 1; }),
+              0);
+    fs::permissions(Path("ro"), fs::perms::owner_all);
+    EXPECT_EQ(Slurp(Path("ro/pic.bmp")), "OLD");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("ro")), {}), 1);
     GlobalFree(hDib);
-    for (const std::string& name : Names())
-        EXPECT_EQ(name.find("$$$"), std::string::npos);
+}
+
+// What a save keeps of the file it replaces. Each case lays out the folder,
+// saves over `name` and checks what became of it; no temporary file remains.
+struct KeepCase {
+    const char* what;
+    std::function<void(const std::string& dir)> setup;
+    const char* name;
+    std::function<void(const std::string& dir, const std::string& saved)> check;
+    std::vector<std::string> names; // the folder afterwards
+};
+
+class SaveKeeps : public FileIo, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(SaveKeeps, WhatTheOldFileWas) {
+    const KeepCase& c = GetParam();
+    c.setup(dir_);
+    HGLOBAL hDib = MakeBlock(5000);
+    ASSERT_EQ(WriteDibFile(Path(c.name).c_str(), hDib), 1);
+    std::string saved = Slurp(Path(c.name));
+    EXPECT_EQ(saved.substr(14), BlockBytes(hDib));
+    c.check(dir_, saved);
+    EXPECT_EQ(Names(), c.names);
+    GlobalFree(hDib);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveKeeps,
+    ::testing::Values(
+        KeepCase{"ANewFileHasTheUsualMode",
+                 [](const std::string&) {},
+                 "new.bmp",
+                 [](const std::string& dir, const std::string&) {
+                     mode_t mask = umask(0);
+                     umask(mask);
+                     EXPECT_EQ(StatOf(dir + "/new.bmp").st_mode & 0777, 0666 & ~mask);
+                 },
+                 {"new.bmp"}},
+        KeepCase{"Mode0600",
+                 [](const std::string& dir) {
+                     std::ofstream(dir + "/pic.bmp") << "OLD";
+                     chmod((dir + "/pic.bmp").c_str(), 0600);
+                 },
+                 "pic.bmp",
+                 [](const std::string& dir, const std::string&) {
+                     EXPECT_EQ(StatOf(dir + "/pic.bmp").st_mode & 07777, 0600u);
+                 },
+                 {"pic.bmp"}},
+        KeepCase{"ASymbolicLinkAndItsTarget",
+                 [](const std::string& dir) {
+                     mkdir((dir + "/real").c_str(), 0700);
+                     std::ofstream(dir + "/real/pic.bmp") << "OLD";
+                     symlink("real/pic.bmp", (dir + "/link.bmp").c_str());
+                 },
+                 "link.bmp",
+                 [](const std::string& dir, const std::string& saved) {
+                     EXPECT_TRUE(S_ISLNK(StatOf(dir + "/link.bmp").st_mode));
+                     std::ifstream in(dir + "/real/pic.bmp", std::ios::binary);
+                     std::string target((std::istreambuf_iterator<char>(in)), {});
+                     EXPECT_EQ(target, saved);
+                     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/real"), {}), 1);
+                 },
+                 {"link.bmp", "real"}},
+        KeepCase{"ALinkToAFileNotThereYet",
+                 [](const std::string& dir) { symlink("later.bmp", (dir + "/link.bmp").c_str()); },
+                 "link.bmp",
+                 [](const std::string& dir, const std::string&) {
+                     EXPECT_TRUE(S_ISLNK(StatOf(dir + "/link.bmp").st_mode));
+                     EXPECT_TRUE(S_ISREG(StatOf(dir + "/later.bmp").st_mode));
+                 },
+                 {"later.bmp", "link.bmp"}},
+        KeepCase{"HardLinks",
+                 [](const std::string& dir) {
+                     std::ofstream(dir + "/a.bmp") << std::string(9000, 'x');
+                     link((dir + "/a.bmp").c_str(), (dir + "/b.bmp").c_str());
+                 },
+                 "a.bmp",
+                 [](const std::string& dir, const std::string& saved) {
+                     EXPECT_EQ(StatOf(dir + "/a.bmp").st_ino, StatOf(dir + "/b.bmp").st_ino);
+                     EXPECT_EQ(StatOf(dir + "/a.bmp").st_nlink, 2u);
+                     std::ifstream in(dir + "/b.bmp", std::ios::binary);
+                     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), saved);
+                 },
+                 {"a.bmp", "b.bmp"}},
+        KeepCase{"AUsersFileNamedLikeTheOldTemporary",
+                 [](const std::string& dir) {
+                     std::ofstream(dir + "/pic.bmp") << "OLD";
+                     std::ofstream(dir + "/pic.bmp.$$$") << "mine";
+                 },
+                 "pic.bmp",
+                 [](const std::string& dir, const std::string&) {
+                     std::ifstream in(dir + "/pic.bmp.$$$");
+                     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "mine");
+                 },
+                 {"pic.bmp", "pic.bmp.$$$"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FileIo, AFullDiskLeavesHardLinkedFilesAsTheyWere) {
+    const std::string old(9000, 'x');
+    Put(Path("a.bmp"), old);
+    ASSERT_EQ(link(Path("a.bmp").c_str(), Path("b.bmp").c_str()), 0);
+    HGLOBAL hDib = MakeBlock(20000);
+    vst::kernel::SetWriteBudget(10000);
+    EXPECT_EQ(WriteDibFile(Path("a.bmp").c_str(), hDib), 0);
+    vst::kernel::SetWriteBudget(-1);
+    EXPECT_EQ(Slurp(Path("b.bmp")), old);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    GlobalFree(hDib);
+}
+
+TEST_F(FileIo, AReadOnlyFileIsNotReplaced) {
+    // The folder is the user's and writable; the file is the user's, read-only.
+    Put(Path("pic.bmp"), "OLD");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(Path("pic.bmp").c_str(), 65534, 65534), 0);
+    }
+    chmod(Path("pic.bmp").c_str(), 0444);
+    HGLOBAL hDib = MakeBlock(1000);
+    EXPECT_EQ(kit::AsUnprivileged(
+                  [&] { return WriteDibFile(Path("pic.bmp").c_str(), hDib) == 0 ? 0 : 1; }),
+              0);
+    EXPECT_EQ(Slurp(Path("pic.bmp")), "OLD");
+    EXPECT_EQ(StatOf(Path("pic.bmp")).st_mode & 0777, 0444u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"pic.bmp"}));
+    GlobalFree(hDib);
 }
 
 } // namespace

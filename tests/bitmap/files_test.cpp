@@ -3,6 +3,7 @@
 #include "program_kit.h"
 #include "bitmap/filedlg.h"
 #include "kernel/kernel_internal.h"
+#include <sys/stat.h>
 #include <unistd.h>
 
 using vst::test::Scenario;
@@ -524,6 +525,35 @@ INSTANTIATE_TEST_SUITE_P(
                                40},
                       SizeCase{"Core4", IDC_FMT_OS2, IDC_BITS_4, 14 + 12 + 48 + 153600, 74, 12}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Root may write anything: the save runs as an unprivileged user, the owner of
+// the read-only file and of its writable folder.
+TEST_F(Files, ASaveOverAReadOnlyFileIsRefused) {
+    kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
+    std::string old = kit::ReadBytes(dir_ / "a.bmp");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir_.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((dir_ / "a.bmp").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod((dir_ / "a.bmp").c_str(), 0444), 0);
+    int rc = kit::AsUnprivileged([&] {
+        kit::Session sc;
+        Start(sc, "a.bmp");
+        HWND dlg = Command(sc, IDM_SAVE);
+        if (!dlg) return 2;
+        SetDlgItemText(dlg, IDC_FD_NAME, "a.bmp");
+        sc.pressDialogButton(dlg, IDOK);
+        auto question = sc.messageBox();
+        if (question && question->text != "Error writing bitmap.") sc.answerMessageBox(IDYES);
+        auto box = sc.messageBox();
+        if (!box || box->text != "Error writing bitmap.") return 3;
+        sc.answerMessageBox(IDOK);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(kit::ReadBytes(dir_ / "a.bmp"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
 
 TEST_F(Files, ASaveOverAnExistingFileOnAFullDiskKeepsTheOldFile) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(64, 64, 24, {}, kit::Pattern));

@@ -94,7 +94,7 @@ TEST(DibParse, ReadsFieldsAndTableColours) {
 TEST(DibParse, PaletteIndexTablesAreSixteenBitEntries) {
     auto hdr = InfoHeader(4, 4, 4);
     for (int i = 0; i < 16; ++i)
-        Put16(hdr, uint32_t(300 + i));
+        vst::test::PutLe(hdr, uint32_t(300 + i), 2);
     DibInfo info;
     ASSERT_TRUE(ParseHeader(hdr.data(), hdr.size(), true, info));
     EXPECT_EQ(info.tableBytes, 32u);

@@ -1,6 +1,7 @@
-// Helpers of the DIB codec tests: little-endian header builders, whole-file
+// Helpers of the DIB codec tests: header builders (over bmp_bytes.h), whole-file
 // reading, and running the independent decoders into raw RGB.
 #pragma once
+#include "bmp_bytes.h"
 #include "gdi/dib/dibcodec.h"
 #include <cstdint>
 #include <cstdio>
@@ -14,50 +15,31 @@
 
 namespace dibtest {
 
-inline void Put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
-
 // A 40-byte info header followed by `table` entries of grey RGBQUADs (entry i: i, i, i).
 inline std::vector<uint8_t> InfoHeader(int32_t w, int32_t h, int bits, uint32_t comp = 0,
                                        uint32_t clrUsed = 0, uint32_t table = 0,
                                        uint16_t planes = 1) {
-    std::vector<uint8_t> v;
-    Put32(v, 40);
-    Put32(v, uint32_t(w));
-    Put32(v, uint32_t(h));
-    Put16(v, planes);
-    Put16(v, uint32_t(bits));
-    Put32(v, comp);
-    Put32(v, 0);
-    Put32(v, 0);
-    Put32(v, 0);
-    Put32(v, clrUsed);
-    Put32(v, 0);
-    for (uint32_t i = 0; i < table; ++i) {
-        uint8_t g = uint8_t(i);
-        v.insert(v.end(), {g, g, g, 0});
-    }
-    return v;
+    vst::test::BmpFields f;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biPlanes = planes;
+    f.biBitCount = uint16_t(bits);
+    f.biCompression = comp;
+    f.biClrUsed = clrUsed;
+    for (uint32_t i = 0; i < table; ++i)
+        f.table.push_back((i & 0xFF) * 0x010101u);
+    return vst::test::DibHeaderBytes(f);
 }
 
 inline std::vector<uint8_t> CoreHeader(int16_t w, int16_t h, int bits, uint32_t table = 0) {
-    std::vector<uint8_t> v;
-    Put32(v, 12);
-    Put16(v, uint16_t(w));
-    Put16(v, uint16_t(h));
-    Put16(v, 1);
-    Put16(v, uint32_t(bits));
-    for (uint32_t i = 0; i < table; ++i) {
-        uint8_t g = uint8_t(i);
-        v.insert(v.end(), {g, g, g});
-    }
-    return v;
+    vst::test::BmpFields f;
+    f.biSize = 12;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = uint16_t(bits);
+    for (uint32_t i = 0; i < table; ++i)
+        f.table.push_back((i & 0xFF) * 0x010101u);
+    return vst::test::DibHeaderBytes(f);
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -71,13 +53,9 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 }
 
 // A .bmp file: the 14-byte file header in front of a packed DIB.
+using vst::test::BmpFileBytes;
 inline std::vector<uint8_t> BmpFile(const std::vector<uint8_t>& dib, uint32_t offBits) {
-    std::vector<uint8_t> f{'B', 'M'};
-    Put32(f, uint32_t(dib.size() + 14));
-    Put32(f, 0);
-    Put32(f, offBits + 14);
-    f.insert(f.end(), dib.begin(), dib.end());
-    return f;
+    return BmpFileBytes(dib, offBits);
 }
 
 // A fresh directory of this test process under the system temp folder, removed

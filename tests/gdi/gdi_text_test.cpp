@@ -1,6 +1,7 @@
 // Text: font metrics are sane and consistent with what is drawn, text draws pixels
 // in the text colour, DrawText measures and aligns, mnemonics are underlined.
 #include "fake_backend.h"
+#include "gdi/fonts.h"
 #include "windows.h"
 #include <gtest/gtest.h>
 
@@ -42,31 +43,45 @@ class Text : public ::testing::Test {
 };
 
 TEST_F(Text, StockAndDialogFontMetrics) {
+    // With the Windows 3.x bitmap faces each font is one of their VGA strikes,
+    // with that strike's own metrics (height snapped down to a strike there is);
+    // scalable faces are sized to the height and measure the letters' mean width.
+    bool bitmap = vst::gdi::BitmapFacesInstalled();
     struct Case {
         HFONT font;
         int minH, maxH;
+        int height, aveWidth; // the strike's, with the bitmap faces
     };
     HFONT helv = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
     HFONT big =
         CreateFont(24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
-    Case cases[] = {{HFONT(GetStockObject(SYSTEM_FONT)), 14, 16},
-                    {HFONT(GetStockObject(ANSI_VAR_FONT)), 11, 13},
-                    {HFONT(GetStockObject(ANSI_FIXED_FONT)), 11, 13},
-                    {helv, 11, 15},
-                    {big, 20, 24}};
+    HFONT tiny = CreateFont(-4, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+    HFONT huge = CreateFont(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+    Case cases[] = {{HFONT(GetStockObject(SYSTEM_FONT)), 14, 16, 16, 7},
+                    {HFONT(GetStockObject(ANSI_VAR_FONT)), 11, 13, 13, 5},
+                    {HFONT(GetStockObject(ANSI_FIXED_FONT)), 11, 13, 13, 8},
+                    {helv, 11, 15, 13, 5},
+                    {big, 20, 24, 20, 8},  // 12 points, the largest strike
+                    {tiny, 4, 13, 13, 5}}; // below every strike: the smallest
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
         SelectObject(dc, c.font);
         TEXTMETRIC tm;
         ASSERT_TRUE(GetTextMetrics(dc, &tm));
         EXPECT_GE(tm.tmHeight, c.minH);
         EXPECT_LE(tm.tmHeight, c.maxH);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-        EXPECT_GT(tm.tmAveCharWidth, 2);
+        EXPECT_GT(tm.tmAveCharWidth, 1);
         EXPECT_LT(tm.tmAveCharWidth, tm.tmHeight);
         EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
         DWORD ext = GetTextExtent(dc, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 52);
-        EXPECT_NEAR(LOWORD(ext) / 52.0, tm.tmAveCharWidth, 1.0);
         EXPECT_EQ(HIWORD(ext), tm.tmHeight);
+        if (bitmap) {
+            EXPECT_EQ(tm.tmHeight, c.height);
+            EXPECT_EQ(tm.tmAveCharWidth, c.aveWidth);
+        } else if (c.font != tiny) {
+            EXPECT_NEAR(LOWORD(ext) / 52.0, tm.tmAveCharWidth, 1.0);
+        }
     }
     SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
     EXPECT_EQ(LOWORD(GetTextExtent(dc, "iiii", 4)), LOWORD(GetTextExtent(dc, "WWWW", 4)));
@@ -81,6 +96,8 @@ TEST_F(Text, StockAndDialogFontMetrics) {
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     EXPECT_TRUE(DeleteObject(helv));
     EXPECT_TRUE(DeleteObject(big));
+    EXPECT_TRUE(DeleteObject(tiny));
+    EXPECT_TRUE(DeleteObject(huge));
 }
 
 TEST_F(Text, TextOutDrawsInsideItsCell) {
@@ -112,6 +129,31 @@ TEST_F(Text, TextOutDrawsInsideItsCell) {
     Rect ink2 = Inked(0xFFFFFF);
     EXPECT_LE(ink2.right, 4);
     EXPECT_LE(ink2.bottom, 4);
+}
+
+TEST_F(Text, DialogTextAndItsBoldAreCrispAndBoldIsAPixelWider) {
+    // 8-point Helv as dialogs ask for it, regular and bold (made from the regular
+    // face where it has no bold of its own): only paper and ink, no smoothing.
+    SetTextColor(dc, RGB(0, 0, 255));
+    SetBkMode(dc, TRANSPARENT);
+    int inked[2] = {};
+    DWORD width[2] = {};
+    for (int bold = 0; bold < 2; ++bold) {
+        HFONT f = CreateFont(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                             0, VARIABLE_PITCH | FF_SWISS, "Helv");
+        HGDIOBJ was = SelectObject(dc, f);
+        PatBlt(dc, 0, 0, 200, 60, WHITENESS);
+        width[bold] = LOWORD(GetTextExtent(dc, "Il", 2));
+        ASSERT_TRUE(TextOut(dc, 4, 4, "Il", 2));
+        for (uint32_t p : s().pixels) {
+            EXPECT_TRUE(p == 0xFFFFFF || p == 0x0000FF) << std::hex << p;
+            inked[bold] += p == 0x0000FF;
+        }
+        SelectObject(dc, was);
+        DeleteObject(f);
+    }
+    EXPECT_GT(inked[1], inked[0]);
+    EXPECT_GE(width[1], width[0] + 1);
 }
 
 TEST_F(Text, DrawTextMeasuresAlignsAndUnderlinesMnemonics) {

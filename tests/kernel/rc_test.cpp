@@ -166,11 +166,9 @@ TEST_F(Resources, IconCursorBitmapAndDataLayouts) {
     EXPECT_EQ(Load("KTESTDATA", RT_RCDATA), (Bytes{1, 0, 2, 0, 0, 0, 'a', 'b'}));
 }
 
-#ifdef VST_HAVE_PROGRAM_RESOURCES
 TEST_F(Resources, ProgramResourcesAreLinkedWithoutAReference) {
     EXPECT_NE(vst::kernel::FindResourceEntry("MainMenu", RT_MENU), nullptr);
 }
-#endif
 
 // vstrc on scripts with faults: it fails with the place of the fault and writes
 // no output.

@@ -214,6 +214,20 @@ inline Picture ReadPpm(const std::string& path) {
     return p;
 }
 
+// The bounding box of what is not white paper.
+inline vst::Rect InkBox(const Picture& page) {
+    vst::Rect ink{page.width, page.height, 0, 0};
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.at(x, y) != 0xFFFFFF) {
+                ink.left = std::min(ink.left, x);
+                ink.top = std::min(ink.top, y);
+                ink.right = std::max(ink.right, x + 1);
+                ink.bottom = std::max(ink.bottom, y + 1);
+            }
+    return ink;
+}
+
 // The first page of a PDF as pdftoppm renders it at 300 dpi.
 inline Picture RenderPdf(const std::string& pdf) {
     std::string prefix = pdf + ".render";

@@ -4,6 +4,7 @@
 // for WinMain).
 #pragma once
 #include "hostmain/runtime.h"
+#include "bmp_bytes.h"
 #include "harness.h"
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kit {
@@ -42,6 +45,22 @@ class TempDir {
   private:
     std::string path_;
 };
+
+// Runs `body` in a child process as an unprivileged user (nobody, when the
+// tests run as root, who may write anything) and gives the child's exit
+// status: the body's result, 0 for success. Call it before a scenario starts
+// (the child is a copy of a process with one thread).
+inline int AsUnprivileged(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -76,53 +95,36 @@ inline uint16_t Get16(const std::string& s, size_t at) {
 // pixel function gives a colour-table index (1, 4, 8 bits) or 0xRRGGBB (24).
 inline std::string MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& table,
                            const std::function<uint32_t(int, int)>& pixel, bool core = false) {
-    size_t headerSize = core ? 12 : 40;
-    size_t entry = core ? 3 : 4;
-    size_t tableBytes = table.size() * entry;
-    size_t row = ((size_t(w) * bits + 31) & ~size_t(31)) / 8;
-    size_t offBits = 14 + headerSize + tableBytes;
-    std::string f(offBits + row * h, '\0');
-    f[0] = 'B';
-    f[1] = 'M';
-    Put32(f, 2, uint32_t(f.size()));
-    Put32(f, 10, uint32_t(offBits));
-    Put32(f, 14, uint32_t(headerSize));
-    if (core) {
-        Put16(f, 18, w);
-        Put16(f, 20, h);
-        Put16(f, 22, 1);
-        Put16(f, 24, bits);
-    } else {
-        Put32(f, 18, w);
-        Put32(f, 22, h);
-        Put16(f, 26, 1);
-        Put16(f, 28, bits);
-        Put32(f, 34, uint32_t(row * h));
+    size_t row = vst::test::BmpRowBytes(w, bits);
+    vst::test::BmpFields f;
+    f.biSize = core ? 12 : 40;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = uint16_t(bits);
+    f.table = table;
+    if (!core) {
+        f.biSizeImage = uint32_t(row * h);
         // A table shorter than the depth allows says how long it is.
-        if (bits <= 8 && table.size() != (size_t(1) << bits)) Put32(f, 46, uint32_t(table.size()));
+        if (bits <= 8 && table.size() != (size_t(1) << bits)) f.biClrUsed = uint32_t(table.size());
     }
-    for (size_t i = 0; i < table.size(); ++i) {
-        size_t at = 14 + headerSize + i * entry;
-        f[at] = char(table[i] & 0xFF);
-        f[at + 1] = char((table[i] >> 8) & 0xFF);
-        f[at + 2] = char((table[i] >> 16) & 0xFF);
-    }
+    std::vector<uint8_t> px(row * h, 0);
     for (int y = 0; y < h; ++y) {
-        size_t at = offBits + size_t(h - 1 - y) * row;
+        size_t at = size_t(h - 1 - y) * row;
         for (int x = 0; x < w; ++x) {
             uint32_t v = pixel(x, y);
             switch (bits) {
-            case 1: f[at + x / 8] = char(f[at + x / 8] | ((v & 1) << (7 - x % 8))); break;
-            case 4: f[at + x / 2] = char(f[at + x / 2] | ((v & 15) << (x % 2 ? 0 : 4))); break;
-            case 8: f[at + x] = char(v); break;
+            case 1: px[at + x / 8] = uint8_t(px[at + x / 8] | ((v & 1) << (7 - x % 8))); break;
+            case 4: px[at + x / 2] = uint8_t(px[at + x / 2] | ((v & 15) << (x % 2 ? 0 : 4))); break;
+            case 8: px[at + x] = uint8_t(v); break;
             default:
-                f[at + 3 * x] = char(v & 0xFF);
-                f[at + 3 * x + 1] = char((v >> 8) & 0xFF);
-                f[at + 3 * x + 2] = char((v >> 16) & 0xFF);
+                px[at + 3 * x] = uint8_t(v & 0xFF);
+                px[at + 3 * x + 1] = uint8_t((v >> 8) & 0xFF);
+                px[at + 3 * x + 2] = uint8_t((v >> 16) & 0xFF);
             }
         }
     }
-    return f;
+    std::vector<uint8_t> file = vst::test::BmpFileBytes(f, px);
+    return std::string(file.begin(), file.end());
 }
 
 // A 24-bit picture whose every pixel differs from its neighbours.
@@ -173,17 +175,9 @@ inline int BareMain(uint16_t hInstance, uint16_t, char*, int) {
     return Body()();
 }
 
-// The program's message loop, as WinMain runs it.
-inline int MessageLoop() {
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-        if (TranslateMDISysAccel(hwndMDIClient, &msg)) continue;
-        if (TranslateAccelerator(hwndFrame, hAccel, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return 0;
-}
+// The program's own message loop (shell/winmain.cpp), for a body that runs the
+// queue as WinMain does.
+using ::MessageLoop;
 
 inline HWND Frame(const vst::test::Scenario& sc) {
     return sc.findWindow("VistrelClass");

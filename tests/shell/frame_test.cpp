@@ -1,23 +1,23 @@
 // The frame window: the menu states, the command table, the accelerators,
 // Help and its path, and the About and support boxes. WinExec and WinHelp
-// are wrapped at link time so the tests see what the frame asks of them.
+// record their calls in the platform's logs (and start nothing), so the tests
+// see what the frame asks of them.
 #include "program_kit.h"
+#include "kernel/kernel_internal.h"
+#include "user/menu_internal.h"
+#include "user/user_hooks.h"
+#include "user/winhelp_internal.h"
 
 using vst::test::Scenario;
 
 static std::vector<std::string> gExecs;
-static std::vector<std::pair<std::string, UINT>> gHelps;
-
-extern "C" UINT __real__Z7WinExecPKct(LPCSTR cmd, UINT show);
-extern "C" UINT __wrap__Z7WinExecPKct(LPCSTR cmd, UINT show) {
-    gExecs.push_back(std::string(cmd) + " " + std::to_string(show));
-    return 33;
-}
-extern "C" BOOL __real__Z7WinHelptPKctj(HWND hwnd, LPCSTR file, UINT cmd, DWORD data);
-extern "C" BOOL __wrap__Z7WinHelptPKctj(HWND, LPCSTR file, UINT cmd, DWORD) {
-    gHelps.push_back({file, cmd});
-    return TRUE;
-}
+static vst::user::WinHelpLog gHelps;
+// Every test of this binary runs with both logs on.
+[[maybe_unused]] static const bool gLogsOn = [] {
+    vst::kernel::SetWinExecLog(&gExecs);
+    vst::user::SetWinHelpLog(&gHelps);
+    return true;
+}();
 
 namespace {
 
@@ -280,5 +280,34 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SimpleBox,
                                            BoxCase{"SupportMouse", IDM_TECHSUPPORT,
                                                    Close::MouseOk}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(FrameBar, DraggedNarrowTheMenuBarWrapsAndEveryItemShows) {
+    kit::Session sc;
+    sc.start(WinMain, "");
+    HWND frame = kit::Frame(sc);
+    ShowWindow(frame, SW_RESTORE);
+    MoveWindow(frame, 0, 0, 768, 500, TRUE);
+    sc.runUntilIdle();
+    // The right border dragged to the left, as a hand does it.
+    sc.drag(766, 300, 170, 300, 4);
+    RECT rc;
+    GetWindowRect(frame, &rc);
+    ASSERT_EQ(rc.right - rc.left, 172);
+    auto cells = vst::user::BarItemScreenRects(frame);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_GT(cells.back().top, cells.front().top) << "the bar did not wrap";
+    RECT client = sc.clientScreenRect(frame);
+    EXPECT_GE(client.top, cells.back().bottom);
+    for (const RECT& c : cells) {
+        EXPECT_LE(c.right, rc.right - 4);
+        // Drawn: the menu's white at the cell's edge, not what was there before.
+        vst::Rgb px = sc.screenPixel(c.left + 1, c.top + 1);
+        EXPECT_EQ(RGB(px.r, px.g, px.b), GetSysColor(COLOR_MENU));
+    }
+}
 
 } // namespace

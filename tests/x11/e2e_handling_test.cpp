@@ -1,6 +1,10 @@
 // Handling the windows on a real X server (a private Xvfb, without and with
 // openbox) as a user does, with xdotool, judged from the screen by `import`:
-//   - the MDI client's scroll bars bring the last rows of a large image into view.
+//   - the MDI client's scroll bars bring the last rows of a large image into view;
+//   - moving and sizing an image window or the frame shows an inverted outline
+//     that follows the pointer, and nothing of it (nor of old scroll bars) stays;
+//   - the system menu's Move by the keyboard: arrows move the outline, Enter
+//     accepts, Esc cancels.
 #include "e2e_util.h"
 
 using namespace vst;
@@ -52,6 +56,174 @@ TEST(MdiClient, ItsScrollBarsReachTheLastRowOfALargeImage) {
         Key("Down Down Down Down Down Down Down Down Down Down");
     EXPECT_TRUE(WaitShown(lastRows)) << "the image's last rows are not on the screen";
     Screen("large-after.png");
+}
+
+void Drag(Point from, Point to, const std::function<void()>& whileHeld = {}) {
+    Sh("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+       " mousedown 1");
+    for (int i = 1; i <= 4; ++i)
+        Sh("xdotool mousemove " + std::to_string(from.x + (to.x - from.x) * i / 4) + " " +
+           std::to_string(from.y + (to.y - from.y) * i / 4));
+    if (whileHeld) whileHeld();
+    Sh("xdotool mouseup 1");
+}
+
+// Pixels inside `r` but outside `except` that are not `color`.
+int Stray(const Surface& screen, const Rect& r, const Rect& except, uint32_t color) {
+    int bad = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (!except.contains(x, y) && screen.at(x, y) != color) ++bad;
+    return bad;
+}
+
+// An image window's outer rectangle around its client area: 4-pixel sizing
+// borders and a 19-pixel caption.
+Rect Outer(const Rect& client) {
+    return Rect{client.left - 4, client.top - 23, client.right + 4, client.bottom + 4};
+}
+
+// An image window, found on the screen by its picture: its client area there.
+class Handling : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string file = Make24BitFile("handled.bmp", 200, 150);
+        ASSERT_FALSE(file.empty());
+        picture_ = DecodeWithMagick(file);
+        vistrel_ = std::make_unique<Program>(Quote(file));
+        ASSERT_NE(vistrel_->Restore(), 0u);
+        ASSERT_TRUE(WaitShown(picture_));
+        Point at = FindOnScreen(Screen(), picture_);
+        client_ = Rect{at.x, at.y, at.x + 200, at.y + 150};
+        Geometry g = GeometryOf(vistrel_->frame());
+        // A point of the MDI client's empty background, far from the image window.
+        Surface now = Screen();
+        background_ = now.at(g.x + g.width - 40, g.y + g.height - 40);
+        frame_ = Rect{g.x, g.y, g.x + g.width, g.y + g.height};
+    }
+    void TearDown() override { vistrel_.reset(); }
+
+    Surface picture_;
+    std::unique_ptr<Program> vistrel_;
+    Rect client_, frame_;
+    uint32_t background_ = 0;
+};
+
+TEST_F(Handling, AnOutlineFollowsAMoveAndNothingStaysAfterIt) {
+    Surface before = Screen();
+    const int dx = 150, dy = 110;
+    Point grip{client_.left + 60, client_.top - 10}; // on the caption
+    bool outlined = false;
+    Drag(grip, Point{grip.x + dx, grip.y + dy}, [&] {
+        // The outline's top edge runs across the new place, inverted; the window
+        // itself has not moved yet.
+        outlined = WaitFor([&] {
+            Surface now = Screen();
+            int y = Outer(client_).top + dy + 1, x = client_.left + 100 + dx;
+            return now.at(x, y) == (before.at(x, y) ^ 0xffffffu) &&
+                   Mismatches(now, Crop(picture_, 0, 0, 100, 50), client_.left, client_.top) == 0;
+        });
+        Screen("move-outline.png");
+    });
+    EXPECT_TRUE(outlined) << "no outline while the button is held";
+    Rect moved = client_.offset(dx, dy);
+    ASSERT_TRUE(WaitFor([&] { return FindOnScreen(Screen(), picture_).x == moved.left; }))
+        << "the window is not where it was dropped";
+    Surface after = Screen("moved.png");
+    EXPECT_EQ(FindOnScreen(after, picture_).y, moved.top);
+    EXPECT_EQ(Stray(after, Outer(client_), Outer(moved), background_), 0)
+        << "something stayed at the old place";
+}
+
+TEST_F(Handling, SizingShowsAnOutlineAndLeavesNoOldScrollBars) {
+    Point corner{client_.right + 2, client_.bottom + 2};
+    // Smaller first: the window gets its scroll bars; then larger, and they go.
+    Drag(corner, Point{corner.x - 80, corner.y - 60});
+    Point smaller{corner.x - 80, corner.y - 60};
+    ASSERT_TRUE(WaitFor([&] { return FindOnScreen(Screen(), picture_).x < 0; }))
+        << "the window did not shrink";
+    Screen("sized-smaller.png");
+    bool outlined = false;
+    Surface before = Screen();
+    Point larger{corner.x + 100, corner.y + 80};
+    Drag(smaller, larger, [&] {
+        outlined = WaitFor([&] {
+            Surface now = Screen();
+            return now.at(larger.x - 1, larger.y - 30) ==
+                   (before.at(larger.x - 1, larger.y - 30) ^ 0xffffffu);
+        });
+        Screen("size-outline.png");
+    });
+    EXPECT_TRUE(outlined) << "no outline on the right edge while sizing";
+    ASSERT_TRUE(WaitShown(picture_)) << "the whole picture is not back";
+    Surface after = Screen("sized-larger.png");
+    // Beside and below the picture lies the window's own background: no bars, no
+    // remains of them, and nothing outside the window either.
+    // The corner was taken 2 pixels inside the window's outer corner.
+    Rect window{Outer(client_).left, Outer(client_).top, larger.x + 2, larger.y + 2};
+    Rect pic = client_;
+    int bad = 0;
+    for (int y = client_.top; y < larger.y - 6; ++y)
+        for (int x = client_.left; x < larger.x - 6; ++x)
+            if (!pic.contains(x, y) && after.at(x, y) != 0xffffffu) ++bad;
+    EXPECT_EQ(bad, 0) << "remains of the scroll bars in the window";
+    EXPECT_EQ(Stray(after, Rect{frame_.left + 8, client_.top, frame_.right - 8, frame_.bottom - 8},
+                    window, background_),
+              0)
+        << "remains outside the window";
+}
+
+TEST_F(Handling, TheSystemMenusMoveWorksFromTheKeyboard) {
+    Surface before = Screen();
+    Key("alt+minus");
+    Sh("sleep 0.3"); // the child's system menu opens
+    Key("m Right Right Right Down Down");
+    // Five steps of 8 pixels: the outline's left edge is 24 pixels to the right.
+    Rect outline = Outer(client_).offset(24, 16);
+    EXPECT_TRUE(WaitFor([&] {
+        Surface now = Screen();
+        int x = outline.left + 1, y = outline.top + 60;
+        return now.at(x, y) == (before.at(x, y) ^ 0xffffffu);
+    })) << "no outline after the arrow keys";
+    Screen("keyboard-move-outline.png");
+    Key("Return");
+    Rect moved = client_.offset(24, 16);
+    EXPECT_TRUE(WaitFor([&] { return FindOnScreen(Screen(), picture_).x == moved.left; }))
+        << "Enter did not move the window there";
+    Surface after = Screen("keyboard-moved.png");
+    EXPECT_EQ(FindOnScreen(after, picture_).y, moved.top);
+    EXPECT_EQ(Stray(after, Outer(client_), Outer(moved), background_), 0);
+    // Esc puts the outline away and leaves the window where it is.
+    Key("alt+minus");
+    Sh("sleep 0.3");
+    Key("m Left Left Up Escape");
+    Sh("sleep 0.5");
+    EXPECT_EQ(FindOnScreen(Screen("keyboard-move-cancelled.png"), picture_).x, moved.left);
+}
+
+TEST_F(Handling, TheFramesOutlineFollowsItsMove) {
+    Surface before = Screen();
+    const int dx = 120, dy = 90;
+    Point grip{frame_.left + frame_.width() / 2 + 60, frame_.top + 10};
+    bool outlined = false;
+    Drag(grip, Point{grip.x + dx, grip.y + dy}, [&] {
+        outlined = WaitFor([&] {
+            Surface now = Screen();
+            int x = frame_.right + dx - 1, y = frame_.bottom + dy - 20;
+            return now.at(x, y) == (before.at(x, y) ^ 0xffffffu);
+        });
+        Screen("frame-outline.png");
+    });
+    EXPECT_TRUE(outlined) << "no outline of the frame on the desktop";
+    EXPECT_TRUE(WaitFor([&] {
+        Geometry g = GeometryOf(vistrel_->frame());
+        return g.x == frame_.left + dx && g.y == frame_.top + dy;
+    })) << "the frame is not where it was dropped";
+    Surface after = Screen("frame-moved.png");
+    // The desktop where the frame was, outside its new place, is the desktop again.
+    Rect now = frame_.offset(dx, dy);
+    uint32_t desk = before.at(kScreenW - 5, kScreenH - 5);
+    EXPECT_EQ(Stray(after, frame_, now, desk), 0) << "the outline or the frame stayed";
 }
 
 // The run's folder goes when every test passed; after a failure (or with

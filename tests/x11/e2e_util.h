@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace vst::e2e {
@@ -252,10 +253,12 @@ inline std::string Make24BitFile(const std::string& name, int w, int h) {
 // The vistrel binary running in a folder of its own (its WIN.INI there too).
 class Program {
   public:
-    explicit Program(const std::string& args) {
+    // winIni, when given, is the WIN.INI the program starts with.
+    explicit Program(const std::string& args, const std::string& winIni = "") {
         static int n = 0;
         dir_ = x11test::TempDir() + "/run" + std::to_string(++n);
         Sh("mkdir -p " + dir_ + "/windir");
+        if (!winIni.empty()) std::ofstream(dir_ + "/windir/WIN.INI") << winIni;
         const char* exe = std::getenv("VST_VISTREL");
         std::string cmd =
             "sh -c " + Quote("cd " + Quote(dir_) + " && VISTREL_WINDIR=" + Quote(dir_ + "/windir") +
@@ -302,6 +305,9 @@ class Program {
         return frame_;
     }
     unsigned long frame() const { return frame_; }
+    // The window whose close ends the program: the desktop icon of a copy
+    // whose frame never opened.
+    void closeThrough(unsigned long window) { frame_ = window; }
 
     // The active image through the Save dialog, with the Options frames: `keys`
     // are the mnemonics of the format and depth buttons (alt+w alt+4 ...).

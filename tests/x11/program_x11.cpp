@@ -8,7 +8,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace vst;
@@ -33,6 +36,26 @@ struct Box {
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
 
+// The Windows 3.x bitmap faces at VGA resolution, when installed: MS Sans Serif's
+// 8-point strike (tmAveCharWidth 5, tmHeight 13) and the System font (7, 16).
+constexpr int kHelv8AveWidth = 5, kHelv8Height = 13, kSystemAveWidth = 7, kSystemHeight = 16;
+
+bool BitmapFontsInstalled() {
+    const char* d = std::getenv("VST_BITMAP_FONT_DIR");
+    std::string dir = d ? d : "/usr/share/wine/fonts";
+    return access((dir + "/sserife.fon").c_str(), R_OK) == 0 &&
+           access((dir + "/vgasys.fon").c_str(), R_OK) == 0;
+}
+
+// A dialog's window around its client area: a modal frame (SM_CXDLGFRAME + 1 on
+// each side) and a caption (SM_CYCAPTION less the border it shares).
+int DialogWindowWidth(int client) {
+    return client + 2 * (4 + 1);
+}
+int DialogWindowHeight(int client) {
+    return client + 2 * (4 + 1) + 20 - 1;
+}
+
 class VistrelOnX : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -41,11 +64,14 @@ class VistrelOnX : public ::testing::Test {
         dir_ = x11test::TempDir() + "/windir-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         Sh("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
-        pid_ = x11test::Spawn("env VISTREL_WINDIR='" + dir_ + "' '" + VistrelBinary() + "'");
+        pid_ = x11test::Spawn("env VISTREL_WINDIR='" + dir_ + "' '" + VistrelBinary() + "'" +
+                              arguments());
         ASSERT_GT(pid_, 0);
         ASSERT_TRUE(WaitFor([&] { return visible("^Vistrel$").size() == 1; }, 10000))
             << "Vistrel's desktop icon did not appear";
     }
+    // What follows the program's name on its command line.
+    virtual std::string arguments() { return ""; }
     void TearDown() override {
         if (pid_ > 0) x11test::Stop(pid_);
         if (dpy_) XCloseDisplay(dpy_);
@@ -286,12 +312,24 @@ TEST_F(VistrelOnX, HelpAboutShowsAndCloses) {
     std::vector<Window> about;
     ASSERT_TRUE(WaitFor([&] { return (about = visible("^About Vistrel")).size() == 1; }))
         << "no About box";
+    // Painted: most of the box is not the black of an unpainted window.
     EXPECT_TRUE(WaitFor([&] {
         Surface s = shot();
         Box b = box(about[0]);
-        return !s.pixels.empty() && s.at(b.x + b.w / 2, b.y + b.h / 2) != 0;
+        if (s.pixels.empty()) return false;
+        int painted = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                painted += s.inside(x, y) && s.at(x, y) != 0;
+        return painted > b.w * b.h / 2;
     }));
     shot("about");
+    // 170 x 104 dialog units of 8-point Helv: MS Sans Serif's 8-point strike.
+    if (BitmapFontsInstalled()) {
+        Box b = box(about[0]);
+        EXPECT_EQ(b.w, DialogWindowWidth(170 * kHelv8AveWidth / 4));
+        EXPECT_EQ(b.h, DialogWindowHeight(104 * kHelv8Height / 8));
+    }
     Sh("xdotool key Return");
     EXPECT_TRUE(WaitFor([&] { return visible("^About Vistrel").empty(); }))
         << "the About box did not close";
@@ -319,3 +357,35 @@ TEST_F(VistrelOnX, TheWindowManagersCloseOfTheIconEndsItToo) {
 }
 
 } // namespace
+
+// A file that is no bitmap, named on the command line: the message box that says
+// so is laid out in the System font.
+class VistrelWithABadFile : public VistrelOnX {
+  protected:
+    std::string arguments() override {
+        std::string bad = x11test::TempDir() + "/not-a-bitmap.bmp";
+        std::ofstream(bad) << "this is no bitmap\n";
+        return " '" + bad + "'";
+    }
+};
+
+TEST_F(VistrelWithABadFile, SaysSoInAMessageBoxOfTheSystemFont) {
+    std::vector<Window> box_;
+    ASSERT_TRUE(WaitFor([&] { return (box_ = visible("^Error$")).size() == 1; }, 10000))
+        << "no message box";
+    shot("bad-file-box");
+    if (BitmapFontsInstalled()) {
+        // Margins of two average widths round the icon (32 x 32), the text and a
+        // button row 7/4 of the font's height, three quarters of a margin below.
+        int margin = 2 * kSystemAveWidth, button = kSystemHeight * 7 / 4;
+        int client = margin + 32 + margin + button + margin * 3 / 4;
+        Box b = box(box_[0]);
+        EXPECT_EQ(b.h, DialogWindowHeight(client));
+        // "Not a valid bitmap file!" beside the icon: 24 characters of 5 to 9 pixels.
+        int text = b.w - DialogWindowWidth(margin + 32 + margin + margin);
+        EXPECT_GE(text, 24 * 5);
+        EXPECT_LE(text, 24 * 9);
+    }
+    Sh("xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return visible("^Error$").empty(); })) << "the box did not close";
+}

@@ -123,6 +123,11 @@ void HeadlessBackend::showSurface(SurfaceId id, bool visible) {
     if (it != surfaces_.end()) it->second.visible = visible;
 }
 
+void HeadlessBackend::setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) {
+    auto it = surfaces_.find(id);
+    if (it != surfaces_.end()) it->second.shape = shape;
+}
+
 void HeadlessBackend::raiseSurface(SurfaceId id, bool activate) {
     if (!surfaces_.count(id)) return;
     raiseLayer(true, id);
@@ -182,6 +187,10 @@ Surface HeadlessBackend::composeNative() const {
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
                     int sx = x - s.desc.rect.left, sy = y - s.desc.rect.top;
+                    if (!s.shape.empty() &&
+                        std::none_of(s.shape.begin(), s.shape.end(),
+                                     [&](const Rect& k) { return k.contains(sx, sy); }))
+                        continue;
                     if (s.pixels.inside(sx, sy)) scr.at(x, y) = s.pixels.at(sx, sy);
                 }
         } else {

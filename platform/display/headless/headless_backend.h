@@ -33,6 +33,7 @@ class HeadlessBackend : public Backend {
     void setSurfaceRect(SurfaceId id, const Rect& rect) override;
     void setSurfaceTitle(SurfaceId id, const std::string& title) override;
     void showSurface(SurfaceId id, bool visible) override;
+    void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     void readScreen(const Rect& rect, Surface& out) override;
@@ -83,6 +84,7 @@ class HeadlessBackend : public Backend {
         bool visible = false;
         Surface pixels;
         int presents = 0;
+        std::vector<Rect> shape; // empty: the whole surface shows
     };
     const SurfaceState* surfaceState(SurfaceId id) const;
     std::vector<SurfaceId> stackingOrder() const; // bottom first, ours only

@@ -283,6 +283,8 @@ X11Backend::Atoms::Atoms(Display* d, int screenNo) {
     netTypeDesktop = a("_NET_WM_WINDOW_TYPE_DESKTOP");
     netTypePopupMenu = a("_NET_WM_WINDOW_TYPE_POPUP_MENU");
     netWmPing = a("_NET_WM_PING");
+    netWmUserTime = a("_NET_WM_USER_TIME");
+    wmWindowRole = a("WM_WINDOW_ROLE");
     char sel[32];
     std::snprintf(sel, sizeof sel, "WM_S%d", screenNo);
     wmS0 = a(sel);
@@ -356,6 +358,7 @@ X11Backend::~X11Backend() {
     surfaces_.clear();
     setOverlay({});
     readImage_.reset();
+    clip_.server.reset();
     if (clip_.win) XDestroyWindow(dpy_, clip_.win);
     for (Cursor c : cursors_)
         XFreeCursor(dpy_, c);
@@ -452,6 +455,10 @@ SurfaceId X11Backend::createSurface(const SurfaceDesc& desc) {
         Atom states[] = {atoms_->netSkipTaskbar, atoms_->netSkipPager};
         XChangeProperty(dpy_, s.win, atoms_->netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states), 2);
+        // How another program on this platform knows it for a desktop icon.
+        static const char role[] = "vst-desktop-icon";
+        XChangeProperty(dpy_, s.win, atoms_->wmWindowRole, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(role), int(sizeof role - 1));
     }
     SurfaceId id = nextSurface_++;
     byWindow_[s.win] = id;
@@ -500,6 +507,26 @@ void X11Backend::setSurfaceTitle(SurfaceId id, const std::string& title) {
     XFlush(dpy_);
 }
 
+void X11Backend::setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) {
+    Surf* s = find(id);
+    int event = 0, error = 0;
+    if (!s || shape == s->shape || !XShapeQueryExtension(dpy_, &event, &error)) return;
+    s->shape = shape;
+    if (shape.empty()) {
+        XShapeCombineMask(dpy_, s->win, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> rects;
+        for (const Rect& r : shape)
+            if (!r.empty())
+                rects.push_back(XRectangle{short(r.left), short(r.top),
+                                           static_cast<unsigned short>(r.width()),
+                                           static_cast<unsigned short>(r.height())});
+        XShapeCombineRectangles(dpy_, s->win, ShapeBounding, 0, 0, rects.data(), int(rects.size()),
+                                ShapeSet, Unsorted);
+    }
+    XFlush(dpy_);
+}
+
 void X11Backend::showSurface(SurfaceId id, bool visible) {
     Surf* s = find(id);
     if (!s || s->visible == visible) return;
@@ -524,6 +551,10 @@ void X11Backend::showSurface(SurfaceId id, bool visible) {
             active_ = id;
             s->focusWhenMapped = true;
         }
+        // The window manager focuses a new window only for a user's action: the
+        // time of the last press, or 0 (not at all) before there was one, so that
+        // the icon we start as leaves the focus where it was.
+        if (s->kind != SurfaceKind::Popup) setUserTime(s->win, userTime_);
         XMapRaised(dpy_, s->win);
         if (s->focusWhenMapped && !windowManagerRunning()) {
             s->focusWhenMapped = false;
@@ -571,6 +602,12 @@ void X11Backend::sendNetActive(Window w, Time t) {
     e.xclient.data.l[0] = 2; // asked for by the user through us
     e.xclient.data.l[1] = long(t);
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void X11Backend::setUserTime(Window w, Time t) {
+    long v = long(t);
+    XChangeProperty(dpy_, w, atoms_->netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&v), 1);
 }
 
 void X11Backend::raiseSurface(SurfaceId id, bool activate) {
@@ -953,6 +990,38 @@ Window X11Backend::topLevelOf(Window w) {
     return 0;
 }
 
+std::vector<Rect> X11Backend::foreignDesktopIcons() {
+    std::vector<Rect> out;
+    ErrorTrap trap(dpy_);
+    Window r = 0, parent = 0, *tops = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy_, root_, &r, &parent, &tops, &n)) return out;
+    for (unsigned int i = 0; i < n; ++i) {
+        XWindowAttributes wa;
+        if (!XGetWindowAttributes(dpy_, tops[i], &wa) || wa.map_state != IsViewable) continue;
+        Window client = clientOf(tops[i]);
+        if (surfaceOf(client)) continue; // one of ours
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool icon = false;
+        if (XGetWindowProperty(dpy_, client, atoms_->wmWindowRole, 0, 8, False, XA_STRING, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 8)
+            icon = std::string(reinterpret_cast<char*>(data), count) == "vst-desktop-icon";
+        if (data) XFree(data);
+        XWindowAttributes ca;
+        if (!icon || !XGetWindowAttributes(dpy_, client, &ca)) continue;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(dpy_, client, root_, 0, 0, &x, &y, &child);
+        out.push_back(Rect{x, y, x + ca.width, y + ca.height});
+    }
+    if (tops) XFree(tops);
+    return out;
+}
+
 Window X11Backend::clientOf(Window top) {
     // The window the window manager manages carries WM_STATE; a bare server has none.
     std::vector<Window> level{top};
@@ -1162,11 +1231,19 @@ void X11Backend::translate(const XEvent& xe) {
     case KeyPress:
     case KeyRelease:
         lastTime_ = xe.xkey.time;
+        if (xe.type == KeyPress) {
+            userTime_ = xe.xkey.time;
+            if (surfaceOf(xe.xkey.window)) setUserTime(xe.xkey.window, userTime_);
+        }
         onKey(xe.xkey, xe.type == KeyPress);
         break;
     case ButtonPress:
     case ButtonRelease: {
         lastTime_ = xe.xbutton.time;
+        if (xe.type == ButtonPress) {
+            userTime_ = xe.xbutton.time;
+            if (surfaceOf(xe.xbutton.window)) setUserTime(xe.xbutton.window, userTime_);
+        }
         if (xe.xbutton.button < 1 || xe.xbutton.button > 3) break; // wheel and extra buttons
         Event ev;
         ev.type = xe.type == ButtonPress ? EventType::ButtonDown : EventType::ButtonUp;
@@ -1275,7 +1352,9 @@ void X11Backend::translate(const XEvent& xe) {
     case SelectionClear:
     case SelectionNotify:
     case PropertyNotify: clipboardEvent(xe); break;
-    default: clipboardOwnerEvent(xe); break;
+    default:
+        if (!clipboardOwnerEvent(xe)) clipboardEvent(xe); // DestroyNotify of a requestor
+        break;
     }
 }
 

@@ -4,6 +4,7 @@
 // Only the X11 headers and the platform's core headers are included here.
 #pragma once
 #include "display/backend.h"
+#include "display/x11/clipimage.h"
 
 namespace vst::display::x11 {
 // Xlib defines FocusIn, FocusOut and Expose as macros: name those events before it.
@@ -13,6 +14,7 @@ constexpr EventType kEventExpose = EventType::Expose;
 } // namespace vst::display::x11
 
 #include <X11/Xlib.h>
+#include "display/x11/x11_selection.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <chrono>
@@ -43,13 +45,6 @@ struct CursorBits {
     std::vector<uint8_t> source, mask;
 };
 CursorBits MakeCursorBits(const CursorImage& image);
-
-// Image files of the clipboard (x11_clipboard.cpp); each gives an empty block
-// for data it cannot read.
-std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& packedDib);
-std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file);
-std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& packedDib);
-std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file); // 24-bit, alpha over white
 
 // ---- trapped X errors ----
 
@@ -124,6 +119,7 @@ class X11Backend final : public Backend {
     void setSurfaceRect(SurfaceId id, const Rect& rect) override;
     void setSurfaceTitle(SurfaceId id, const std::string& title) override;
     void showSurface(SurfaceId id, bool visible) override;
+    void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
 
@@ -139,12 +135,14 @@ class X11Backend final : public Backend {
     void hitTest(Point p, SurfaceId& ours, ForeignId& foreign) override;
     bool foreignInfo(ForeignId id, ForeignInfo& info) override;
     bool raiseForeign(ForeignId id) override;
+    std::vector<Rect> foreignDesktopIcons() override;
 
     void clipboardOwn(const std::vector<uint16_t>& formats) override;
     void clipboardDisown() override;
     void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
+    void clipboardPersist(const std::vector<uint8_t>& dib) override;
 
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
@@ -166,6 +164,7 @@ class X11Backend final : public Backend {
         bool visible = false;
         bool viewable = false; // mapped by the server (MapNotify seen)
         bool focusWhenMapped = false;
+        std::vector<Rect> shape;      // the last shape set (empty: rectangular)
         std::unique_ptr<Image> image; // the last presented pixels (answers Expose)
     };
     struct Overlay {
@@ -178,7 +177,7 @@ class X11Backend final : public Backend {
         Atom wmProtocols, wmDeleteWindow, wmState, netWmName, utf8String, netWmPid, motifHints;
         Atom netActiveWindow, netSupportingWmCheck, netWmState, netSkipTaskbar, netSkipPager;
         Atom netWmType, netTypeDialog, netTypeNormal, netTypeDesktop, netTypePopupMenu, netWmPing;
-        Atom netWmIconName, wmS0;
+        Atom netWmIconName, wmS0, netWmUserTime, wmWindowRole;
         Atom clipboard, targets, incr, imageBmp, imagePng, timestamp, multiple, property, atomPair;
 
         Atoms(Display* d, int screenNo);
@@ -194,6 +193,7 @@ class X11Backend final : public Backend {
     uint32_t modsOf(unsigned int state) const;
     bool windowManagerRunning();
     void sendNetActive(Window w, Time t);
+    void setUserTime(Window w, Time t);
     void noteHidden();
     void settle();
     Window topLevelOf(Window w);
@@ -222,6 +222,7 @@ class X11Backend final : public Backend {
     SurfaceId nextSurface_ = 1;
     std::deque<Event> queue_;
     Time lastTime_ = CurrentTime;
+    Time userTime_ = 0;       // of the last key or button press: none yet at start
     SurfaceId active_ = 0;    // the surface last activated
     bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};
@@ -238,37 +239,21 @@ class X11Backend final : public Backend {
     Overlay overlay_;
 
     // The clipboard bridge (x11_clipboard.cpp).
-    struct Transfer { // an INCR transfer to another program
-        Window requestor = 0;
-        Atom property = 0, type = 0;
-        std::vector<uint8_t> data;
-        size_t offset = 0;
-    };
-    struct Waiting { // a SelectionRequest waiting for the platform's data
-        Window requestor = 0;
-        Atom property = 0, target = 0;
-        Time time = 0;
-    };
     struct Clip {
         Window win = 0; // our selection window
-        bool owning = false;
-        Time since = 0;
-        std::vector<uint16_t> formats;
-        std::vector<uint8_t> dib; // the data the platform rendered, once asked
-        bool haveDib = false;
+        std::unique_ptr<SelectionServer> server;
         uint32_t nextRequest = 1;
-        std::map<uint32_t, Waiting> waiting;
-        std::vector<Transfer> transfers;
-        bool fixes = false; // the server tells us of owner changes
+        uint32_t pending = 0; // the ClipboardRequest the platform has still to answer
+        bool fixes = false;   // the server tells us of owner changes
         int fixesEvent = 0;
+        // What the current foreign owner offers, asked once per owner.
+        bool foreignKnown = false;
+        Window foreignOwner = 0;
+        std::vector<uint16_t> foreign;
     };
     Clip clip_;
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
-    void serveRequest(const XSelectionRequestEvent& rq);
-    void answerWaiting(const Waiting& w, Atom target);
-    void refuse(const Waiting& w);
-    bool sendData(const Waiting& w, Atom type, std::vector<uint8_t> data);
     bool fetchTarget(Atom target, std::vector<uint8_t>& data);
 };
 

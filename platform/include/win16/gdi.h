@@ -82,7 +82,7 @@ HGDIOBJ GetStockObject(int index);
 int GetDeviceCaps(HDC hdc, int index);
 
 // Coordinates.
-DWORD SetWindowOrg(HDC hdc, int x, int y);    // the previous origin, MAKELONG(x, y)
+DWORD SetWindowOrg(HDC hdc, int x, int y); // the previous origin, MAKELONG(x, y)
 DWORD GetWindowOrg(HDC hdc);
 DWORD SetViewportOrg(HDC hdc, int x, int y);
 DWORD GetViewportOrg(HDC hdc);
@@ -188,9 +188,8 @@ int SetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
 int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
-int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, int ySrc,
-                  int cxSrc, int cySrc, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop);
+int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, int ySrc, int cxSrc,
+                  int cySrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 // Raster operations.
 #define SRCCOPY 0x00CC0020L
@@ -339,8 +338,8 @@ typedef struct tagTEXTMETRIC {
     int16_t tmDigitizedAspectX;
     int16_t tmDigitizedAspectY;
 } TEXTMETRIC, *LPTEXTMETRIC;
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face);
 HFONT CreateFontIndirect(const LOGFONT* lf);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);

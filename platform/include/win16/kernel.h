@@ -81,12 +81,12 @@ typedef struct tagOFSTRUCT {
 HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT mode);
 HFILE _lopen(LPCSTR name, int mode);
 HFILE _lcreat(LPCSTR name, int attr);
-UINT _lread(HFILE f, void* buf, UINT count);   // bytes read, or HFILE_ERROR (as UINT)
+UINT _lread(HFILE f, void* buf, UINT count); // bytes read, or HFILE_ERROR (as UINT)
 UINT _lwrite(HFILE f, const void* buf, UINT count);
 LONG _hread(HFILE f, void* buf, LONG count);
 LONG _hwrite(HFILE f, const void* buf, LONG count);
 LONG _llseek(HFILE f, LONG offset, int origin); // origin 0 start, 1 current, 2 end
-HFILE _lclose(HFILE f);                          // 0, or HFILE_ERROR
+HFILE _lclose(HFILE f);                         // 0, or HFILE_ERROR
 
 // Profile strings (WIN.INI in the platform's Windows directory).
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size);
@@ -155,7 +155,7 @@ char* _getcwd(char* buf, int size);
 // Each part is cut to the given sizes (drive 3, dir 256, fname 256, ext 256).
 void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
 // Like _splitpath with explicit buffer sizes; parts that do not fit are cut.
-void _splitpath_n(const char* path, char* drive, int cbDrive, char* dir, int cbDir,
-                  char* fname, int cbFname, char* ext, int cbExt);
+void _splitpath_n(const char* path, char* drive, int cbDrive, char* dir, int cbDir, char* fname,
+                  int cbFname, char* ext, int cbExt);
 LONG _filelength(HFILE f);
 LONG _tell(HFILE f);

@@ -44,8 +44,8 @@ typedef char CHAR;
 typedef BYTE* HPSTR; // huge pointer: plain pointer here
 
 typedef uint16_t HANDLE;
-typedef HANDLE HWND, HINSTANCE, HMODULE, HTASK, HGLOBAL, HLOCAL, HMENU, HACCEL, HICON,
-    HCURSOR, HDC, HBITMAP, HBRUSH, HPEN, HFONT, HPALETTE, HRGN, HGDIOBJ, HRSRC, HFILE_HANDLE;
+typedef HANDLE HWND, HINSTANCE, HMODULE, HTASK, HGLOBAL, HLOCAL, HMENU, HACCEL, HICON, HCURSOR, HDC,
+    HBITMAP, HBRUSH, HPEN, HFONT, HPALETTE, HRGN, HGDIOBJ, HRSRC, HFILE_HANDLE;
 typedef int HFILE;
 typedef DWORD COLORREF;
 typedef HANDLE* LPHANDLE;
@@ -60,9 +60,9 @@ typedef HANDLE* LPHANDLE;
 #define NULL 0
 #endif
 
-#define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((WORD)(lo)) | (((DWORD)(WORD)(hi)) << 16)))
 #define MAKELPARAM(lo, hi) ((LPARAM)(DWORD)MAKELONG(lo, hi))
@@ -115,7 +115,8 @@ typedef struct tagMSG {
 } MSG, *LPMSG, *PMSG;
 
 // Colours.
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b)                                                                               \
+    ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define PALETTERGB(r, g, b) (0x02000000UL | RGB(r, g, b))
 #define PALETTEINDEX(i) ((COLORREF)(0x01000000UL | (DWORD)(WORD)(i)))
 #define GetRValue(rgb) ((BYTE)(rgb))

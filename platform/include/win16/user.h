@@ -157,7 +157,7 @@
 #define WS_TILED WS_OVERLAPPED
 #define WS_ICONIC WS_MINIMIZE
 #define WS_SIZEBOX WS_THICKFRAME
-#define WS_OVERLAPPEDWINDOW \
+#define WS_OVERLAPPEDWINDOW                                                                        \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 #define WS_CHILDWINDOW WS_CHILD
@@ -472,7 +472,7 @@ void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL erase);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 void ScrollChildren(HWND hwnd, UINT msg, WPARAM code, LPARAM lParam);
-HDC GetDC(HWND hwnd);      // GetDC(NULL) is the whole screen
+HDC GetDC(HWND hwnd); // GetDC(NULL) is the whole screen
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 BOOL LockWindowUpdate(HWND hwnd);
@@ -534,7 +534,7 @@ HWND GetCapture(void);
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor); // the previous cursor
 HCURSOR GetCursor(void);
-int ShowCursor(BOOL show);         // the new display count
+int ShowCursor(BOOL show); // the new display count
 void GetCursorPos(POINT* pt);
 void SetCursorPos(int x, int y);
 void ClipCursor(const RECT* rc);
@@ -637,8 +637,8 @@ void DrawFocusRect(HDC hdc, const RECT* rc);
 #define DT_CALCRECT 0x0400
 #define DT_NOPREFIX 0x0800
 int DrawText(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format);
-BOOL GrayString(HDC hdc, HBRUSH brush, FARPROC proc, LPARAM data, int count, int x, int y,
-                int cx, int cy);
+BOOL GrayString(HDC hdc, HBRUSH brush, FARPROC proc, LPARAM data, int count, int x, int y, int cx,
+                int cy);
 
 // ---- Menus -----------------------------------------------------------------
 #define MF_INSERT 0x0000
@@ -694,8 +694,7 @@ int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int pos);
 UINT GetMenuState(HMENU menu, UINT id, UINT flags);
 int GetMenuString(HMENU menu, UINT id, LPSTR buf, int size, UINT flags);
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd,
-                    const RECT* rc);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd, const RECT* rc);
 BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT hilite);
 
 // WM_SYSCOMMAND codes.

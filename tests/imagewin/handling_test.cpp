@@ -1,7 +1,9 @@
-// Image windows larger than the frame stay within reach: the MDI client shows
-// its scroll bars when a window or an icon reaches past it, its bars scroll the
-// windows into view, and a window of a huge picture starts no larger than it
-// may be sized to.
+// Image windows under a user's hands. Larger than the frame they stay within
+// reach: the MDI client shows its scroll bars when a window or an icon reaches
+// past it, its bars scroll the windows into view, and a window of a huge picture
+// starts no larger than it may be sized to. Moving and sizing by the mouse or
+// from the system menu's keys shows an inverted outline and moves the window once.
+#include "display/headless/headless_backend.h"
 #include "program_kit.h"
 #include <unistd.h>
 
@@ -135,5 +137,133 @@ TEST_F(Reach, AHugePictureStartsNoLargerThanItsWindowMaySize) {
     GetScrollRange(image, SB_HORZ, &lo, &hi);
     EXPECT_GT(hi, 3000);
 }
+
+// ---- moving and sizing ----
+
+vst::display::HeadlessBackend& Screen() {
+    return dynamic_cast<vst::display::HeadlessBackend&>(vst::display::CurrentBackend());
+}
+
+// The bounding box of the band's rectangles (empty when there is no band).
+RECT Outline() {
+    RECT r{0, 0, 0, 0};
+    for (const vst::Rect& b : Screen().overlay()) {
+        if (r.right == 0)
+            r = RECT{int16_t(b.left), int16_t(b.top), int16_t(b.right), int16_t(b.bottom)};
+        r.left = std::min<int16_t>(r.left, int16_t(b.left));
+        r.top = std::min<int16_t>(r.top, int16_t(b.top));
+        r.right = std::max<int16_t>(r.right, int16_t(b.right));
+        r.bottom = std::max<int16_t>(r.bottom, int16_t(b.bottom));
+    }
+    return r;
+}
+
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+RECT Offset(RECT r, int dx, int dy) {
+    OffsetRect(&r, dx, dy);
+    return r;
+}
+
+TEST_F(Reach, AMoveShowsTheOutlineAndMovesTheWindowAtTheRelease) {
+    kit::Session sc;
+    HWND image = Open(sc, 100, 80);
+    RECT start = sc.screenRect(image);
+    sc.moveTo(start.left + 40, start.top + 8); // the caption
+    sc.press(1);
+    sc.moveTo(start.left + 80, start.top + 38);
+    sc.moveTo(start.left + 100, start.top + 68);
+    EXPECT_TRUE(Same(Outline(), Offset(start, 60, 60))) << "the outline follows the pointer";
+    EXPECT_EQ(Screen().overlay().size(), 4u) << "a frame of four strips";
+    EXPECT_TRUE(Same(sc.screenRect(image), start)) << "the window waits for the release";
+    sc.release(1);
+    EXPECT_TRUE(Screen().overlay().empty());
+    EXPECT_TRUE(Same(sc.screenRect(image), Offset(start, 60, 60)));
+    // A right press while moving puts it all back.
+    start = sc.screenRect(image);
+    sc.moveTo(start.left + 40, start.top + 8);
+    sc.press(1);
+    sc.moveTo(start.left + 10, start.top + 2);
+    sc.press(3);
+    sc.release(3);
+    sc.release(1);
+    EXPECT_TRUE(Screen().overlay().empty());
+    EXPECT_TRUE(Same(sc.screenRect(image), start));
+    EXPECT_EQ(sc.ledger().dcs, 0u);
+}
+
+TEST_F(Reach, SizingByTheCornerOutlinesTheNewSize) {
+    kit::Session sc;
+    HWND image = Open(sc, 100, 80);
+    RECT start = sc.screenRect(image);
+    sc.moveTo(start.right - 2, start.bottom - 2);
+    sc.press(1);
+    sc.moveTo(start.right + 48, start.bottom + 28);
+    RECT want = start;
+    want.right += 50;
+    want.bottom += 30;
+    EXPECT_TRUE(Same(Outline(), want));
+    sc.release(1);
+    EXPECT_TRUE(Same(sc.screenRect(image), want));
+    EXPECT_TRUE(Screen().overlay().empty());
+}
+
+struct KeyCase {
+    const char* name;
+    UINT command; // SC_MOVE or SC_SIZE
+    std::vector<uint16_t> keys;
+    int dl, dt, dr, db; // how the window's edges move
+};
+
+class MoveSizeKeys : public Reach, public ::testing::WithParamInterface<KeyCase> {};
+
+// Move and Size as the system menu starts them: arrows in steps of 8 pixels,
+// Enter to accept, Esc to cancel; for Size the first arrows pick the edges.
+TEST_P(MoveSizeKeys, MoveAndSizeTheWindow) {
+    const KeyCase& c = GetParam();
+    kit::Session sc;
+    HWND image = Open(sc, 100, 80);
+    RECT start = sc.screenRect(image);
+    PostMessage(image, WM_SYSCOMMAND, c.command, 0);
+    sc.runUntilIdle();
+    for (uint16_t vk : c.keys) {
+        sc.key(vk);
+        if (vk != VK_RETURN && vk != VK_ESCAPE) {
+            EXPECT_FALSE(Screen().overlay().empty()) << "the outline shows";
+        }
+    }
+    RECT r = sc.screenRect(image);
+    EXPECT_EQ(r.left - start.left, c.dl);
+    EXPECT_EQ(r.top - start.top, c.dt);
+    EXPECT_EQ(r.right - start.right, c.dr);
+    EXPECT_EQ(r.bottom - start.bottom, c.db);
+    EXPECT_TRUE(Screen().overlay().empty());
+    EXPECT_EQ(GetCapture(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemMenu, MoveSizeKeys,
+    ::testing::Values(
+        KeyCase{"MoveRightAndDown",
+                SC_MOVE,
+                {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN},
+                24,
+                8,
+                24,
+                8},
+        KeyCase{"MoveCancelled", SC_MOVE, {VK_LEFT, VK_UP, VK_ESCAPE}, 0, 0, 0, 0},
+        KeyCase{"SizeTheRightEdge", SC_SIZE, {VK_RIGHT, VK_RIGHT, VK_RETURN}, 0, 0, 16, 0},
+        KeyCase{"SizeTheLeftEdgeOutward", SC_SIZE, {VK_LEFT, VK_LEFT, VK_RETURN}, -16, 0, 0, 0},
+        KeyCase{"SizeTheBottomRightCorner",
+                SC_SIZE,
+                {VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN},
+                0,
+                0,
+                8,
+                16},
+        KeyCase{"SizeCancelled", SC_SIZE, {VK_DOWN, VK_DOWN, VK_ESCAPE}, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

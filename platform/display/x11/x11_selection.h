@@ -1,0 +1,95 @@
+// The owner's side of the CLIPBOARD selection (x11_selection.cpp): one window
+// that owns it, answering TARGETS, MULTIPLE, TIMESTAMP, image/png and image/bmp
+// from a packed DIB, in INCR pieces when the data is larger than one request.
+// The backend's owner gets the DIB from the platform only when a program first
+// asks; the keeper that outlives the program has it from the start.
+#pragma once
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vst::display::x11 {
+
+class SelectionServer {
+  public:
+    // `askData` is called (once until answered) when the DIB is needed and not
+    // there yet; the answer comes through provide().
+    SelectionServer(Display* dpy, Window win, std::function<void()> askData);
+
+    // Takes CLIPBOARD with a fresh server time; false when the server refused.
+    bool own(bool offerImage);
+    void disown();
+    bool owning() const { return owning_; }
+    bool offersImage() const { return offerImage_; }
+    // The DIB to serve (empty: nothing can be made; waiting requests are refused).
+    void provide(std::vector<uint8_t> dib);
+    bool haveData() const { return haveDib_; }
+    const std::vector<uint8_t>& dib() const { return dib_; }
+
+    // Handles SelectionRequest, SelectionClear, PropertyNotify and DestroyNotify
+    // events of the selection; true when the event was one of ours. `lost` is set
+    // when another program took the selection.
+    bool handle(const XEvent& xe, bool& lost);
+    // INCR transfers still under way (a requestor that stops reading is dropped
+    // after a while).
+    bool transferring();
+
+    // Hands the data to a clipboard manager (SAVE_TARGETS), serving its requests
+    // meanwhile; true when it took it.
+    bool saveToManager(std::chrono::milliseconds timeout);
+
+  private:
+    struct Pair {
+        Atom target = 0, property = 0;
+    };
+    struct Request {
+        Window requestor = 0;
+        Atom property = 0, target = 0;
+        Time time = 0;
+        std::vector<Pair> pairs; // MULTIPLE: its conversions
+    };
+    struct Transfer {
+        Window requestor = 0;
+        Atom property = 0, type = 0;
+        std::vector<uint8_t> data;
+        size_t offset = 0;
+        std::chrono::steady_clock::time_point last;
+    };
+
+    void serve(const XSelectionRequestEvent& rq);
+    void answer(const Request& r);
+    bool convert(Window requestor, Atom target, Atom property);
+    bool needsData(Atom target) const;
+    size_t pieceBytes() const; // the most one property change carries
+    void sendData(Window requestor, Atom property, Atom type, const std::vector<uint8_t>& data);
+    void notify(const Request& r, Atom property);
+    void refuseAll();
+    const std::vector<uint8_t>& encoded(Atom target);
+    void onPropertyDelete(const XPropertyEvent& pe);
+    void dropTransfers(Window requestor);
+
+    Display* dpy_;
+    Window win_;
+    std::function<void()> askData_;
+    Atom clipboard_, targets_, multiple_, timestamp_, incr_, png_, bmp_, atomPair_;
+    Atom manager_, saveTargets_, saveProperty_;
+    bool owning_ = false;
+    bool offerImage_ = false;
+    Time since_ = 0;
+    bool haveDib_ = false;
+    bool asked_ = false;
+    std::vector<uint8_t> dib_, png_bytes_, bmp_bytes_;
+    std::vector<Request> waiting_;
+    std::vector<Transfer> transfers_;
+};
+
+// The keeper: a process of ours that owns CLIPBOARD with the DIB after the
+// program has gone, until another program takes the selection. Returns in the
+// program once the keeper owns the selection (true) or could not start.
+bool StartClipboardKeeper(const std::string& displayName, const std::vector<uint8_t>& dib);
+
+} // namespace vst::display::x11

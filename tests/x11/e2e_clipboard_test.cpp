@@ -1,0 +1,423 @@
+// The clipboard end to end on a real X server: the vistrel binary copies a
+// marked area that xclip reads as image/png and image/bmp (decoded by
+// ImageMagick and Pillow), pastes what xclip offers, moves a 3840 x 2160 image
+// both ways in INCR pieces, keeps its clipboard after it exits (with no
+// clipboard manager and with a small one that takes SAVE_TARGETS), and keeps
+// working when a requestor vanishes mid-transfer or an owner never answers.
+#include "e2e_util.h"
+#include <X11/Xatom.h>
+
+using namespace vst;
+using namespace vst::e2e;
+
+namespace {
+
+constexpr int kScreenW = 1024, kScreenH = 768;
+
+Surface NoiseImage(int w, int h, int seed) {
+    Surface s(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.at(x, y) = Noise(x, y, seed);
+    return s;
+}
+
+// A picture written by ImageMagick in one format ("BMP3:", "PNG24:" ...).
+std::string WriteImage(const Surface& s, const std::string& name, const std::string& format) {
+    std::string ppm = Dir() + "/" + name + ".ppm", out = Dir() + "/" + name;
+    if (!WritePpm(s, ppm) || Sh("convert " + ppm + " " + format + Quote(out) + " 2>/dev/null") != 0)
+        return "";
+    std::remove(ppm.c_str());
+    return out;
+}
+
+Point WaitOnScreen(const Surface& want, const std::string& keep) {
+    Point at{-1, -1};
+    WaitFor(
+        [&] {
+            at = FindOnScreen(x11test::ImportRoot(kScreenW, kScreenH), want);
+            return at.x >= 0;
+        },
+        8000);
+    if (at.x < 0) x11test::ImportRoot(kScreenW, kScreenH, Dir() + "/" + keep);
+    return at;
+}
+
+// A press at one point of the screen, a drag and a release at another.
+void DragOnScreen(int x0, int y0, int x1, int y1) {
+    std::string cmd =
+        "xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1";
+    for (int i = 1; i <= 4; ++i)
+        cmd += " mousemove " + std::to_string(x0 + (x1 - x0) * i / 4) + " " +
+               std::to_string(y0 + (y1 - y0) * i / 4);
+    Sh(cmd + " mouseup 1");
+}
+
+// The targets xclip lists for the clipboard.
+std::vector<std::string> Targets() {
+    return ShLines("timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+}
+
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// What xclip reads of one target, decoded by ImageMagick (empty when nothing).
+Surface ReadClipboard(const std::string& target, const std::string& name) {
+    std::string file = Dir() + "/" + name;
+    std::remove(file.c_str());
+    if (Sh("timeout 20 xclip -selection clipboard -t " + target + " -o > " + Quote(file) +
+           " 2>/dev/null") != 0)
+        return {};
+    return DecodeWithMagick(file);
+}
+
+// Pillow's reading of a file: its pixels as RGB, or an empty surface.
+Surface DecodeWithPillow(const std::string& file, int w, int h) {
+    std::string rgb = file + ".pil";
+    std::string size =
+        ShOut("/usr/bin/python3 -c " +
+              Quote("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
+                    "open(sys.argv[2],'wb').write(im.tobytes())\nprint(im.size[0],im.size[1])") +
+              " " + Quote(file) + " " + Quote(rgb) + " 2>/dev/null");
+    if (size != std::to_string(w) + " " + std::to_string(h)) return {};
+    std::ifstream f(rgb, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::remove(rgb.c_str());
+    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
+    Surface s(w, h, 24);
+    for (size_t i = 0; i < s.pixels.size(); ++i) {
+        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
+        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
+    }
+    return s;
+}
+
+// Puts a file on the clipboard with xclip (which serves it until another takes it).
+void OfferWithXclip(const std::string& file, const std::string& target) {
+    ASSERT_EQ(Sh("xclip -selection clipboard -t " + target + " -i " + Quote(file)), 0);
+    ASSERT_TRUE(WaitFor([&] { return Has(Targets(), target); }));
+}
+
+// The clipboard is someone else's: our keeper, if any, goes.
+void TakeClipboardBack() {
+    Sh("printf done | xclip -selection clipboard -i");
+}
+
+bool KeeperRunning() {
+    return Sh("xwininfo -root -tree 2>/dev/null | grep -q 'vistrel clipboard keeper'") == 0;
+}
+
+struct Shown {
+    Surface image;
+    Point at;
+};
+
+// Starts vistrel on a noise image of w x h and waits until it shows.
+Shown OpenNoise(Program& vistrel, const Surface& image) {
+    Shown s{image, {-1, -1}};
+    if (!vistrel.Restore()) return s;
+    Surface corner = Crop(image, 0, 0, std::min(image.width, 200), std::min(image.height, 150));
+    s.at = WaitOnScreen(corner, "open.png");
+    return s;
+}
+
+TEST(Clipboard, AMarkedAreaIsReadByOtherProgramsAsPngAndBmp) {
+    Surface image = NoiseImage(160, 120, 11);
+    std::string file = WriteImage(image, "mark.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel(Quote(file));
+    Shown s = OpenNoise(vistrel, image);
+    ASSERT_GE(s.at.x, 0) << "the image did not show";
+    DragOnScreen(s.at.x + 10, s.at.y + 20, s.at.x + 60, s.at.y + 90);
+    Surface want = Crop(image, 10, 20, 50, 70);
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/png"); }, 5000));
+    std::vector<std::string> targets = Targets();
+    for (const char* t : {"TARGETS", "MULTIPLE", "TIMESTAMP", "image/png", "image/bmp"})
+        EXPECT_TRUE(Has(targets, t)) << t;
+    EXPECT_EQ(targets.at(3), "image/png") << "PNG is offered first";
+
+    Surface png = ReadClipboard("image/png", "area.png");
+    ASSERT_EQ(png.width, 50);
+    ASSERT_EQ(png.height, 70);
+    EXPECT_EQ(Mismatches(png, want), 0);
+    Surface bmp = ReadClipboard("image/bmp", "area.bmp");
+    EXPECT_EQ(Mismatches(bmp, want), 0) << "ImageMagick";
+    Surface pil = DecodeWithPillow(Dir() + "/area.bmp", 50, 70);
+    EXPECT_EQ(Mismatches(pil, want), 0) << "Pillow";
+    pil = DecodeWithPillow(Dir() + "/area.png", 50, 70);
+    EXPECT_EQ(Mismatches(pil, want), 0) << "Pillow, PNG";
+
+    // A menu loop: the clipboard still answers while the Edit menu is open.
+    Key("alt+e");
+    EXPECT_EQ(Mismatches(ReadClipboard("image/png", "inmenu.png"), want), 0);
+    Key("Escape Escape");
+    TakeClipboardBack();
+}
+
+struct PasteCase {
+    const char* name;
+    const char* target;
+    const char* format; // ImageMagick's output format
+};
+
+class PasteFromXclip : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(PasteFromXclip, ShowsAsPastedPixelForPixel) {
+    const PasteCase& c = GetParam();
+    Surface image = NoiseImage(97, 61, 20);
+    std::string file = WriteImage(image, std::string("offer-") + c.name, c.format);
+    ASSERT_FALSE(file.empty());
+    Program vistrel("");
+    ASSERT_NE(vistrel.Restore(), 0u);
+    OfferWithXclip(file, c.target);
+    Key("shift+Insert");
+    Point at = WaitOnScreen(image, std::string("pasted-") + c.name + ".png");
+    EXPECT_GE(at.x, 0) << "the pasted image is not on the screen pixel for pixel";
+    TakeClipboardBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PasteFromXclip,
+                         ::testing::Values(PasteCase{"png", "image/png", "PNG24:"},
+                                           PasteCase{"bmp", "image/bmp", "BMP3:"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Clipboard, ALargeImageGoesBothWaysInPieces) {
+    Surface image = NoiseImage(3840, 2160, 30);
+    std::string file = WriteImage(image, "big.png", "PNG24:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel("");
+    ASSERT_NE(vistrel.Restore(), 0u);
+    OfferWithXclip(file, "image/png");
+    Key("shift+Insert");
+    ASSERT_GE(WaitOnScreen(Crop(image, 0, 0, 200, 150), "big-pasted.png").x, 0);
+    // The pasted window is the active one: copy it whole and read it back.
+    Key("ctrl+Insert");
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "MULTIPLE"); }, 8000));
+    Surface back = ReadClipboard("image/png", "big-back.png");
+    ASSERT_EQ(back.width, 3840);
+    ASSERT_EQ(back.height, 2160);
+    EXPECT_EQ(Mismatches(back, image), 0);
+    Surface bmp = ReadClipboard("image/bmp", "big-back.bmp");
+    EXPECT_EQ(Mismatches(bmp, image), 0);
+    TakeClipboardBack();
+}
+
+// ---- a requestor that goes away mid-transfer, an owner that never answers ----
+
+// Asks for image/png, takes the INCR announcement and one piece, then closes
+// its connection without reading on.
+bool VanishMidTransfer() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    Atom prop = XInternAtom(d, "VST_TEST", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "image/png", False),
+                      prop, w, CurrentTime);
+    XFlush(d);
+    bool incr = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!XPending(d)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == SelectionNotify) {
+            Atom type;
+            int format;
+            unsigned long n, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, w, prop, 0, 1, True, AnyPropertyType, &type, &format, &n, &after,
+                               &data);
+            if (data) XFree(data);
+            incr = type == XInternAtom(d, "INCR", False);
+            if (!incr) break;
+        } else if (incr && e.type == PropertyNotify && e.xproperty.state == PropertyNewValue) {
+            break; // the first piece is there: go without reading it
+        }
+    }
+    XCloseDisplay(d);
+    return incr;
+}
+
+TEST(Clipboard, ARequestorThatVanishesAndAnOwnerThatNeverAnswersLeaveItWorking) {
+    Surface image = NoiseImage(1500, 1000, 40);
+    std::string file = WriteImage(image, "mid.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel(Quote(file));
+    Shown s = OpenNoise(vistrel, image);
+    ASSERT_GE(s.at.x, 0);
+    Key("ctrl+Insert");
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/png"); }, 5000));
+    EXPECT_TRUE(VanishMidTransfer()) << "the transfer was not in pieces";
+    Surface png = ReadClipboard("image/png", "after-vanish.png");
+    EXPECT_EQ(Mismatches(png, image), 0) << "the next requestor gets it all";
+
+    // An owner that takes the clipboard and never answers anything.
+    Display* mute = XOpenDisplay(nullptr);
+    ASSERT_NE(mute, nullptr);
+    Window mw = XCreateSimpleWindow(mute, DefaultRootWindow(mute), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(mute, XInternAtom(mute, "CLIPBOARD", False), mw, CurrentTime);
+    XSync(mute, False);
+    Key("shift+Insert");
+    Key("alt+e");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Key("Escape Escape");
+    XCloseDisplay(mute);
+    // Still alive and answering: a paste of xclip's picture works.
+    Surface small = NoiseImage(41, 33, 41);
+    std::string offer = WriteImage(small, "after-mute.png", "PNG24:");
+    OfferWithXclip(offer, "image/png");
+    Key("shift+Insert");
+    EXPECT_GE(WaitOnScreen(small, "after-mute-screen.png").x, 0);
+    EXPECT_TRUE(vistrel.running());
+    TakeClipboardBack();
+}
+
+// ---- after the program ----
+
+TEST(Clipboard, WithoutAManagerAKeeperServesTheImageAfterExit) {
+    Surface image = NoiseImage(120, 90, 50);
+    std::string file = WriteImage(image, "keep.bmp", "BMP3:");
+    Surface want = Crop(image, 5, 6, 40, 30);
+    {
+        Program vistrel(Quote(file));
+        Shown s = OpenNoise(vistrel, image);
+        ASSERT_GE(s.at.x, 0);
+        DragOnScreen(s.at.x + 5, s.at.y + 6, s.at.x + 45, s.at.y + 36);
+        ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/png"); }, 5000));
+    } // the frame is closed: the program ends
+    EXPECT_TRUE(KeeperRunning());
+    EXPECT_TRUE(Has(Targets(), "image/bmp"));
+    EXPECT_EQ(Mismatches(ReadClipboard("image/png", "kept.png"), want), 0);
+    EXPECT_EQ(Mismatches(ReadClipboard("image/bmp", "kept.bmp"), want), 0);
+    TakeClipboardBack();
+    EXPECT_TRUE(WaitFor([] { return !KeeperRunning(); }, 5000)) << "the keeper ends";
+}
+
+// A small clipboard manager: owns CLIPBOARD_MANAGER, and on SAVE_TARGETS reads
+// image/png from the clipboard's owner, takes CLIPBOARD itself and serves that
+// PNG (no INCR: the test image is small).
+class Manager {
+  public:
+    Manager() {
+        d_ = XOpenDisplay(nullptr);
+        w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d_, w_, PropertyChangeMask);
+        XSetSelectionOwner(d_, A("CLIPBOARD_MANAGER"), w_, CurrentTime);
+        XSync(d_, False);
+    }
+    ~Manager() { XCloseDisplay(d_); }
+    // Serves for `ms`; the number of SAVE_TARGETS requests it took.
+    int Run(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!XPending(d_)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XEvent e;
+            XNextEvent(d_, &e);
+            if (e.type == SelectionRequest) Serve(e.xselectionrequest);
+        }
+        return saves_;
+    }
+    size_t kept() const { return png_.size(); }
+
+  private:
+    Atom A(const char* n) { return XInternAtom(d_, n, False); }
+    void Serve(const XSelectionRequestEvent& rq) {
+        XEvent r{};
+        r.xselection.type = SelectionNotify;
+        r.xselection.requestor = rq.requestor;
+        r.xselection.selection = rq.selection;
+        r.xselection.target = rq.target;
+        r.xselection.time = rq.time;
+        r.xselection.property = None;
+        if (rq.selection == A("CLIPBOARD_MANAGER") && rq.target == A("SAVE_TARGETS")) {
+            if (Fetch()) {
+                ++saves_;
+                r.xselection.property = rq.property;
+                XSetSelectionOwner(d_, A("CLIPBOARD"), w_, CurrentTime);
+            }
+        } else if (rq.selection == A("CLIPBOARD") && !png_.empty()) {
+            if (rq.target == A("TARGETS")) {
+                Atom t[2] = {A("TARGETS"), A("image/png")};
+                XChangeProperty(d_, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(t), 2);
+                r.xselection.property = rq.property;
+            } else if (rq.target == A("image/png")) {
+                XChangeProperty(d_, rq.requestor, rq.property, A("image/png"), 8, PropModeReplace,
+                                png_.data(), int(png_.size()));
+                r.xselection.property = rq.property;
+            }
+        }
+        XSendEvent(d_, rq.requestor, False, NoEventMask, &r);
+        XFlush(d_);
+    }
+    // Reads image/png of the clipboard's owner, answering nothing meanwhile.
+    bool Fetch() {
+        Atom prop = A("VST_MANAGER");
+        XConvertSelection(d_, A("CLIPBOARD"), A("image/png"), prop, w_, CurrentTime);
+        XFlush(d_);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            XEvent e;
+            if (!XCheckTypedWindowEvent(d_, w_, SelectionNotify, &e)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (e.xselection.property == None) return false;
+            Atom type;
+            int format;
+            unsigned long n, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d_, w_, prop, 0, 1 << 24, True, AnyPropertyType, &type, &format, &n,
+                               &after, &data);
+            if (data) {
+                if (type == A("image/png")) png_.assign(data, data + n);
+                XFree(data);
+            }
+            return !png_.empty();
+        }
+        return false;
+    }
+    Display* d_;
+    Window w_;
+    std::vector<unsigned char> png_;
+    int saves_ = 0;
+};
+
+TEST(Clipboard, AManagerTakesTheImageAtExitAndNoKeeperIsLeft) {
+    Surface image = NoiseImage(120, 90, 60);
+    std::string file = WriteImage(image, "manager.bmp", "BMP3:");
+    Manager manager;
+    std::thread serving;
+    {
+        Program vistrel(Quote(file));
+        Shown s = OpenNoise(vistrel, image);
+        ASSERT_GE(s.at.x, 0);
+        Key("ctrl+Insert");
+        ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/png"); }, 5000));
+        serving = std::thread([&] { manager.Run(4000); });
+    } // the frame is closed: the program ends while the manager serves
+    serving.join();
+    EXPECT_GT(manager.kept(), 0u) << "the manager got the PNG";
+    EXPECT_FALSE(KeeperRunning());
+}
+
+class TempDirCleanup : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
+            Sh("rm -rf " + Quote(Dir()));
+        else
+            std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
+    }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
+
+} // namespace
