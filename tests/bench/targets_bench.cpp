@@ -534,10 +534,13 @@ void RegionRow() {
 int main(int argc, char** argv) {
     // Rows to run (all without arguments): memory open rle reduce save scroll region.
     auto want = [&](const char* row) {
-        if (argc < 2) return true;
-        for (int i = 1; i < argc; ++i)
+        bool any = false;
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] == '-') continue; // options for other benchmarks
+            any = true;
             if (std::strcmp(argv[i], row) == 0) return true;
-        return false;
+        }
+        return !any;
     };
     std::string windir = WorkDir() + "/windir";
     mkdir(windir.c_str(), 0700);
