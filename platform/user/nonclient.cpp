@@ -424,7 +424,7 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
         }
         if (m.message == WM_LBUTTONUP) break;
     }
-    if (S().capture == hwnd) ReleaseCapture();
+    if (WindowManager().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     if (IsWindow(hwnd)) SendMessage(hwnd, msg, SB_ENDSCROLL, MAKELPARAM(0, 0));
 }
