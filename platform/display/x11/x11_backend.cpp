@@ -5,6 +5,7 @@
 // tables in x11_keys.cpp.
 #include "display/x11/x11_backend.h"
 #include "display/x11/x11_internal.h"
+#include "core/cp1252.h"
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>

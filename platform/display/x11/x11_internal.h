@@ -35,8 +35,6 @@ uint16_t VirtualKeyOf(unsigned long base, unsigned long effective);
 bool IsExtendedKey(unsigned long keysym);
 // Windows-1252 code of a keysym that XLookupString leaves without a Latin-1 byte; 0 if none.
 uint32_t Cp1252OfKeysym(unsigned long keysym);
-std::string Cp1252ToUtf8(const std::string& s);
-std::string Utf8ToCp1252(const std::string& s);
 
 // An X cursor's two bitmaps (XBM rows, lowest bit leftmost): source 1 = black,
 // 0 = white, where mask is 1. Inverting pixels become black with a white rim.
