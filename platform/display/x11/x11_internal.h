@@ -248,6 +248,7 @@ class X11Backend final : public Backend {
         bool foreignKnown = false;
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
+        bool silent = false; // the last fetch ran out of time
     };
     Clip clip_;
     void clipboardInit();
