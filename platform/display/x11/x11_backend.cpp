@@ -1339,6 +1339,11 @@ bool X11Backend::pollEvent(Event& ev) {
 }
 
 void X11Backend::waitEvent() {
+    waitEventFor(UINT32_MAX);
+}
+
+void X11Backend::waitEventFor(uint32_t ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (queue_.empty()) {
         if (XPending(dpy_) > 0) {
             XEvent xe;
@@ -1350,7 +1355,15 @@ void X11Backend::waitEvent() {
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
-        select(fd + 1, &set, nullptr, nullptr, nullptr);
+        if (ms == UINT32_MAX) {
+            select(fd + 1, &set, nullptr, nullptr, nullptr);
+            continue;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        timeval tv{long(left.count() / 1000000), long(left.count() % 1000000)};
+        select(fd + 1, &set, nullptr, nullptr, &tv);
     }
 }
 

@@ -146,6 +146,7 @@ class X11Backend final : public Backend {
 
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
+    void waitEventFor(uint32_t ms) override;
 
     // For the tests and the benchmark: the connection and the overlay window.
     Display* display() const { return dpy_; }
