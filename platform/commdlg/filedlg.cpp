@@ -8,6 +8,7 @@
 #include "commdlg/commdlg_internal.h"
 #include "commdlg/filepath.h"
 #include "user/dialog_internal.h"
+#include "user/draw31.h"
 #include "user/wildcard.h"
 #include <algorithm>
 #include <cstdlib>

@@ -3,11 +3,11 @@
 // at VGA resolution, read through a fontconfig configuration of our own): "Helv"
 // and "MS Sans Serif" to MS Sans Serif, "Tms Rmn" and "MS Serif" to MS Serif,
 // "System" to the System font, "Courier" to Courier, "Terminal" and "Fixedsys" to
-// the fixed faces, "Small Fonts"; a height snaps to the largest strike not above
-// it (else the smallest), and the metrics are the strike's own. Without those
-// files, and for every other name, installed scalable faces stand in, sized to
-// the height asked. Heights are cell heights (positive) or character heights
-// (negative); glyphs are crisp monochrome bitmaps of the Windows-1252 characters.
+// the fixed faces, "Small Fonts"; a height snaps to the largest strike, or whole
+// multiple of one, not above it (else the smallest strike), and the metrics are
+// the strike's own. Without those files, and for every other name, installed
+// scalable faces stand in, sized to the height asked. Heights are cell heights (positive) or
+// character heights (negative); glyphs are crisp monochrome bitmaps of the Windows-1252 characters.
 #include "gdi/fonts.h"
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -126,15 +126,28 @@ std::vector<std::string> BitmapFamilies(const LOGFONT& lf) {
     return {"ms sans serif"};
 }
 
-// The strike GDI's mapper chose for a raster face: the largest not above the
-// height asked (cell or character height), else the smallest there is.
-const Strike& SnapToStrike(const std::vector<Strike>& strikes, int lfHeight) {
+// The strike GDI's mapper chose for a raster face, and the whole multiple it
+// drew it at (1 to 8): the largest size not above the height asked (cell or
+// character height), the strike's own size before a multiple of a smaller one;
+// the smallest strike when every one is above it.
+struct Snapped {
+    const Strike* strike = nullptr;
+    int scale = 1;
+};
+Snapped SnapToStrike(const std::vector<Strike>& strikes, int lfHeight) {
     bool character = lfHeight < 0;
     int want = character ? -lfHeight : (lfHeight == 0 ? 16 : lfHeight);
-    const Strike* best = &strikes.front();
-    for (const Strike& k : strikes)
-        if ((character ? k.charHeight : k.height) <= want) best = &k;
-    return *best;
+    Snapped best{&strikes.front(), 1};
+    int bestSize = 0;
+    for (int n = 1; n <= 8; ++n)
+        for (const Strike& k : strikes) {
+            int size = n * (character ? k.charHeight : k.height);
+            if (size <= want && size > bestSize) {
+                best = Snapped{&k, n};
+                bestSize = size;
+            }
+        }
+    return best;
 }
 
 struct FontSystem {
@@ -250,11 +263,13 @@ std::string StyleKey(const LOGFONT& lf, bool bold, bool italic) {
 }
 
 // One strike of a bitmap face, with the metrics its header gives.
-std::shared_ptr<RealFont> RealizeBitmap(const LOGFONT& lf, const Strike& k) {
+std::shared_ptr<RealFont> RealizeBitmap(const LOGFONT& lf, const Snapped& snap) {
     FontSystem& fs = Fonts();
+    const Strike& k = *snap.strike;
+    int n = snap.scale;
     bool bold = lf.lfWeight >= 600;
-    std::string key =
-        k.file + "#" + std::to_string(k.index) + "#bitmap" + StyleKey(lf, bold, false);
+    std::string key = k.file + "#" + std::to_string(k.index) + "#bitmap" + std::to_string(n) +
+                      StyleKey(lf, bold, false);
     auto it = fs.byKey.find(key);
     if (it != fs.byKey.end()) return it->second;
     FT_Face face = nullptr;
@@ -276,14 +291,15 @@ std::shared_ptr<RealFont> RealizeBitmap(const LOGFONT& lf, const Strike& k) {
     f->underline = lf.lfUnderline != 0;
     f->strikeOut = lf.lfStrikeOut != 0;
     f->fixed = (h.pitch_and_family & 1) == 0 || FT_IS_FIXED_WIDTH(face);
-    f->height = h.pixel_height;
-    f->ascent = h.ascent;
-    f->descent = h.pixel_height - h.ascent;
-    f->internalLeading = h.internal_leading;
-    f->externalLeading = h.external_leading;
-    f->em = h.pixel_height - h.internal_leading;
-    f->avgWidth = h.avg_width;
-    f->maxWidth = h.max_width + (f->synthBold ? 1 : 0);
+    f->scale = n;
+    f->height = n * h.pixel_height;
+    f->ascent = n * h.ascent;
+    f->descent = n * (h.pixel_height - h.ascent);
+    f->internalLeading = n * h.internal_leading;
+    f->externalLeading = n * h.external_leading;
+    f->em = n * (h.pixel_height - h.internal_leading);
+    f->avgWidth = n * h.avg_width;
+    f->maxWidth = n * h.max_width + (f->synthBold ? 1 : 0);
     fs.byKey[key] = f;
     return f;
 }
@@ -349,6 +365,26 @@ std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
     fs.byKey[key] = f;
     return f;
 }
+// A bitmap glyph drawn at a whole multiple of its strike: each pixel a block.
+void Magnify(Glyph& g, int n) {
+    g.advance *= n;
+    g.left *= n;
+    g.top *= n;
+    if (g.width == 0) return;
+    int width = g.width * n, rows = g.rows * n, pitch = (width + 7) / 8;
+    std::vector<uint8_t> bits(size_t(pitch) * size_t(rows), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            int sx = x / n, sy = y / n;
+            if (g.bits[size_t(sy) * size_t(g.pitch) + size_t(sx >> 3)] & (0x80 >> (sx & 7)))
+                bits[size_t(y) * size_t(pitch) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+        }
+    g.width = width;
+    g.rows = rows;
+    g.pitch = pitch;
+    g.bits = std::move(bits);
+}
+
 // Bold made from a regular face as GDI made it: every set pixel also sets the
 // one to its right; the glyph and its advance grow by a pixel.
 void Embolden(Glyph& g) {
@@ -398,6 +434,7 @@ const Glyph& RealFont::glyph(uint8_t ch) {
                 std::memcpy(&g.bits[size_t(y) * size_t(g.pitch)], src, size_t(g.pitch));
             }
         }
+        if (scale > 1) Magnify(g, scale);
         if (synthBold) Embolden(g);
     }
     return glyphs.emplace(ch, std::move(g)).first->second;

@@ -19,6 +19,7 @@ struct RealFont {
     std::string family;     // what fontconfig gave
     bool bitmap = false;    // one strike of a Windows 3.x bitmap face, glyphs by Windows-1252 code
     bool synthBold = false; // bold asked of a face that is not: glyphs widened by a pixel
+    int scale = 1;          // a bitmap strike drawn at this whole multiple
     int em = 12;
     int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
     int avgWidth = 0, maxWidth = 0;

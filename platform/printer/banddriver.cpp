@@ -78,24 +78,25 @@ Surface* BandDriver::band(Point& pageOrigin) {
     return &wholePage_;
 }
 
-bool BandDriver::keepGoing() {
-    if (state_ != State::Document) return false;
-    if (!abortProc_ || abortProc_(hdc_, 0)) return state_ == State::Document;
-    output_->discard();
-    state_ = State::Aborted;
-    bandTop_ = -1;
-    band_ = Surface();
-    wholePage_ = Surface();
-    return false;
+bool BandDriver::askAbortProc() {
+    if (!cancelled_ && abortProc_ && !abortProc_(hdc_, 0)) cancelled_ = true;
+    return !cancelled_;
 }
 
-int BandDriver::fail(int code) {
-    if (state_ == State::Document) output_->discard();
-    state_ = code == SP_APPABORT ? State::Aborted : State::Idle;
+void BandDriver::dropPages() {
     bandTop_ = -1;
     band_ = Surface();
     wholePage_ = Surface();
-    return code;
+}
+
+// After a step failed or the abort procedure said stop: nothing of the document
+// is left, and a cancelled job refuses what follows.
+int BandDriver::stop(int code) {
+    if (state_ == State::Document) output_->discard();
+    dropPages();
+    bool cancelled = cancelled_ || code == SP_APPABORT;
+    state_ = cancelled ? State::Aborted : State::Idle;
+    return cancelled ? SP_APPABORT : code;
 }
 
 bool BandDriver::flushBand() {
@@ -110,7 +111,7 @@ bool BandDriver::flushBand() {
 // asked between them.
 bool BandDriver::sendPage(const Surface& page) {
     for (int top = 0; top < page.height; top += kBandRows) {
-        if (top > 0 && !keepGoing()) return false;
+        if (top > 0 && !askAbortProc()) return false;
         int rows = std::min(kBandRows, page.height - top);
         Surface slice(page.width, rows, 24);
         std::memcpy(slice.pixels.data(), &page.pixels[size_t(top) * size_t(page.width)],
@@ -126,7 +127,9 @@ int BandDriver::startDoc(uint16_t hdc, int countIn, const void* in) {
     if (in && countIn > 0) name.assign(static_cast<const char*>(in), size_t(countIn));
     name = name.substr(0, name.find('\0'));
     hdc_ = hdc;
-    if (!output_->begin(name, page_)) return fail(SP_ERROR);
+    cancelled_ = false;
+    dropPages();
+    if (!output_->begin(name, page_, [this] { return askAbortProc(); })) return SP_ERROR;
     state_ = State::Document;
     return 1;
 }
@@ -138,14 +141,13 @@ int BandDriver::nextBand(RECT* out) {
     int next = 0;
     if (bandTop_ >= 0) {
         next = bandTop_ + kBandRows;
-        if (!flushBand()) return fail(SP_ERROR);
-        if (!keepGoing()) return SP_APPABORT;
+        if (!flushBand() || !askAbortProc()) return stop(SP_ERROR);
     }
     wholePage_ = Surface();
     int h = page_.printableHeight(), w = page_.printableWidth();
     if (next >= h) {
         // The empty band: the page is done.
-        if (!output_->endPage()) return fail(SP_ERROR);
+        if (!output_->endPage()) return stop(SP_ERROR);
         return 1;
     }
     int rows = std::min(kBandRows, h - next);
@@ -158,14 +160,15 @@ int BandDriver::nextBand(RECT* out) {
 int BandDriver::endPage() {
     if (state_ == State::Aborted) return SP_APPABORT;
     if (state_ != State::Document) return SP_ERROR;
+    bool ok = true;
     if (bandTop_ >= 0) {
-        if (!flushBand()) return fail(SP_ERROR);
+        ok = flushBand();
     } else if (!wholePage_.pixels.empty()) {
         Surface page = std::move(wholePage_);
         wholePage_ = Surface();
-        if (!sendPage(page)) return state_ == State::Aborted ? SP_APPABORT : fail(SP_ERROR);
+        ok = sendPage(page);
     }
-    if (!output_->endPage()) return fail(SP_ERROR);
+    if (!ok || !output_->endPage()) return stop(SP_ERROR);
     return 1;
 }
 
@@ -176,10 +179,7 @@ int BandDriver::endDoc() {
         int r = endPage();
         if (r < 0) return r;
     }
-    if (!output_->finish([this] { return keepGoing(); })) {
-        if (state_ == State::Aborted) return SP_APPABORT;
-        return fail(SP_ERROR);
-    }
+    if (!output_->finish()) return stop(SP_ERROR);
     state_ = State::Idle;
     return 1;
 }
@@ -217,9 +217,7 @@ int BandDriver::escape(uint16_t hdc, int escape, int countIn, const void* in, vo
     case ABORTDOC:
         if (state_ == State::Document) output_->discard();
         state_ = State::Idle;
-        bandTop_ = -1;
-        band_ = Surface();
-        wholePage_ = Surface();
+        dropPages();
         return 1;
     case GETPHYSPAGESIZE:
     case GETPRINTINGOFFSET: {

@@ -22,7 +22,8 @@ struct PageFormat {
     int printableHeight() const { return paperHeight - 2 * kMargin; }
 };
 
-// Called while output is written; false means the job is to stop now.
+// Asks the job's abort procedure whether to go on; false means stop now. It
+// only asks: the driver cleans up once the output's call has returned.
 using KeepGoing = std::function<bool()>;
 
 // Where the driver's pages go. Bands arrive top to bottom, in printable-area
@@ -30,11 +31,12 @@ using KeepGoing = std::function<bool()>;
 class PageOutput {
   public:
     virtual ~PageOutput() = default;
-    virtual bool begin(const std::string& docName, const PageFormat& page) = 0;
+    // keepGoing is to be asked now and then while output is written.
+    virtual bool begin(const std::string& docName, const PageFormat& page, KeepGoing keepGoing) = 0;
     virtual bool band(const Surface& pixels, int top) = 0;
     virtual bool endPage() = 0;
     // Delivers the document; false when it failed or keepGoing said stop.
-    virtual bool finish(const KeepGoing& keepGoing) = 0;
+    virtual bool finish() = 0;
     // Throws away everything of the document: no file, no queued job.
     virtual void discard() = 0;
 };
@@ -56,8 +58,9 @@ class BandDriver : public gdi::DeviceDriver {
     int nextBand(RECT* out);
     int endPage();
     int endDoc();
-    int fail(int code);
-    bool keepGoing();
+    int stop(int code);
+    bool askAbortProc();
+    void dropPages();
     bool flushBand();
     bool sendPage(const Surface& page);
 
@@ -66,7 +69,8 @@ class BandDriver : public gdi::DeviceDriver {
     State state_ = State::Idle;
     ABORTPROC abortProc_ = nullptr;
     uint16_t hdc_ = 0;
-    int bandTop_ = -1; // the band being drawn, -1 between bands
+    bool cancelled_ = false; // the abort procedure said stop
+    int bandTop_ = -1;       // the band being drawn, -1 between bands
     Surface band_;
     Surface wholePage_; // drawing outside a band (one pass, then NEWFRAME)
 };

@@ -93,6 +93,27 @@ std::string BaseName(const std::string& doc) {
     return b.empty() ? "Untitled" : b;
 }
 
+// Asks whether to go on once a megabyte more has been written.
+class WriteProgress {
+  public:
+    void reset(KeepGoing keepGoing) {
+        keepGoing_ = std::move(keepGoing);
+        since_ = 0;
+    }
+    bool wrote(size_t n) {
+        since_ += n;
+        if (since_ < kEvery) return true;
+        since_ = 0;
+        return !keepGoing_ || keepGoing_();
+    }
+    bool ask() const { return !keepGoing_ || keepGoing_(); }
+
+  private:
+    static constexpr size_t kEvery = size_t(1) << 20;
+    KeepGoing keepGoing_;
+    size_t since_ = 0;
+};
+
 // A file of the job's bytes that is removed unless it is kept under a name.
 class TempFile {
   public:
@@ -165,21 +186,23 @@ class PdfFileOutput : public PageOutput {
   public:
     explicit PdfFileOutput(std::string folder) : folder_(std::move(folder)) {}
 
-    bool begin(const std::string& docName, const PageFormat& page) override {
+    bool begin(const std::string& docName, const PageFormat& page, KeepGoing keepGoing) override {
         docName_ = docName;
+        progress_.reset(std::move(keepGoing));
         if (!file_.create(folder_)) {
             std::fprintf(stderr, "vistrel: cannot print into %s: %s\n", folder_.c_str(),
                          std::strerror(errno));
             return false;
         }
-        return pdf_.open(page, docName,
-                         [this](const unsigned char* p, size_t n) { return file_.write(p, n); });
+        return pdf_.open(page, docName, [this](const unsigned char* p, size_t n) {
+            return file_.write(p, n) && progress_.wrote(n);
+        });
     }
     bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
     bool endPage() override { return pdf_.endPage(); }
-    bool finish(const KeepGoing& keepGoing) override {
+    bool finish() override {
         if (!pdf_.close() || !file_.seal()) return report();
-        if (!keepGoing()) return false;
+        if (!progress_.ask()) return false;
         std::string base = folder_ + "/" + BaseName(docName_);
         for (int n = 1; n < 10000; ++n) {
             std::string name = base + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ".pdf";
@@ -207,6 +230,7 @@ class PdfFileOutput : public PageOutput {
     }
 
     std::string folder_, docName_;
+    WriteProgress progress_;
     TempFile file_;
     PdfWriter pdf_;
 };
@@ -223,20 +247,22 @@ class CupsOutput : public PageOutput {
   public:
     explicit CupsOutput(std::string queue) : queue_(std::move(queue)) {}
 
-    bool begin(const std::string& docName, const PageFormat& page) override {
+    bool begin(const std::string& docName, const PageFormat& page, KeepGoing keepGoing) override {
         title_ = TitleUtf8(docName);
+        progress_.reset(std::move(keepGoing));
         if (!file_.create(TempFolder())) {
             std::fprintf(stderr, "vistrel: cannot spool for %s: %s\n", queue_.c_str(),
                          std::strerror(errno));
             return false;
         }
-        return pdf_.open(page, docName,
-                         [this](const unsigned char* p, size_t n) { return file_.write(p, n); });
+        return pdf_.open(page, docName, [this](const unsigned char* p, size_t n) {
+            return file_.write(p, n) && progress_.wrote(n);
+        });
     }
     bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
     bool endPage() override { return pdf_.endPage(); }
-    bool finish(const KeepGoing& keepGoing) override {
-        if (!pdf_.close() || !keepGoing()) return done(false);
+    bool finish() override {
+        if (!pdf_.close() || !progress_.ask()) return done(false);
         http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                                     1, 30000, nullptr);
         if (!http) return done(Fail("cannot reach the print server"));
@@ -249,7 +275,7 @@ class CupsOutput : public PageOutput {
             httpClose(http);
             return done(Fail(cupsLastErrorString()));
         }
-        bool sent = send(http, job, keepGoing);
+        bool sent = send(http, job);
         httpClose(http);
         if (!sent) cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job, 1);
         return done(sent);
@@ -267,7 +293,7 @@ class CupsOutput : public PageOutput {
         file_.remove();
         return ok;
     }
-    bool send(http_t* http, int job, const KeepGoing& keepGoing) {
+    bool send(http_t* http, int job) {
         if (cupsStartDocument(http, queue_.c_str(), job, title_.c_str(), CUPS_FORMAT_PDF, 1) !=
             HTTP_STATUS_CONTINUE)
             return Fail(cupsLastErrorString());
@@ -278,7 +304,7 @@ class CupsOutput : public PageOutput {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return Fail(std::strerror(errno));
             if (n == 0) break;
-            if (!keepGoing()) return false;
+            if (!progress_.ask()) return false;
             if (cupsWriteRequestData(http, buf.data(), size_t(n)) != HTTP_STATUS_CONTINUE)
                 return Fail(cupsLastErrorString());
         }
@@ -290,6 +316,7 @@ class CupsOutput : public PageOutput {
     }
 
     std::string queue_, title_;
+    WriteProgress progress_;
     TempFile file_;
     PdfWriter pdf_;
 };

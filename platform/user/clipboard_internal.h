@@ -1,4 +1,4 @@
-// What the window manager and the menu room's start-up need of the clipboard.
+// What the window manager and InitMenus need of the clipboard.
 #pragma once
 #include "display/backend.h"
 #include "windows.h"

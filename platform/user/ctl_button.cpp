@@ -3,6 +3,8 @@
 // and clears the others of its group), group boxes; mouse and space-bar presses,
 // focus dots, the disabled look. The control library's radio button uses it too.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 
 namespace vst::user {
 namespace {

@@ -3,6 +3,8 @@
 // list in a popup window below it, the CB_ messages (passed on to the list),
 // keyboard (arrows, F4, Alt+Down) and mouse, and CBN_ notifications.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include <algorithm>
 #include <cstring>
 

@@ -1,6 +1,8 @@
 // Drawing helpers of the controls' 3.1 look (grey 3-D faces, frames, arrows,
 // focus dots), colour negotiation with the parent (WM_CTLCOLOR) and notifications.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include <algorithm>
 #include <cctype>
 

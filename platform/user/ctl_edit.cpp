@@ -3,6 +3,8 @@
 // selection, horizontal scrolling (ES_AUTOHSCROLL), the EM_ messages, the text
 // limit, the modified flag, EN_CHANGE, and the clipboard (cut, copy, paste).
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -4,6 +4,8 @@
 // LB_DIR. A combo box drops one of these as its list (combo mode: the list holds
 // the mouse while it is down and reports to the combo box).
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include "user/wildcard.h"
 #include <algorithm>
 #include <cctype>

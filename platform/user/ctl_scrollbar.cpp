@@ -3,6 +3,8 @@
 // lParam MAKELONG(position, control). Position and range through the private
 // SBM messages (SetScrollPos and friends with SB_CTL reach it that way).
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include <algorithm>
 
 namespace vst::user {

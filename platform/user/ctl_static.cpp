@@ -3,6 +3,8 @@
 // The control library's static ("CPStatic") reads only the low 4 bits of its
 // style as text alignment or an icon and tolerates the rest.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include <cstdlib>
 
 namespace vst::user {

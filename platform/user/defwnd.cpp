@@ -1,7 +1,7 @@
 // DefWindowProc: the default answer to every message, with the platform's own
 // non-client behaviour: hit-testing, moving by the caption, sizing by the frame,
 // the minimize and maximize buttons, the system-menu box and the menu bar
-// (through the menu room's hooks), the keyboard's Alt and F10, desktop and
+// (through the menus' hooks), the keyboard's Alt and F10, desktop and
 // MDI icons (a click opens the system menu, a double click restores).
 #include "gdi/gdi_internal.h"
 #include "user/user_hooks.h"

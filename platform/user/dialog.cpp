@@ -4,6 +4,8 @@
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include "user/user_hooks.h"
 #include <cstring>
 #include <strings.h>

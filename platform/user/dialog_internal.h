@@ -1,13 +1,13 @@
-// What the dialog manager, the controls, the message box, the control library and
-// the common dialogs share inside the platform: dialog state, private messages,
-// class registration and the small drawing helpers of the 3.1 look.
+// The dialog manager inside the platform: dialog state, the private messages of
+// our controls, and what the message box, the control library and the common
+// dialogs need to make and run dialogs. The control classes are in
+// controls_internal.h, the drawing kit of the 3.1 look in draw31.h.
 #pragma once
 #include "user/mnemonic.h"
 #include "user/dlg_template.h"
 #include "windows.h"
-#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace vst::user {
 
@@ -66,113 +66,5 @@ void ControlFocusChanged(HWND ctl, bool gained);
 HWND TopLevelOf(HWND hwnd);
 // Does a window's class name equal `name` (case-insensitive)?
 bool HasClass(HWND hwnd, const char* name);
-
-// ---- Control classes (ctl_*.cpp) -------------------------------------------------
-void RegisterButtonClass(const char* name);
-void RegisterStaticClass(const char* name, bool cpStatic);
-void RegisterEditClass();
-void RegisterListBoxClass();
-void RegisterComboBoxClass();
-void RegisterScrollBarClass();
-void InitMessageBox();
-// For tests: how many times MessageBeep was called.
-unsigned BeepCount();
-
-// The list box's directory listing (LB_DIR, CB_DIR): adds matching names.
-#define VST_DDL_READWRITE 0x0000
-int ListDirectory(HWND list, UINT attrs, const char* pattern, bool combo);
-
-// ---- Helpers shared by the controls (ctl_draw.cpp) ----------------------------------
-// WM_COMMAND to the parent (or the combo box a list drops for).
-void NotifyParent(HWND ctl, WORD code);
-// Asks the parent for the colours of a control (WM_CTLCOLOR); the defaults when
-// the parent gives none. The brush is never the caller's to delete.
-HBRUSH ControlColors(HWND ctl, HDC hdc, int type);
-// Default answer to WM_CTLCOLOR: window colours.
-HBRUSH DefaultCtlColor(HDC hdc, int type);
-
-// A solid brush of a colour: a stock brush when one matches, else its own.
-class SolidBrush {
-  public:
-    explicit SolidBrush(COLORREF c);
-    ~SolidBrush();
-    SolidBrush(const SolidBrush&) = delete;
-    SolidBrush& operator=(const SolidBrush&) = delete;
-    HBRUSH get() const { return brush_; }
-
-  private:
-    HBRUSH brush_ = 0;
-    bool own_ = false;
-};
-// The window brush (stock white by default), for WM_CTLCOLOR answers.
-HBRUSH WindowBrush();
-
-// Selects a font into a DC for a scope (0 = leave the DC's font).
-class FontScope {
-  public:
-    FontScope(HDC hdc, HFONT font);
-    ~FontScope();
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-  private:
-    HDC hdc_;
-    HGDIOBJ old_ = 0;
-};
-
-void FillSolid(HDC hdc, const RECT& rc, COLORREF c);
-void FillSolid(HDC hdc, int x, int y, int cx, int cy, COLORREF c);
-void FrameSolid(HDC hdc, const RECT& rc, COLORREF c);
-// The caption of a group frame in rc: the text one line high from 8 pixels in,
-// over the frame's top edge, which is cleared with bk two pixels before it;
-// grey when the window is disabled. Returns the cleared rectangle.
-RECT DrawFrameCaption(HWND h, HDC hdc, const RECT& rc, int lineH, const std::string& text,
-                      HBRUSH bk);
-// A dotted focus rectangle (every other pixel, black).
-void DrawFocusDots(HDC hdc, const RECT& rc);
-// A 3-D edge: raised (light top-left, shadow bottom-right) or sunken.
-void DrawEdge3d(HDC hdc, const RECT& rc, bool raised, int depth);
-// A grey push-button face of the 3.1 look in rc (frame, bevel).
-void DrawPushFace(HDC hdc, const RECT& rc, bool pushed, bool isDefault);
-// A small solid triangle pointing down, centred in rc (combo and scroll arrows),
-// or up/left/right.
-enum class Arrow { Up, Down, Left, Right };
-void DrawArrow(HDC hdc, const RECT& rc, Arrow dir, COLORREF c);
-// Text metrics of a font (0 = system font).
-TEXTMETRIC FontMetrics(HFONT font);
-int TextWidth(HDC hdc, const std::string& s);
-// The window text as a std::string.
-std::string WindowText(HWND hwnd);
-
-// Per-window state of a control class, kept by handle.
-template <class T> class ControlTable {
-  public:
-    T* get(HWND h) {
-        auto it = map_.find(h);
-        return it == map_.end() ? nullptr : it->second.get();
-    }
-    T* make(HWND h) {
-        auto& p = map_[h];
-        p = std::make_unique<T>();
-        return p.get();
-    }
-    void erase(HWND h) { map_.erase(h); }
-    // The state a message to `h` works on, made (and given to `init`) on the
-    // first message; nullptr only for WM_NCDESTROY of a window that never had
-    // any (nothing to free).
-    template <class Init> T* forMessage(HWND h, UINT msg, Init init) {
-        if (T* t = get(h)) return t;
-        if (msg == WM_NCDESTROY) return nullptr;
-        T* t = make(h);
-        init(*t);
-        return t;
-    }
-    T* forMessage(HWND h, UINT msg) {
-        return forMessage(h, msg, [](T&) {});
-    }
-
-  private:
-    std::unordered_map<HWND, std::unique_ptr<T>> map_;
-};
 
 } // namespace vst::user

@@ -1,6 +1,7 @@
 // Dialog items: finding controls by id, their texts and numbers, buttons'
 // checks, and the dialog-unit conversions (MapDialogRect, GetDialogBaseUnits).
 #include "user/dialog_internal.h"
+#include "user/draw31.h"
 #include <cctype>
 #include <cstdio>
 

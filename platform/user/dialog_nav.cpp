@@ -2,6 +2,7 @@
 // tab stops, arrows inside a group, Enter for the default button, Esc for
 // Cancel, mnemonics) and the tab and group order.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
 #include <cctype>
 #include <vector>
 

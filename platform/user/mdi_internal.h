@@ -1,4 +1,4 @@
-// What the rest of the menu room (and tests) need of the MDI client.
+// What menus, the window list (and tests) need of the MDI client.
 #pragma once
 #include "windows.h"
 #include <vector>

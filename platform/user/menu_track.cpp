@@ -2,8 +2,9 @@
 // window's non-client area, popup menus as WS_POPUP windows, and the modal loop
 // that runs them from the mouse and the keyboard (it holds the mouse capture and
 // takes every mouse and key message until a command is chosen or the menu closes).
+#include "user/draw31.h"
 #include "user/menu_internal.h"
-#include "user/user_internal.h"
+#include "user/rect_util.h"
 #include "user/user_hooks.h"
 #include <algorithm>
 #include <cctype>
@@ -79,11 +80,6 @@ class MeasureDc {
     HGDIOBJ old_ = 0;
 };
 
-int TextWidth(HDC hdc, const std::string& s) {
-    if (s.empty() || !hdc) return 0;
-    return LOWORD(GetTextExtent(hdc, s.c_str(), int(s.size())));
-}
-
 int CharWidth(HDC hdc) {
     TEXTMETRIC tm{};
     if (hdc && GetTextMetrics(hdc, &tm) && tm.tmAveCharWidth > 0) return tm.tmAveCharWidth;
@@ -117,17 +113,8 @@ void DrawLabel(HDC hdc, int x, int y, const ItemText& t, COLORREF color) {
         TEXTMETRIC tm{};
         GetTextMetrics(hdc, &tm);
         int uy = y + (tm.tmAscent > 0 ? tm.tmAscent + 1 : 14);
-        HBRUSH br = CreateSolidBrush(color);
-        RECT u = MkRect(ux, uy, ux + uw, uy + 1);
-        FillRect(hdc, &u, br);
-        DeleteObject(br);
+        FillSolid(hdc, MkRect(ux, uy, ux + uw, uy + 1), color);
     }
-}
-
-void FillColor(HDC hdc, const RECT& rc, COLORREF color) {
-    HBRUSH br = CreateSolidBrush(color);
-    FillRect(hdc, &rc, br);
-    DeleteObject(br);
 }
 
 // ---- The menu bar -----------------------------------------------------------------
@@ -174,22 +161,20 @@ void DrawPicture(HDC hdc, const RECT& rc, const MenuItem& it) {
     // restore button: a gray button with two small arrows.
     RECT box = rc;
     InflateRect(&box, -1, -1);
-    FillColor(hdc, box, GetSysColor(COLOR_BTNFACE));
-    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-    FrameRect(hdc, &box, frame);
-    DeleteObject(frame);
+    FillSolid(hdc, box, GetSysColor(COLOR_BTNFACE));
+    FrameSolid(hdc, box, GetSysColor(COLOR_WINDOWFRAME));
     int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
     if (it.picture == MenuPicture::ChildSysBox) {
         RECT bar = MkRect(box.left + 3, cy - 1, box.right - 3, cy + 2);
-        FillColor(hdc, bar, RGB(255, 255, 255));
+        FillSolid(hdc, bar, RGB(255, 255, 255));
         RECT edge = MkRect(bar.left, bar.bottom, bar.right, bar.bottom + 1);
-        FillColor(hdc, edge, RGB(0, 0, 0));
+        FillSolid(hdc, edge, RGB(0, 0, 0));
     } else {
         for (int i = 0; i < 4; ++i) {
             RECT up = MkRect(cx - i, cy - 6 + i, cx + i + 1, cy - 5 + i);
             RECT dn = MkRect(cx - i, cy + 5 - i, cx + i + 1, cy + 6 - i);
-            FillColor(hdc, up, RGB(0, 0, 0));
-            FillColor(hdc, dn, RGB(0, 0, 0));
+            FillSolid(hdc, up, RGB(0, 0, 0));
+            FillSolid(hdc, dn, RGB(0, 0, 0));
         }
     }
 }
@@ -330,10 +315,8 @@ void PaintPopup(HWND wnd, HDC hdc) {
     if (!m) return;
     HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
     RECT all = MkRect(0, 0, lv->rc.right - lv->rc.left, lv->rc.bottom - lv->rc.top);
-    FillColor(hdc, all, GetSysColor(COLOR_MENU));
-    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-    FrameRect(hdc, &all, frame);
-    DeleteObject(frame);
+    FillSolid(hdc, all, GetSysColor(COLOR_MENU));
+    FrameSolid(hdc, all, GetSysColor(COLOR_WINDOWFRAME));
     int th = TextHeight(hdc);
     for (size_t i = 0; i < m->items.size() && i < lv->cells.size(); ++i) {
         const MenuItem& it = m->items[i];
@@ -341,14 +324,14 @@ void PaintPopup(HWND wnd, HDC hdc) {
         if (it.flags & MF_SEPARATOR) {
             int my = (c.top + c.bottom) / 2;
             RECT line = MkRect(c.left, my, c.right, my + 1);
-            FillColor(hdc, line, GetSysColor(COLOR_MENUTEXT));
+            FillSolid(hdc, line, GetSysColor(COLOR_MENUTEXT));
             continue;
         }
         bool sel = int(i) == lv->sel;
         COLORREF text = !Enabled(it) ? GetSysColor(COLOR_GRAYTEXT)
                         : sel        ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                      : GetSysColor(COLOR_MENUTEXT);
-        if (sel) FillColor(hdc, c, GetSysColor(COLOR_HIGHLIGHT));
+        if (sel) FillSolid(hdc, c, GetSysColor(COLOR_HIGHLIGHT));
         int ty = c.top + (c.bottom - c.top - th) / 2;
         ItemText t = SplitText(it.text);
         DrawLabel(hdc, lv->textX, ty, t, text);
@@ -362,18 +345,18 @@ void PaintPopup(HWND wnd, HDC hdc) {
             int x0 = c.left + 3, yb = (c.top + c.bottom) / 2 + 3;
             for (int k = 0; k < 3; ++k) {
                 RECT d = MkRect(x0 + k, yb - 2 + k, x0 + k + 1, yb + k);
-                FillColor(hdc, d, text);
+                FillSolid(hdc, d, text);
             }
             for (int k = 0; k < 6; ++k) {
                 RECT u = MkRect(x0 + 3 + k, yb + 1 - k, x0 + 4 + k, yb + 3 - k);
-                FillColor(hdc, u, text);
+                FillSolid(hdc, u, text);
             }
         }
         if (it.flags & MF_POPUP) {
             int ax = c.right - 8, ay = (c.top + c.bottom) / 2;
             for (int k = 0; k < 4; ++k) {
                 RECT col = MkRect(ax + k, ay - 3 + k, ax + k + 1, ay + 4 - k);
-                FillColor(hdc, col, text);
+                FillSolid(hdc, col, text);
             }
         }
     }
@@ -911,9 +894,9 @@ void DrawBar(HWND hwnd, HDC hdc, const RECT& rcBar, int selected) {
     HMENU bar = GetMenu(hwnd);
     Menu* m = PeekMenu(bar);
     HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
-    FillColor(hdc, rcBar, GetSysColor(COLOR_MENU));
+    FillSolid(hdc, rcBar, GetSysColor(COLOR_MENU));
     RECT line = MkRect(rcBar.left, rcBar.bottom - 1, rcBar.right, rcBar.bottom);
-    FillColor(hdc, line, GetSysColor(COLOR_WINDOWFRAME));
+    FillSolid(hdc, line, GetSysColor(COLOR_WINDOWFRAME));
     if (m) {
         std::vector<RECT> cells = LayoutBar(bar, rcBar.right - rcBar.left, hdc);
         int gap = CharWidth(hdc), th = TextHeight(hdc);

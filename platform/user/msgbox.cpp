@@ -2,6 +2,8 @@
 // (line breaks kept, wrapped and sized to fit), the buttons of the MB_ type with
 // its default button; the record the scenario harness reads; MessageBeep.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include "user/msgbox_info.h"
 #include <algorithm>
 #include <vector>

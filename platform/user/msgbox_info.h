@@ -1,5 +1,5 @@
 // What the scenario harness reads of a message box that is up: its text,
-// caption, style and owner. The dialog room records it in MessageBox.
+// caption, style and owner. MessageBox records it.
 #pragma once
 #include "windows.h"
 #include <string>

@@ -1,7 +1,7 @@
 // The non-client area in the Windows 3.1 look: frame widths, the client
 // rectangle a frame leaves, hit-testing, and painting of frames, captions, the
 // system-menu box, the minimize and maximize buttons, the menu bar (through the
-// menu room's hook) and the window scroll bars.
+// menus' hook) and the window scroll bars.
 #include "gdi/gdi_internal.h"
 #include "user/user_hooks.h"
 #include "user/user_internal.h"

@@ -1,14 +1,13 @@
-// Where the window manager (USER core) calls the menu room and lets the menu,
-// MDI and dialog rooms reach window internals. The window manager defines weak
-// defaults for the menu hooks (no menu bar, no tracking); the menu room's strong
-// definitions live in the same file as LoadMenu, so they are always linked in.
+// Where the window manager calls the menus, the clipboard and the dialog
+// manager, and what it offers them of a window's internals. Menus, MDI,
+// dialogs and the clipboard are part of USER, in the same library.
 #pragma once
 #include "display/backend.h"
 #include "windows.h"
 
 namespace vst::user {
 
-// ---- Implemented by the menu room (weak defaults in USER core) -------------
+// ---- Implemented by the menus (menu.cpp, menu_track.cpp) and the clipboard ----
 // Height of the menu bar of a window `cxWindow` pixels wide (bars wrap); 0 when
 // it has none.
 int MenuBarHeight(HWND hwnd, int cxWindow);
@@ -33,14 +32,14 @@ void ClipboardOwnerDestroying(HWND hwnd);
 // clipboard when it pumps the backend.
 void ClipboardEvent(const display::Event& ev);
 
-// ---- Implemented by USER core -----------------------------------------------
+// ---- Implemented by the window manager --------------------------------------
 // Sets the owner of a window (GW_OWNER): icon titles are owned by their icon.
 void SetWindowOwner(HWND hwnd, HWND owner);
 // The surface rectangle of the caption's system-menu box in screen coordinates
 // (where a system menu opened from the mouse should drop).
 RECT SystemMenuAnchor(HWND hwnd);
 
-// ---- Implemented by the dialog room (in the same file as DialogBoxParam) ----
+// ---- Implemented by the dialog manager (dialog.cpp) --------------------------
 // Runs the queue until `done` says so: a modal loop (GetMessage, IsDialogMessage
 // for `dialog` when nonzero, TranslateMessage, DispatchMessage) that dialogs and
 // message boxes use. Returns false when WM_QUIT arrived (it is posted again for

@@ -5,6 +5,7 @@
 #include "core/handles.h"
 #include "core/region.h"
 #include "display/backend.h"
+#include "user/rect_util.h"
 #include "windows.h"
 #include <deque>
 #include <memory>
@@ -218,20 +219,5 @@ struct EraseBrush {
     explicit EraseBrush(HBRUSH b);
     ~EraseBrush();
 };
-
-inline RECT MkRect(int l, int t, int r, int b) {
-    RECT o;
-    o.left = int16_t(l);
-    o.top = int16_t(t);
-    o.right = int16_t(r);
-    o.bottom = int16_t(b);
-    return o;
-}
-inline RECT ToRECT(const Rect& r) {
-    return MkRect(r.left, r.top, r.right, r.bottom);
-}
-inline Rect FromRECT(const RECT& r) {
-    return Rect{r.left, r.top, r.right, r.bottom};
-}
 
 } // namespace vst::user

@@ -7,10 +7,6 @@
 #include <cstring>
 #include <strings.h>
 
-// The menu room's LoadMenu, referenced weakly: the window manager links and
-// runs without the menu room (windows then get no class menu).
-HMENU LoadMenu(HINSTANCE inst, LPCSTR name) __attribute__((weak));
-
 namespace vst::user {
 
 UserState& S() {
@@ -115,7 +111,7 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
         w->menu = menu;
         if (!menu) {
             LPCSTR menuName = cls->menuName.empty() ? cls->wc.lpszMenuName : cls->menuName.c_str();
-            if (menuName && &LoadMenu) w->menu = LoadMenu(inst, menuName);
+            if (menuName) w->menu = LoadMenu(inst, menuName);
         }
         S().topLevels.insert(S().topLevels.begin(), hwnd);
     }

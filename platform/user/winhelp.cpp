@@ -14,7 +14,8 @@
 // The index lists every other topic after its own text. A click on a link opens
 // its topic; Backspace or the "Index" link goes back; Esc closes the window.
 #include "kernel/kernel_internal.h"
-#include "user/user_internal.h"
+#include "user/draw31.h"
+#include "user/rect_util.h"
 #include "user/winhelp_internal.h"
 #include <algorithm>
 #include <cctype>
@@ -110,11 +111,7 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
         }
         if (link >= 0) {
             RECT u = MkRect(x, y + lineH - 2, x + cx, y + lineH - 1);
-            if (paint) {
-                HBRUSH br = CreateSolidBrush(linkColor);
-                FillRect(hdc, &u, br);
-                DeleteObject(br);
-            }
+            if (paint) FillSolid(hdc, u, linkColor);
             v.links.push_back(HelpView::Link{MkRect(x, y, x + cx, y + lineH), size_t(link)});
         }
         x += cx + space;
@@ -147,9 +144,7 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
         SetTextColor(hdc, textColor);
         TextOut(hdc, margin, y, t.title.c_str(), int(t.title.size()));
         RECT rule = MkRect(margin, y + lineH + 1, right, y + lineH + 2);
-        HBRUSH br = CreateSolidBrush(textColor);
-        FillRect(hdc, &rule, br);
-        DeleteObject(br);
+        FillSolid(hdc, rule, textColor);
     }
     y += lineH + lineH / 2;
     int tabStop = 16 * std::max(1, int(tm.tmAveCharWidth));

@@ -3,6 +3,8 @@
 // 0x000C a sunken 3-D frame; a canvas with text draws it as a caption in the
 // top edge, as a group box does. With WS_TABSTOP it takes the focus and shows it.
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include "vstcntrl/vstcntrl.h"
 #include <vector>
 

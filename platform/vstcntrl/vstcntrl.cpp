@@ -5,6 +5,7 @@
 // 21 ends it.
 #include "kernel/kernel_internal.h"
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
 #include "vstcntrl/vstcntrl.h"
 
 namespace vst::user {

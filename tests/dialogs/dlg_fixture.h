@@ -5,6 +5,8 @@
 #include "vstcntrl/vstcntrl.h"
 #include "harness.h"
 #include "user/dialog_internal.h"
+#include "user/controls_internal.h"
+#include "user/draw31.h"
 #include "user/dlg_template.h"
 #include "windows.h"
 #include <string>

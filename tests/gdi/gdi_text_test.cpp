@@ -56,6 +56,7 @@ TEST_F(Text, StockAndDialogFontMetrics) {
     HFONT big =
         CreateFont(24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     HFONT tiny = CreateFont(-4, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+    HFONT huge = CreateFont(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
     Case cases[] = {{HFONT(GetStockObject(SYSTEM_FONT)), 14, 16, 16, 7},
                     {HFONT(GetStockObject(ANSI_VAR_FONT)), 11, 13, 13, 5},
                     {HFONT(GetStockObject(ANSI_FIXED_FONT)), 11, 13, 13, 8},
@@ -96,6 +97,7 @@ TEST_F(Text, StockAndDialogFontMetrics) {
     EXPECT_TRUE(DeleteObject(helv));
     EXPECT_TRUE(DeleteObject(big));
     EXPECT_TRUE(DeleteObject(tiny));
+    EXPECT_TRUE(DeleteObject(huge));
 }
 
 TEST_F(Text, TextOutDrawsInsideItsCell) {

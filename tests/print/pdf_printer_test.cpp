@@ -122,6 +122,42 @@ TEST_F(PdfPrinter, WithoutADeviceLineTheDocumentsFolderGetsTheFile) {
     EXPECT_EQ(kit::ReadBytes(sc.windowsDir() + "/WIN.INI").find("device"), std::string::npos);
 }
 
+int gAbortCalls = 0, gAbortAfter = 0;
+BOOL CALLBACK CountingAbort(HDC, int) {
+    return ++gAbortCalls <= gAbortAfter;
+}
+
+int Bare(uint16_t i, uint16_t p, char* c, int s) {
+    return kit::BareMain(i, p, c, s);
+}
+
+TEST_F(PdfPrinter, CancelledWhileThePageIsWrittenLeavesNoFile) {
+    vst::test::Scenario sc;
+    int result = 0;
+    kit::Body() = [&] {
+        HDC hdc = CreateDC("PDF", "PDF", (out_ + "/").c_str(), nullptr);
+        Escape(hdc, SETABORTPROC, 0, reinterpret_cast<const void*>(&CountingAbort), nullptr);
+        Escape(hdc, STARTDOC, 5, "noise", nullptr);
+        // A page of noise, some megabytes of PDF: the abort procedure says
+        // stop at its first question after the last band, as the page is written.
+        gAbortAfter = 10;
+        RECT band;
+        while ((result = Escape(hdc, NEXTBAND, 0, nullptr, &band)) > 0 && !IsRectEmpty(&band)) {
+            for (int y = band.top; y < band.bottom; y += 2)
+                for (int x = 0; x < band.right; x += 2)
+                    SetPixel(hdc, x, y, kit::Pattern(x * 7 + y, y * 3 + x) | 0x010101);
+            if (!printkit::FilesIn(out_).size()) ADD_FAILURE() << "no file being written";
+        }
+        DeleteDC(hdc);
+        return 0;
+    };
+    sc.start(Bare);
+    ASSERT_TRUE(sc.waitForExit());
+    EXPECT_EQ(result, SP_APPABORT);
+    EXPECT_GT(gAbortCalls, 10);
+    EXPECT_TRUE(printkit::FilesIn(out_).empty());
+}
+
 TEST_F(PdfPrinter, AFolderThatIsNotThereIsNoPrinter) {
     kit::Session sc;
     Open(sc, 60, 45, "[windows]\ndevice=PDF,PDF," + work_ / "missing" + "/\n");

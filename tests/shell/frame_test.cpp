@@ -4,6 +4,8 @@
 // see what the frame asks of them.
 #include "program_kit.h"
 #include "kernel/kernel_internal.h"
+#include "user/menu_internal.h"
+#include "user/user_hooks.h"
 #include "user/winhelp_internal.h"
 
 using vst::test::Scenario;
@@ -278,5 +280,34 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SimpleBox,
                                            BoxCase{"SupportMouse", IDM_TECHSUPPORT,
                                                    Close::MouseOk}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(FrameBar, DraggedNarrowTheMenuBarWrapsAndEveryItemShows) {
+    kit::Session sc;
+    sc.start(WinMain, "");
+    HWND frame = kit::Frame(sc);
+    ShowWindow(frame, SW_RESTORE);
+    MoveWindow(frame, 0, 0, 768, 500, TRUE);
+    sc.runUntilIdle();
+    // The right border dragged to the left, as a hand does it.
+    sc.drag(766, 300, 170, 300, 4);
+    RECT rc;
+    GetWindowRect(frame, &rc);
+    ASSERT_EQ(rc.right - rc.left, 172);
+    auto cells = vst::user::BarItemScreenRects(frame);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_GT(cells.back().top, cells.front().top) << "the bar did not wrap";
+    RECT client = sc.clientScreenRect(frame);
+    EXPECT_GE(client.top, cells.back().bottom);
+    for (const RECT& c : cells) {
+        EXPECT_LE(c.right, rc.right - 4);
+        // Drawn: the menu's white at the cell's edge, not what was there before.
+        vst::Rgb px = sc.screenPixel(c.left + 1, c.top + 1);
+        EXPECT_EQ(RGB(px.r, px.g, px.b), GetSysColor(COLOR_MENU));
+    }
+}
 
 } // namespace

@@ -253,10 +253,12 @@ inline std::string Make24BitFile(const std::string& name, int w, int h) {
 // The vistrel binary running in a folder of its own (its WIN.INI there too).
 class Program {
   public:
-    explicit Program(const std::string& args) {
+    // winIni, when given, is the WIN.INI the program starts with.
+    explicit Program(const std::string& args, const std::string& winIni = "") {
         static int n = 0;
         dir_ = x11test::TempDir() + "/run" + std::to_string(++n);
         Sh("mkdir -p " + dir_ + "/windir");
+        if (!winIni.empty()) std::ofstream(dir_ + "/windir/WIN.INI") << winIni;
         const char* exe = std::getenv("VST_VISTREL");
         std::string cmd =
             "sh -c " + Quote("cd " + Quote(dir_) + " && VISTREL_WINDIR=" + Quote(dir_ + "/windir") +

@@ -149,7 +149,72 @@ std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& dibBlock) {
     return out;
 }
 
-// A 24-bit packed DIB of a PNG (alpha dropped over white); empty if it is none.
+namespace {
+
+// One row of 8-bit RGBA pixels composited over white into a BGR row.
+void OverWhite(const uint8_t* src, uint8_t* dst, png_uint_32 w) {
+    for (png_uint_32 x = 0; x < w; ++x) {
+        unsigned a = src[x * 4 + 3];
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = (src[x * 4 + c] * a + 255 * (255 - a) + 127) / 255;
+            dst[x * 3 + 2 - c] = uint8_t(v); // B, G, R
+        }
+    }
+}
+
+// Reads the PNG into `dib` (a 24-bit packed DIB). The blocks live with the
+// caller, so that nothing of them is lost when libpng jumps back here.
+bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vector<uint8_t>& rgba,
+             std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_user_limits(png, 30000, 30000);
+    png_read_info(png, pi);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, pi);
+    png_uint_32 w = png_get_image_width(png, pi), h = png_get_image_height(png, pi);
+    if (w == 0 || h == 0 || uint64_t(w) * h > kMaxClipPixels) png_error(png, "size");
+    size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    dib.clear();
+    Put32(dib, 40);
+    Put32(dib, w);
+    Put32(dib, h);
+    Put16(dib, 1);
+    Put16(dib, 24);
+    Put32(dib, 0);
+    Put32(dib, uint32_t(stride * h));
+    Put32(dib, 2835);
+    Put32(dib, 2835);
+    Put32(dib, 0);
+    Put32(dib, 0);
+    dib.resize(40 + stride * h, 0);
+    if (passes > 1) {
+        // Interlaced: the passes fill the whole picture in turn.
+        rgba.resize(size_t(w) * size_t(h) * 4);
+        rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y)
+            rows[y] = &rgba[size_t(y) * size_t(w) * 4];
+        png_read_image(png, rows.data());
+        for (png_uint_32 y = 0; y < h; ++y)
+            OverWhite(rows[y], &dib[40 + size_t(h - 1 - y) * stride], w);
+    } else {
+        // One row at a time: no second copy of a large picture.
+        rgba.resize(size_t(w) * 4);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, rgba.data(), nullptr);
+            OverWhite(rgba.data(), &dib[40 + size_t(h - 1 - y) * stride], w); // bottom-up
+        }
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+// A 24-bit packed DIB of a PNG (alpha composited over white); empty if it is none.
 std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file) {
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8)) return {};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -159,57 +224,13 @@ std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file) {
         return {};
     }
     PngReader reader{&file};
-    std::vector<uint8_t> pixels;
-    std::vector<png_bytep> rows;
-    std::vector<uint8_t> dibOut;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &pi, nullptr);
-        return {};
-    }
     png_set_read_fn(png, &reader, PngReader::Read);
-    png_set_user_limits(png, 30000, 30000);
-    png_read_info(png, pi);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, pi);
-    png_uint_32 w = png_get_image_width(png, pi), h = png_get_image_height(png, pi);
-    if (w == 0 || h == 0 || uint64_t(w) * h > kMaxClipPixels) png_error(png, "size");
-    pixels.resize(size_t(w) * size_t(h) * 4);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = &pixels[size_t(y) * size_t(w) * 4];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    std::vector<uint8_t> dib, rgba;
+    std::vector<png_bytep> rows;
+    bool ok = ReadPng(png, pi, dib, rgba, rows);
     png_destroy_read_struct(&png, &pi, nullptr);
-
-    size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-    Put32(dibOut, 40);
-    Put32(dibOut, w);
-    Put32(dibOut, h);
-    Put16(dibOut, 1);
-    Put16(dibOut, 24);
-    Put32(dibOut, 0);
-    Put32(dibOut, uint32_t(stride * h));
-    Put32(dibOut, 2835);
-    Put32(dibOut, 2835);
-    Put32(dibOut, 0);
-    Put32(dibOut, 0);
-    dibOut.resize(40 + stride * h, 0);
-    for (png_uint_32 y = 0; y < h; ++y) {
-        const uint8_t* src = &pixels[size_t(y) * size_t(w) * 4];
-        uint8_t* dst = &dibOut[40 + size_t(h - 1 - y) * stride]; // bottom-up
-        for (png_uint_32 x = 0; x < w; ++x) {
-            unsigned a = src[x * 4 + 3];
-            for (int c = 0; c < 3; ++c) {
-                unsigned v = (src[x * 4 + c] * a + 255 * (255 - a) + 127) / 255;
-                dst[x * 3 + 2 - c] = uint8_t(v); // B, G, R
-            }
-        }
-    }
-    return dibOut;
+    if (!ok) return {};
+    return dib;
 }
 
 } // namespace vst::display::x11

@@ -205,11 +205,14 @@ bool SelectionServer::convert(Window requestor, Atom target, Atom property) {
     return !trap.failed();
 }
 
+size_t SelectionServer::pieceBytes() const {
+    size_t limit = std::max<long>(XExtendedMaxRequestSize(dpy_), XMaxRequestSize(dpy_)) * 4 - 1024;
+    return std::min<size_t>(limit, 256 * 1024);
+}
+
 void SelectionServer::sendData(Window requestor, Atom property, Atom type,
                                const std::vector<uint8_t>& data) {
-    size_t limit = std::max<long>(XExtendedMaxRequestSize(dpy_), XMaxRequestSize(dpy_)) * 4 - 1024;
-    limit = std::min<size_t>(limit, 256 * 1024);
-    if (data.size() <= limit) {
+    if (data.size() <= pieceBytes()) {
         XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace, data.data(),
                         int(data.size()));
         return;
@@ -241,7 +244,7 @@ void SelectionServer::onPropertyDelete(const XPropertyEvent& pe) {
     for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
         if (it->requestor != pe.window || it->property != pe.atom) continue;
         ErrorTrap trap(dpy_);
-        size_t piece = std::min<size_t>(64 * 1024, it->data.size() - it->offset);
+        size_t piece = std::min<size_t>(pieceBytes(), it->data.size() - it->offset);
         XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
                         it->data.data() + it->offset, int(piece));
         it->offset += piece;

@@ -64,6 +64,7 @@ class SelectionServer {
     void answer(const Request& r);
     bool convert(Window requestor, Atom target, Atom property);
     bool needsData(Atom target) const;
+    size_t pieceBytes() const; // the most one property change carries
     void sendData(Window requestor, Atom property, Atom type, const std::vector<uint8_t>& data);
     void notify(const Request& r, Atom property);
     void refuseAll();

@@ -1,0 +1,70 @@
+// The control classes of USER: registering them, the helpers they share
+// (notifying and colouring through the parent, the window text) and the
+// per-window state table each control class keeps.
+#pragma once
+#include "windows.h"
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace vst::user {
+
+// ---- Registration (ctl_*.cpp, msgbox.cpp) -------------------------------------
+void RegisterButtonClass(const char* name);
+void RegisterStaticClass(const char* name, bool cpStatic);
+void RegisterEditClass();
+void RegisterListBoxClass();
+void RegisterComboBoxClass();
+void RegisterScrollBarClass();
+void InitMessageBox();
+// For tests: how many times MessageBeep was called.
+unsigned BeepCount();
+
+// The list box's directory listing (LB_DIR, CB_DIR): adds matching names.
+#define VST_DDL_READWRITE 0x0000
+int ListDirectory(HWND list, UINT attrs, const char* pattern, bool combo);
+
+// ---- Helpers shared by the controls (ctl_draw.cpp) ---------------------------
+// WM_COMMAND to the parent (or the combo box a list drops for).
+void NotifyParent(HWND ctl, WORD code);
+// Asks the parent for the colours of a control (WM_CTLCOLOR); the defaults when
+// the parent gives none. The brush is never the caller's to delete.
+HBRUSH ControlColors(HWND ctl, HDC hdc, int type);
+// Default answer to WM_CTLCOLOR: window colours.
+HBRUSH DefaultCtlColor(HDC hdc, int type);
+
+// The window text as a std::string.
+std::string WindowText(HWND hwnd);
+
+// Per-window state of a control class, kept by handle.
+template <class T> class ControlTable {
+  public:
+    T* get(HWND h) {
+        auto it = map_.find(h);
+        return it == map_.end() ? nullptr : it->second.get();
+    }
+    T* make(HWND h) {
+        auto& p = map_[h];
+        p = std::make_unique<T>();
+        return p.get();
+    }
+    void erase(HWND h) { map_.erase(h); }
+    // The state a message to `h` works on, made (and given to `init`) on the
+    // first message; nullptr only for WM_NCDESTROY of a window that never had
+    // any (nothing to free).
+    template <class Init> T* forMessage(HWND h, UINT msg, Init init) {
+        if (T* t = get(h)) return t;
+        if (msg == WM_NCDESTROY) return nullptr;
+        T* t = make(h);
+        init(*t);
+        return t;
+    }
+    T* forMessage(HWND h, UINT msg) {
+        return forMessage(h, msg, [](T&) {});
+    }
+
+  private:
+    std::unordered_map<HWND, std::unique_ptr<T>> map_;
+};
+
+} // namespace vst::user

@@ -1,0 +1,54 @@
+// Fuzzes the clipboard import: the bytes another program offers as image/png
+// or image/bmp become a packed DIB, with the limits the program pastes with.
+// Whatever comes out must be a DIB whose every pixel can be read, and a PNG's
+// DIB must survive our own PNG export and import unchanged.
+#include "display/x11/clipimage.h"
+#include "gdi/dib/dibcodec.h"
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using namespace vst;
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void CheckReadable(const std::vector<uint8_t>& dib) {
+    dib::DibInfo info;
+    Check(dib::ParseHeader(dib.data(), dib.size(), false, info));
+    size_t at = size_t(info.headerSize) + info.tableBytes;
+    Check(at <= dib.size());
+    dib::Decoded img;
+    Check(dib::Decode(info, dib.data() + at, dib.size() - at, img, display::x11::kMaxClipPixels));
+}
+
+// A PNG whose header promises more than 4 M pixels: it decodes within the limits,
+// only slowly under the sanitizers, and finds nothing a smaller one would not.
+bool HugePng(const std::vector<uint8_t>& b) {
+    if (b.size() < 24 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return false;
+    auto be32 = [&](size_t at) {
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
+               b[at + 3];
+    };
+    return uint64_t(be32(16)) * be32(20) > (uint64_t(1) << 22);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    std::vector<uint8_t> fromPng;
+    if (!HugePng(bytes)) fromPng = display::x11::PngToDib(bytes);
+    if (!fromPng.empty()) {
+        CheckReadable(fromPng);
+        Check(fromPng[14] == 24); // 24 bits a pixel
+        if (fromPng.size() < (1u << 20))
+            Check(display::x11::PngToDib(display::x11::DibToPng(fromPng)) == fromPng);
+    }
+    std::vector<uint8_t> fromBmp = display::x11::BmpFileToDib(bytes);
+    if (!fromBmp.empty()) CheckReadable(fromBmp);
+    return 0;
+}

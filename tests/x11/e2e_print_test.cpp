@@ -1,0 +1,73 @@
+// Printing end to end on a real X server: Ctrl+P on an open image shows the
+// "Print" dialog with its progress line while the PDF printer works, and the
+// PDF appears in the printer's folder; Cancel pressed with xdotool during a
+// large print leaves no file behind.
+#include "e2e_util.h"
+
+using namespace vst;
+using namespace vst::e2e;
+
+namespace {
+
+constexpr int kScreenW = 1024, kScreenH = 768;
+
+// A picture of noise that fills the page (800 x 1050 at three printer pixels
+// per pixel), so that the job takes long enough to be watched.
+std::string NoisePage() {
+    static std::string file = Make24BitFile("print-noise.bmp", 800, 1050);
+    return file;
+}
+
+class Printing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(NoisePage().empty()) << "could not make the test file";
+        out_ = Dir() + "/pdf" + std::to_string(++runs_);
+        Sh("rm -rf " + Quote(out_) + " && mkdir -p " + Quote(out_));
+    }
+    std::string Ini() const { return "[windows]\ndevice=PDF,PDF," + out_ + "/\n"; }
+    std::vector<std::string> Files() const { return ShLines("ls -A " + Quote(out_)); }
+    std::string out_;
+    static int runs_;
+};
+int Printing::runs_ = 0;
+
+TEST_F(Printing, CtrlPShowsTheProgressAndWritesThePdf) {
+    Program vistrel(NoisePage(), Ini());
+    ASSERT_NE(vistrel.Restore(), 0u);
+    ASSERT_TRUE(WaitFocus(vistrel.frame())); // the image opened with the frame
+    Key("ctrl+p");
+    unsigned long dlg = WaitWindow("Print", 100, 8000);
+    ASSERT_NE(dlg, 0u) << "the Print dialog did not show";
+    x11test::ImportRoot(kScreenW, kScreenH, Dir() + "/print-dialog.png");
+    EXPECT_TRUE(WaitGone("Print", 30000));
+    EXPECT_TRUE(
+        WaitFor([&] { return Files() == std::vector<std::string>{"print-noise.pdf"}; }, 10000))
+        << "files: " << Files().size();
+    EXPECT_TRUE(VisibleWindows("Error").empty()); // a job that succeeds says nothing
+    // The PDF holds one page of US Letter.
+    EXPECT_EQ(
+        ShOut("pdfinfo " + Quote(out_ + "/print-noise.pdf") + " | sed -n 's/^Page size: *//p'"),
+        "612 x 792 pts (letter)");
+}
+
+TEST_F(Printing, CancelDuringALargePrintLeavesNothing) {
+    Program vistrel(NoisePage(), Ini());
+    ASSERT_NE(vistrel.Restore(), 0u);
+    ASSERT_TRUE(WaitFocus(vistrel.frame())); // the image opened with the frame
+    Key("ctrl+p");
+    unsigned long dlg = WaitWindow("Print", 100, 8000);
+    ASSERT_NE(dlg, 0u);
+    ASSERT_TRUE(WaitFocus(dlg));
+    Key("Escape");
+    // The job stops at the next band; the driver then refuses it.
+    ASSERT_TRUE(WaitGone("Print", 10000));
+    unsigned long box = WaitWindow("Error", 0, 8000);
+    ASSERT_NE(box, 0u) << "no report of the cancelled job";
+    WaitFocus(box);
+    Key("Return");
+    EXPECT_TRUE(WaitGone("Error", 5000));
+    EXPECT_TRUE(Files().empty()) << "left: " << (Files().empty() ? "" : Files()[0]);
+}
+
+} // namespace
