@@ -88,11 +88,11 @@ struct TempDc {
     HDC dc = 0;
     HBITMAP bmp = 0;
     HGDIOBJ old = 0;
-    TempDc(const Surface& pixels) {
+    explicit TempDc(Surface pixels) {
         dc = CreateCompatibleDC(0);
         bmp = CreateBitmap(pixels.width, pixels.height, 1, UINT(pixels.bpp), nullptr);
         if (!dc || !bmp) return;
-        *BitmapSurface(bmp) = pixels;
+        *BitmapSurface(bmp) = std::move(pixels);
         old = SelectObject(dc, bmp);
     }
     ~TempDc() {
@@ -470,7 +470,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc,
     }
     Surface px;
     if (!DecodeForDc(*dc, di, bits, skipRows, hi - lo, usage, px)) return 0;
-    TempDc tmp(px);
+    TempDc tmp(std::move(px));
     if (!tmp.ok()) return 0;
     // Destination row y + j shows DIB row ySrc + cy - 1 - j, which is row
     // hi - 1 - (ySrc + cy - 1 - j) of the decoded copy.
@@ -479,12 +479,48 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc,
     return band;
 }
 
+// StretchDIBits of uncompressed bits onto a smaller destination (a band of a
+// large image on a printer page): only the rows and columns that the
+// nearest-pixel mapping of StretchBlt takes are decoded, one row at a time, so
+// the copy is the destination's size, not the source's. The pixels are those
+// StretchBlt would pick from the whole source rectangle.
+static int ShrinkDIBits(DcObj& dc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, int ySrc,
+                        int cxSrc, int cySrc, const void* bits, const dib::DibInfo& di, UINT usage,
+                        DWORD rop) {
+    Surface picked(cxDst, cyDst, DcBpp(dc), 0);
+    std::vector<int> colOf(static_cast<size_t>(cxDst));
+    for (int u = 0; u < cxDst; ++u)
+        colOf[size_t(u)] = xSrc + int(((2LL * u + 1) * cxSrc) / (2LL * cxDst));
+    Surface row;
+    int decoded = -1;
+    for (int v = 0; v < cyDst; ++v) {
+        int fromTop = int(((2LL * v + 1) * cySrc) / (2LL * cyDst));
+        int dibRow = ySrc + cySrc - 1 - fromTop; // counted from the bottom
+        if (dibRow < 0 || dibRow >= di.height) continue;
+        if (dibRow != decoded) {
+            if (!DecodeForDc(dc, di, bits, dibRow, 1, usage, row)) return 0;
+            decoded = dibRow;
+        }
+        for (int u = 0; u < cxDst; ++u) {
+            int c = colOf[size_t(u)];
+            if (c >= 0 && c < row.width) picked.at(u, v) = row.at(c, 0);
+        }
+    }
+    TempDc tmp(std::move(picked));
+    if (!tmp.ok() || !BitBlt(dc.self, xDst, yDst, cxDst, cyDst, tmp.dc, 0, 0, rop)) return 0;
+    return cySrc;
+}
+
 int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, int ySrc, int cxSrc,
                   int cySrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     DcObj* dc = FindDc(hdc, "StretchDIBits");
     if (!dc) return 0;
     dib::DibInfo di;
     if (!ParseInfo(info, usage, di) || !bits) return 0;
+    if (di.compression == BI_RGB && cxDst > 0 && cyDst > 0 && cxSrc > 0 && cySrc > 0 &&
+        int64_t(cxSrc) * cySrc > int64_t(cxDst) * cyDst)
+        return ShrinkDIBits(*dc, xDst, yDst, cxDst, cyDst, xSrc, ySrc, cxSrc, cySrc, bits, di,
+                            usage, rop);
     // Uncompressed bits decode only the rows the source rectangle takes (a band
     // of a large image on a printer page stays small); RLE streams decode whole.
     int rowLo = 0, rowHi = di.height; // DIB rows [rowLo, rowHi), counted from the bottom
@@ -496,7 +532,7 @@ int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, i
     }
     Surface px;
     if (!DecodeForDc(*dc, di, bits, rowLo, rowHi - rowLo, usage, px)) return 0;
-    TempDc tmp(px);
+    TempDc tmp(std::move(px));
     if (!tmp.ok()) return 0;
     // DIB source coordinates count rows from the bottom; the copy's top row is rowHi - 1.
     int top = rowHi - ySrc - cySrc;

@@ -3,8 +3,7 @@
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "printer/printer.h"
-#include "user/dialog_internal.h"
-#include "user/menu_internal.h"
+#include "user/clipboard_internal.h"
 #include "user/user_internal.h"
 #include "vstcntrl/vstcntrl.h"
 #include <vector>
@@ -17,8 +16,6 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     gdi::InitGdi();
     printer::InitPrinters();
     user::InitUser();
-    user::InitMenus();
-    user::InitDialogs();
     user::InitControlLibrary();
 }
 

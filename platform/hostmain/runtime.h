@@ -9,9 +9,9 @@ typedef int (*VstWinMainProc)(uint16_t hInstance, uint16_t hPrevInstance, char* 
 
 namespace vst {
 
-// Sets the backend and brings up KERNEL, GDI, the printers, USER (window
-// manager, menus, dialogs) and the control library in that order; each room declares its own
-// Init in its internal header.
+// Sets the backend and brings up KERNEL, GDI, the printers, USER and the
+// control library in that order; each room declares its own Init in its
+// internal header.
 void PlatformStart(std::unique_ptr<display::Backend> backend);
 // Runs a program's WinMain with a command line; returns its result.
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show);

@@ -14,7 +14,7 @@ static bool SameName(const std::string& a, LPCSTR b) {
 std::shared_ptr<WndClass> FindClass(LPCSTR name, HINSTANCE inst) {
     if (!name || IS_INTRESOURCE(name)) return nullptr;
     std::shared_ptr<WndClass> global;
-    for (auto& c : S().classes) {
+    for (auto& c : WindowManager().classes) {
         if (!SameName(c->name, name)) continue;
         if (c->wc.hInstance == inst && !c->system) return c;
         if (c->system || (c->wc.style & CS_GLOBALCLASS))
@@ -25,13 +25,13 @@ std::shared_ptr<WndClass> FindClass(LPCSTR name, HINSTANCE inst) {
     if (global) return global;
     // A class registered by the program is found from its own instance; calls that
     // pass another instance (0, a module handle) still find it.
-    for (auto& c : S().classes)
+    for (auto& c : WindowManager().classes)
         if (SameName(c->name, name)) return c;
     return nullptr;
 }
 
 static std::shared_ptr<WndClass> FindExact(LPCSTR name, HINSTANCE inst) {
-    for (auto& c : S().classes)
+    for (auto& c : WindowManager().classes)
         if (SameName(c->name, name) && (c->wc.hInstance == inst || c->system)) return c;
     return nullptr;
 }
@@ -56,7 +56,7 @@ static bool Register(const WNDCLASS* wc, bool system) {
     }
     c->clsExtra.assign(size_t(wc->cbClsExtra), 0);
     c->system = system;
-    S().classes.push_back(std::move(c));
+    WindowManager().classes.push_back(std::move(c));
     return true;
 }
 
@@ -81,7 +81,7 @@ BOOL RegisterClass(const WNDCLASS* wc) {
 }
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE inst) {
-    auto& cl = S().classes;
+    auto& cl = WindowManager().classes;
     for (size_t i = 0; i < cl.size(); ++i) {
         if (!SameName(cl[i]->name, className) || cl[i]->system || cl[i]->wc.hInstance != inst)
             continue;

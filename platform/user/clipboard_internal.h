@@ -1,4 +1,4 @@
-// What the window manager and InitMenus need of the clipboard.
+// What the window manager, start-up and InitUser need of the clipboard.
 #pragma once
 #include "display/backend.h"
 #include "windows.h"
@@ -32,6 +32,10 @@ void PersistClipboard();
 // Start-up, and a window going away (an opener or a viewer that dies).
 void InitClipboard();
 void ClipboardWindowDestroyed(HWND hwnd);
+// Called once after WinMain returns: an owner that still has formats to render
+// renders them all (WM_RENDERALLFORMATS), and the clipboard's image is handed to
+// the backend so that other programs can still paste it.
+void ClipboardProgramEnding();
 
 // The handles the clipboard holds (its data): the ledger leaves them out, as they
 // are no longer the program's.

@@ -9,14 +9,36 @@
 
 namespace vst::user {
 
-// ---- Registration (ctl_*.cpp, msgbox.cpp) -------------------------------------
-void RegisterButtonClass(const char* name);
-void RegisterStaticClass(const char* name, bool cpStatic);
-void RegisterEditClass();
-void RegisterListBoxClass();
-void RegisterComboBoxClass();
-void RegisterScrollBarClass();
-void InitMessageBox();
+// ---- The window classes as data (builtin_classes.cpp) -------------------------
+// A window class USER or the control library brings.
+struct ClassSpec {
+    const char* name;
+    WNDPROC proc;
+    UINT style;
+    LPCSTR cursor;  // IDC_ARROW, IDC_IBEAM, or nullptr for none
+    int background; // COLOR_x + 1, or 0 for none
+    int wndExtra;
+};
+// Registers a class of the table; false when RegisterClass refuses it.
+bool RegisterClassSpec(const ClassSpec& spec);
+// Registers USER's own classes (dialogs, controls, menus, MDI client, message
+// box icon, help window): one loop over one table, at start-up.
+void RegisterBuiltinClasses();
+// The dialog class's description, for classes that behave as "#32770".
+extern const ClassSpec kDialogClassSpec;
+
+// The window procedures of the control classes (ctl_*.cpp, msgbox.cpp).
+LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// "CPStatic" of the control library: a static whose styles above SS_ICON draw
+// as SS_LEFT.
+LRESULT CALLBACK CpStaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// The message box's icon control ("vst_MsgIcon").
+LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 // For tests: how many times MessageBeep was called.
 unsigned BeepCount();
 

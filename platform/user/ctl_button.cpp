@@ -222,6 +222,8 @@ LRESULT DlgCode(HWND h) {
     }
 }
 
+} // namespace
+
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     Button* b = Table().forMessage(h, msg);
     if (!b) return DefWindowProc(h, msg, wParam, lParam);
@@ -360,17 +362,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
-}
-
-} // namespace
-
-void RegisterButtonClass(const char* name) {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ButtonProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = name;
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -179,6 +179,8 @@ LRESULT Keys(HWND h, Combo* c, UINT msg, WPARAM vk, LPARAM lParam) {
     }
 }
 
+} // namespace
+
 LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     Combo* c = Table().forMessage(h, msg);
     if (!c) return DefWindowProc(h, msg, wParam, lParam);
@@ -374,17 +376,6 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
-}
-
-} // namespace
-
-void RegisterComboBoxClass() {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ComboProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = "combobox";
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -346,6 +346,8 @@ void SetText(HWND h, Edit* e, const char* s) {
     if (Table().get(h)) NotifyParent(h, EN_CHANGE);
 }
 
+} // namespace
+
 LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     Edit* e = Table().forMessage(h, msg);
     if (!e) return DefWindowProc(h, msg, wParam, lParam);
@@ -488,17 +490,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
-}
-
-} // namespace
-
-void RegisterEditClass() {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = EditProc;
-    wc.hCursor = LoadCursor(0, IDC_IBEAM);
-    wc.lpszClassName = "edit";
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -321,6 +321,8 @@ LRESULT Mouse(HWND h, ListBox* lb, UINT msg, LPARAM lParam) {
     }
 }
 
+} // namespace
+
 LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListBox* lb =
         Table().forMessage(h, msg, [](ListBox& made) { made.itemH = FontMetrics(0).tmHeight; });
@@ -449,8 +451,6 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-} // namespace
-
 int ListDirectory(HWND list, UINT attrs, const char* pattern, bool combo) {
     UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING;
     std::string pat = pattern && *pattern ? pattern : "*.*";
@@ -485,15 +485,6 @@ int ListDirectory(HWND list, UINT attrs, const char* pattern, bool combo) {
     if (attrs & DDL_DRIVES)
         last = int(SendMessage(list, add, 0, reinterpret_cast<LPARAM>("[-/-]")));
     return last;
-}
-
-void RegisterListBoxClass() {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ListBoxProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = "listbox";
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -118,7 +118,9 @@ void Press(HWND h, ScrollBar* sb, int part) {
     (void)sb;
 }
 
-LRESULT CALLBACK ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+} // namespace
+
+LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     ScrollBar* sb = Table().forMessage(h, msg);
     if (!sb) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
@@ -211,17 +213,6 @@ LRESULT CALLBACK ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
-}
-
-} // namespace
-
-void RegisterScrollBarClass() {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ScrollProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = "scrollbar";
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -134,23 +134,14 @@ LRESULT StaticMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool cp) {
     }
 }
 
+} // namespace
+
 LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     return StaticMessage(h, msg, wParam, lParam, false);
 }
 
 LRESULT CALLBACK CpStaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     return StaticMessage(h, msg, wParam, lParam, true);
-}
-
-} // namespace
-
-void RegisterStaticClass(const char* name, bool cpStatic) {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = cpStatic ? CpStaticProc : StaticProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = name;
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -128,8 +128,8 @@ const IconObj* IconOfHandle(HICON h) {
 void ApplyCursor() {
     if (!display::HasBackend()) return;
     display::CursorId id = 0;
-    if (S().cursorCount >= 0)
-        if (CursorObj* c = CursorOf(S().cursor)) id = c->id;
+    if (WindowManager().cursorCount >= 0)
+        if (CursorObj* c = CursorOf(WindowManager().cursor)) id = c->id;
     display::CurrentBackend().setCursor(id);
 }
 
@@ -208,33 +208,33 @@ HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    HCURSOR old = S().cursor;
+    HCURSOR old = WindowManager().cursor;
     if (cursor && !HandleSpace::Get().find(HandleKind::Cursor, cursor, "SetCursor")) return old;
-    S().cursor = cursor;
+    WindowManager().cursor = cursor;
     ApplyCursor();
     return old;
 }
 
 HCURSOR GetCursor(void) {
-    return S().cursor;
+    return WindowManager().cursor;
 }
 
 int ShowCursor(BOOL show) {
-    S().cursorCount += show ? 1 : -1;
+    WindowManager().cursorCount += show ? 1 : -1;
     ApplyCursor();
-    return S().cursorCount;
+    return WindowManager().cursorCount;
 }
 
 void GetCursorPos(POINT* pt) {
     if (!pt) return;
-    pt->x = int16_t(S().cursorPos.x);
-    pt->y = int16_t(S().cursorPos.y);
+    pt->x = int16_t(WindowManager().cursorPos.x);
+    pt->y = int16_t(WindowManager().cursorPos.y);
 }
 
 void SetCursorPos(int x, int y) {
-    x = std::clamp(x, 0, std::max(0, S().screen.width - 1));
-    y = std::clamp(y, 0, std::max(0, S().screen.height - 1));
-    S().cursorPos = Point{x, y};
+    x = std::clamp(x, 0, std::max(0, WindowManager().screen.width - 1));
+    y = std::clamp(y, 0, std::max(0, WindowManager().screen.height - 1));
+    WindowManager().cursorPos = Point{x, y};
 }
 
 void ClipCursor(const RECT*) {}

@@ -45,7 +45,7 @@ class DragOutline {
     explicit DragOutline(Window* w) : hdc_(GetDC(0)) {
         thick_ = (w->style & WS_THICKFRAME) ? std::max(1, GetSystemMetrics(SM_CXFRAME)) : 1;
         clip_ = Parent(w) ? ClientScreenRect(Parent(w))
-                          : Rect{0, 0, S().screen.width, S().screen.height};
+                          : Rect{0, 0, WindowManager().screen.width, WindowManager().screen.height};
     }
     ~DragOutline() {
         show(Rect{});
@@ -141,7 +141,8 @@ void MoveSizeLoop(HWND hwnd, int ht, Point start, bool fromMenu = false) {
         // The window may ask for a larger smallest size.
         MINMAXINFO mmi{};
         mmi.ptMinTrackSize = POINT{int16_t(minW), int16_t(minH)};
-        mmi.ptMaxTrackSize = POINT{int16_t(S().screen.width + 8), int16_t(S().screen.height + 8)};
+        mmi.ptMaxTrackSize = POINT{int16_t(WindowManager().screen.width + 8),
+                                   int16_t(WindowManager().screen.height + 8)};
         SendMessage(hwnd, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
         if (!(w = PeekWnd(hwnd))) return;
         minW = std::max(1, int(mmi.ptMinTrackSize.x));
@@ -197,7 +198,7 @@ void MoveSizeLoop(HWND hwnd, int ht, Point start, bool fromMenu = false) {
             if (done) break;
         }
     }
-    if (S().capture == hwnd) ReleaseCapture();
+    if (WindowManager().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     if (!accept || !(w = PeekWnd(hwnd)) || r == ScreenRect(w)) return;
     Rect pr = ToParent(w, r);
@@ -227,15 +228,16 @@ void IconPress(HWND hwnd, Point start) {
         }
         if (m.message == WM_LBUTTONUP) break;
     }
-    if (S().capture == hwnd) ReleaseCapture();
+    if (WindowManager().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     if (dragging || !IsWindow(hwnd)) return;
     // A second press already waiting makes a double click.
-    for (const display::Event& ev : S().input) {
+    for (const display::Event& ev : WindowManager().input) {
         if (ev.type == display::EventType::ButtonDown && ev.button == 1 &&
-            ev.time - S().lastClickTime <= 500 &&
-            std::abs(ev.pos.x - S().lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
-            std::abs(ev.pos.y - S().lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK))
+            ev.time - WindowManager().lastClickTime <= 500 &&
+            std::abs(ev.pos.x - WindowManager().lastClickPos.x) <=
+                GetSystemMetrics(SM_CXDOUBLECLK) &&
+            std::abs(ev.pos.y - WindowManager().lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK))
             return;
         if (ev.type == display::EventType::ButtonDown) break;
     }
@@ -253,7 +255,7 @@ bool ButtonPress(HWND hwnd, int ht) {
         inside = w && NcHitTest(w, Point{m.pt.x, m.pt.y}) == ht;
         break;
     }
-    if (S().capture == hwnd) ReleaseCapture();
+    if (WindowManager().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     return inside;
 }
@@ -288,13 +290,13 @@ LRESULT SysCommand(HWND hwnd, Window* w, WPARAM wp, LPARAM lp) {
         if ((wp & 0x0F) == HTCAPTION)
             MoveSizeLoop(hwnd, HTCAPTION, pt);
         else if (!(w->style & WS_MINIMIZE))
-            MoveSizeLoop(hwnd, HTCAPTION, S().cursorPos, true);
+            MoveSizeLoop(hwnd, HTCAPTION, WindowManager().cursorPos, true);
         return 0;
     case SC_SIZE:
         if ((wp & 0x0F) >= 1 && (wp & 0x0F) <= 8)
             MoveSizeLoop(hwnd, int(HTLEFT + (wp & 0x0F) - 1), pt);
         else if (!(w->style & WS_MINIMIZE))
-            MoveSizeLoop(hwnd, HTBOTTOMRIGHT, S().cursorPos, true);
+            MoveSizeLoop(hwnd, HTBOTTOMRIGHT, WindowManager().cursorPos, true);
         return 0;
     case SC_KEYMENU:
         if (lp == ' ')
@@ -515,22 +517,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
             SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
-        if (wParam == VK_F10) S().altAlone = true;
+        if (wParam == VK_F10) WindowManager().altAlone = true;
         return 0;
     case WM_SYSKEYUP:
-        if ((wParam == VK_MENU || wParam == VK_F10) && S().altAlone) {
-            S().altAlone = false;
+        if ((wParam == VK_MENU || wParam == VK_F10) && WindowManager().altAlone) {
+            WindowManager().altAlone = false;
             SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
         return 0;
     case WM_SYSCHAR:
         if (!(lParam & (LPARAM(1) << 29))) return 0; // no Alt: nothing to do
         if (wParam == VK_TAB || wParam == VK_ESCAPE || wParam == VK_RETURN) return 0;
-        S().altAlone = false;
+        WindowManager().altAlone = false;
         SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
         return 0;
     case WM_CANCELMODE:
-        if (S().capture == hwnd) ReleaseCapture();
+        if (WindowManager().capture == hwnd) ReleaseCapture();
         return 0;
     default: return 0;
     }

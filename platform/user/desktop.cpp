@@ -2,6 +2,8 @@
 // desktop icons of minimized top-level windows, icon-title windows of
 // minimized child windows, and proxy windows for the windows of other programs.
 #include "gdi/gdi_internal.h"
+#include "user/clipboard_internal.h"
+#include "user/controls_internal.h"
 #include "user/user_hooks.h"
 #include "user/user_internal.h"
 #include <algorithm>
@@ -245,7 +247,8 @@ Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point are
 Point NextDesktopIconPos(Window* w) {
     // Icons of other programs on this platform (other copies of this one) keep
     // their places too.
-    return FreeIconSlot(w, S().topLevels, Point{S().screen.width, S().screen.height},
+    return FreeIconSlot(w, WindowManager().topLevels,
+                        Point{WindowManager().screen.width, WindowManager().screen.height},
                         display::CurrentBackend().foreignDesktopIcons());
 }
 
@@ -332,10 +335,10 @@ void CreateIconTitle(Window* icon) {
 
 void InitUserState() {
     // A fresh start: what an earlier start in this process left is forgotten.
-    S() = UserState();
+    WindowManager() = UserState();
     ForgetWindowDcs();
     Proxies().clear();
-    UserState& s = S();
+    UserState& s = WindowManager();
     s.screen = display::CurrentBackend().screen();
     s.cursorPos = display::CurrentBackend().pointerPos();
     RegisterSystemClass(kDesktopClass, DesktopProc, 0, HBRUSH(COLOR_BACKGROUND + 1), 0);
@@ -352,7 +355,7 @@ void InitUserState() {
     s.cursor = LoadCursor(0, IDC_ARROW);
     ApplyCursor();
     gdi::SetPaletteChangedHook([](uint16_t realizer) {
-        std::vector<HWND> tops = S().topLevels;
+        std::vector<HWND> tops = WindowManager().topLevels;
         for (HWND h : tops)
             if (IsWindow(h)) SendMessage(h, WM_PALETTECHANGED, realizer, 0);
     });
@@ -360,6 +363,8 @@ void InitUserState() {
 
 void InitUser() {
     InitUserState();
+    RegisterBuiltinClasses();
+    InitClipboard();
 }
 
 } // namespace vst::user

@@ -223,17 +223,6 @@ std::optional<DialogTemplate> LoadDialogTemplate(HINSTANCE inst, LPCSTR name) {
     return ParseDialogTemplate(res->data, res->size);
 }
 
-bool RegisterDialogClass(const char* name) {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_SAVEBITS | CS_DBLCLKS;
-    wc.lpfnWndProc = DefDlgProc;
-    wc.cbWndExtra = DLGWINDOWEXTRA;
-    wc.hInstance = 0;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = name;
-    return RegisterClass(&wc) != 0;
-}
-
 HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPROC proc,
                       LPARAM param, bool modal) {
     FontChoice fc = ChooseFont(t);
@@ -384,17 +373,6 @@ bool ModalLoop(bool (*done)(void* ctx), void* ctx, HWND dialog) {
         DispatchMessage(&msg);
     }
     return true;
-}
-
-void InitDialogs() {
-    RegisterDialogClass("#32770");
-    RegisterButtonClass("button");
-    RegisterStaticClass("static", false);
-    RegisterEditClass();
-    RegisterListBoxClass();
-    RegisterComboBoxClass();
-    RegisterScrollBarClass();
-    InitMessageBox();
 }
 
 } // namespace vst::user

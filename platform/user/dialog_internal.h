@@ -11,10 +11,6 @@
 
 namespace vst::user {
 
-// Called once at start-up after InitMenus: the dialog class, the control
-// classes and the message box.
-void InitDialogs();
-
 // ---- Private messages of our controls (below WM_KEYFIRST, unused by 3.x) ----
 #define VST_SBM_SETPOS 0x00E0 // wParam pos, lParam redraw; the previous position
 #define VST_SBM_GETPOS 0x00E1
@@ -57,9 +53,6 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPR
 int RunModal(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param);
 // Reads a template resource (by name or number) of an instance.
 std::optional<DialogTemplate> LoadDialogTemplate(HINSTANCE inst, LPCSTR name);
-// Registers a dialog class that behaves as the standard one (window procedure
-// DefDlgProc, DLGWINDOWEXTRA bytes).
-bool RegisterDialogClass(const char* name);
 // Controls report focus changes so the dialog keeps its default push button.
 void ControlFocusChanged(HWND ctl, bool gained);
 // The top-level window of a window (itself when top-level).

@@ -6,7 +6,7 @@
 namespace vst::user {
 
 void ActivateWindow(HWND hwnd, int how) {
-    HWND old = S().active;
+    HWND old = WindowManager().active;
     if (old == hwnd) return;
     Window* nw = PeekWnd(hwnd);
     if (hwnd && (!nw || !IsTop(nw))) return;
@@ -15,13 +15,14 @@ void ActivateWindow(HWND hwnd, int how) {
         if (PeekWnd(old))
             SendMessage(old, WM_ACTIVATE, WA_INACTIVE,
                         MAKELPARAM(hwnd, (ow->style & WS_MINIMIZE) ? 1 : 0));
-        if (S().focus && (S().focus == old || IsChild(old, S().focus))) {
-            HWND f = S().focus;
-            S().focus = 0;
+        if (WindowManager().focus &&
+            (WindowManager().focus == old || IsChild(old, WindowManager().focus))) {
+            HWND f = WindowManager().focus;
+            WindowManager().focus = 0;
             if (IsWindow(f)) SendMessage(f, WM_KILLFOCUS, hwnd, 0);
         }
     }
-    S().active = hwnd;
+    WindowManager().active = hwnd;
     nw = PeekWnd(hwnd);
     if (!nw) return;
     RaiseWindow(nw);
@@ -40,7 +41,7 @@ void ActivateOther(Window* going) {
     if (going->owner && IsWindowVisible(going->owner) && IsWindowEnabled(going->owner))
         next = going->owner;
     if (!next)
-        for (HWND h : S().topLevels) {
+        for (HWND h : WindowManager().topLevels) {
             Window* w = PeekWnd(h);
             if (!w || w == going || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) continue;
             if (w->kind == display::SurfaceKind::Popup) continue;
@@ -50,18 +51,18 @@ void ActivateOther(Window* going) {
         }
     if (next)
         ActivateWindow(next, WA_ACTIVE);
-    else if (S().active == going->hwnd) {
+    else if (WindowManager().active == going->hwnd) {
         ActivateWindow(0, WA_INACTIVE);
-        S().active = 0;
+        WindowManager().active = 0;
     }
 }
 
 void WindowGoing(Window* w) {
     HWND hwnd = w->hwnd;
-    if (S().capture == hwnd || IsChild(hwnd, S().capture)) ReleaseCapture();
-    if (S().focus == hwnd || IsChild(hwnd, S().focus)) {
-        HWND f = S().focus;
-        S().focus = 0;
+    if (WindowManager().capture == hwnd || IsChild(hwnd, WindowManager().capture)) ReleaseCapture();
+    if (WindowManager().focus == hwnd || IsChild(hwnd, WindowManager().focus)) {
+        HWND f = WindowManager().focus;
+        WindowManager().focus = 0;
         if (IsWindow(f) && PeekWnd(f) && !PeekWnd(f)->destroying)
             SendMessage(f, WM_KILLFOCUS, 0, 0);
         // Focus goes to the parent when a child with the focus goes away.
@@ -69,9 +70,9 @@ void WindowGoing(Window* w) {
             ww && ww->parent && !PeekWnd(ww->parent)->destroying && IsWindowVisible(ww->parent))
             SetFocus(ww->parent);
     }
-    if (S().active == hwnd) {
+    if (WindowManager().active == hwnd) {
         if (Window* ww = PeekWnd(hwnd)) ActivateOther(ww);
-        if (S().active == hwnd) S().active = 0;
+        if (WindowManager().active == hwnd) WindowManager().active = 0;
     }
 }
 
@@ -81,35 +82,36 @@ using namespace vst;
 using namespace vst::user;
 
 HWND SetFocus(HWND hwnd) {
-    HWND old = S().focus;
+    HWND old = WindowManager().focus;
     if (hwnd) {
         Window* w = Wnd(hwnd, "SetFocus");
         if (!w || w->foreign) return 0;
         if (hwnd == old) return old;
         // A window of an inactive top-level window activates it first.
         Window* top = TopOf(w);
-        if (top && top->hwnd != S().active) {
+        if (top && top->hwnd != WindowManager().active) {
             ActivateWindow(top->hwnd, WA_ACTIVE);
             if (!IsWindow(hwnd)) return 0;
-            old = S().focus;
+            old = WindowManager().focus;
             if (old == hwnd) return old;
         }
     }
-    S().focus = hwnd;
+    WindowManager().focus = hwnd;
     if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, hwnd, 0);
-    if (hwnd && S().focus == hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, old, 0);
+    if (hwnd && WindowManager().focus == hwnd && IsWindow(hwnd))
+        SendMessage(hwnd, WM_SETFOCUS, old, 0);
     return IsWindow(old) ? old : 0;
 }
 
 HWND GetFocus(void) {
-    return S().focus;
+    return WindowManager().focus;
 }
 HWND GetActiveWindow(void) {
-    return S().active;
+    return WindowManager().active;
 }
 
 HWND SetActiveWindow(HWND hwnd) {
-    HWND old = S().active;
+    HWND old = WindowManager().active;
     Window* w = Wnd(hwnd, "SetActiveWindow");
     if (!w || w->foreign) return old;
     Window* top = TopOf(w);
@@ -118,20 +120,20 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND SetCapture(HWND hwnd) {
-    HWND old = S().capture;
+    HWND old = WindowManager().capture;
     Window* w = Wnd(hwnd, "SetCapture");
     if (!w) return old;
-    S().capture = hwnd;
+    WindowManager().capture = hwnd;
     if (!old) display::CurrentBackend().grabPointer(true);
     return old;
 }
 
 void ReleaseCapture(void) {
-    if (!S().capture) return;
-    S().capture = 0;
+    if (!WindowManager().capture) return;
+    WindowManager().capture = 0;
     display::CurrentBackend().grabPointer(false);
 }
 
 HWND GetCapture(void) {
-    return S().capture;
+    return WindowManager().capture;
 }

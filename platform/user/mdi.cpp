@@ -542,6 +542,8 @@ LRESULT MdiNext(HWND client, MdiClient& c, HWND from, bool previous) {
     return 0;
 }
 
+} // namespace
+
 LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MdiClient* c = ClientOf(hwnd);
     switch (msg) {
@@ -627,18 +629,6 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return DefWindowProc(hwnd, msg, wParam, lParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-}
-
-} // namespace
-
-void RegisterMdiClientClass() {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = MdiClientProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(COLOR_APPWORKSPACE + 1);
-    wc.lpszClassName = "MDIClient";
-    RegisterClass(&wc);
 }
 
 HWND MdiActiveChild(HWND client) {

@@ -485,10 +485,4 @@ void ClipboardProgramEnding() {
     PersistClipboard();
 }
 
-void InitMenus() {
-    RegisterMenuClasses();
-    RegisterMdiClientClass();
-    InitClipboard();
-}
-
 } // namespace vst::user

@@ -9,14 +9,6 @@
 
 namespace vst::user {
 
-// Called once at start-up after InitUser: the menu classes, the MDI client
-// class and the clipboard.
-void InitMenus();
-// Called once after WinMain returns: an owner that still has formats to render
-// renders them all (WM_RENDERALLFORMATS), and the clipboard's image is handed to
-// the backend so that other programs can still paste it.
-void ClipboardProgramEnding();
-
 // Item kinds beyond the MF_ flags: the small pictures of a maximized MDI child
 // that the frame's menu bar shows (its system-menu box and its restore button).
 enum class MenuPicture : uint8_t { None, ChildSysBox, ChildRestore };
@@ -82,9 +74,11 @@ std::vector<RECT> BarItemScreenRects(HWND hwnd);
 // Repaints the menu bar of a window at once (selection changes).
 void RepaintBar(HWND hwnd, int selected);
 
-// The popup-menu window class and the MDI client class, registered at start-up.
-void RegisterMenuClasses();
-void RegisterMdiClientClass();
+// The window procedures of the popup-menu class and the MDI client class
+// (builtin_classes.cpp registers them).
+inline constexpr char kPopupClass[] = "VstMenuPopup";
+LRESULT CALLBACK PopupWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 } // namespace vst::user
 

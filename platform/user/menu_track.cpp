@@ -15,8 +15,6 @@ namespace vst::user {
 
 namespace {
 
-const char kPopupClass[] = "VstMenuPopup";
-
 Menu* PeekMenu(HMENU h) {
     return static_cast<Menu*>(HandleSpace::Get().peek(HandleKind::Menu, h));
 }
@@ -363,7 +361,9 @@ void PaintPopup(HWND wnd, HDC hdc) {
     if (oldFont) SelectObject(hdc, oldFont);
 }
 
-LRESULT PopupWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+} // namespace
+
+LRESULT CALLBACK PopupWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -377,6 +377,8 @@ LRESULT PopupWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
+
+namespace {
 
 void RepaintLevel(const Level& lv) {
     if (!lv.wnd) return;
@@ -997,15 +999,6 @@ int PopupSelection(HWND popup) {
 
 int MenuBarSelection(HWND hwnd) {
     return BarSelFor(hwnd);
-}
-
-void RegisterMenuClasses() {
-    WNDCLASS wc{};
-    wc.style = CS_SAVEBITS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = PopupWndProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = kPopupClass;
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

@@ -138,6 +138,8 @@ BoxLayout Layout(const std::string& text, const std::string& caption, UINT type)
 }
 
 // The icon of a message box: the system icon, or one drawn here.
+} // namespace
+
 LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ERASEBKGND) return 1;
     if (msg != WM_PAINT) return DefWindowProc(h, msg, wParam, lParam);
@@ -181,6 +183,8 @@ LRESULT CALLBACK IconProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     EndPaint(h, &ps);
     return 0;
 }
+
+namespace {
 
 void InitBox(HWND dlg, BoxContext* ctx) {
     const BoxLayout& l = ctx->layout;
@@ -256,14 +260,6 @@ unsigned g_beeps = 0;
 const MsgBoxInfo* GetMsgBoxInfo(HWND hwnd) {
     auto it = Boxes().find(hwnd);
     return it == Boxes().end() ? nullptr : &it->second->info;
-}
-
-void InitMessageBox() {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = IconProc;
-    wc.lpszClassName = "vst_MsgIcon";
-    RegisterClass(&wc);
 }
 
 unsigned BeepCount() {

@@ -499,7 +499,7 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
             PaintScrollBar(PeekWnd(hwnd), bar);
         }
     }
-    if (S().capture == hwnd) ReleaseCapture();
+    if (WindowManager().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     if (IsWindow(hwnd)) SendMessage(hwnd, msg, SB_ENDSCROLL, MAKELPARAM(0, 0));
 }

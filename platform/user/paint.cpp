@@ -43,7 +43,7 @@ static Rect ClientInWindow(const Window* w) {
 }
 
 static int DeviceBpp() {
-    const display::ScreenInfo& s = S().screen;
+    const display::ScreenInfo& s = WindowManager().screen;
     return s.bpp * (s.planes > 1 ? s.planes : 1);
 }
 
@@ -54,7 +54,7 @@ uint32_t SysPixel(int colorIndex) {
 // ---- Surfaces ---------------------------------------------------------------------
 
 void EnsureSurface(Window* top) {
-    if (top->surface || top->hwnd == S().desktop || top->foreign) return;
+    if (top->surface || top->hwnd == WindowManager().desktop || top->foreign) return;
     display::SurfaceDesc d;
     d.kind = (top->style & WS_MINIMIZE) ? display::SurfaceKind::Icon : top->kind;
     d.rect = top->rcSurface;
@@ -70,7 +70,8 @@ void EnsureSurface(Window* top) {
         top->surfaceShown = true;
         // A new surface of the active window (an icon restored, a window that
         // became an icon) takes the system's focus from the one it replaces.
-        if (S().active == top->hwnd) display::CurrentBackend().raiseSurface(top->surface, true);
+        if (WindowManager().active == top->hwnd)
+            display::CurrentBackend().raiseSurface(top->surface, true);
     }
 }
 
@@ -113,7 +114,7 @@ void AddDamage(Window* top, const Rect& r) {
 
 void PresentAll() {
     if (!display::HasBackend()) return;
-    for (HWND h : S().topLevels) {
+    for (HWND h : WindowManager().topLevels) {
         Window* w = PeekWnd(h);
         if (!w || !w->surface || w->damage.empty()) continue;
         display::CurrentBackend().present(w->surface, w->backing, w->damage);
@@ -339,7 +340,7 @@ static HWND Visit(Window* w, HWND filter) {
 }
 
 HWND FindPaintWindow(HWND filter) {
-    std::vector<HWND> tops = S().topLevels;
+    std::vector<HWND> tops = WindowManager().topLevels;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         Window* w = PeekWnd(*it);
         if (!w || !w->surface) continue;
@@ -361,7 +362,7 @@ using namespace vst::user;
 
 void InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
     if (hwnd == 0) {
-        for (HWND h : S().topLevels)
+        for (HWND h : WindowManager().topLevels)
             if (Window* w = PeekWnd(h)) InvalidateAll(w, erase);
         return;
     }
@@ -491,7 +492,7 @@ BOOL LockWindowUpdate(HWND) {
 }
 
 HDC GetDC(HWND hwnd) {
-    if (hwnd == 0 || hwnd == S().desktop) return gdi::CreateScreenDc();
+    if (hwnd == 0 || hwnd == WindowManager().desktop) return gdi::CreateScreenDc();
     Window* w = Wnd(hwnd, "GetDC");
     if (!w) return 0;
     if (w->foreign) return gdi::CreateScreenDc();
@@ -499,7 +500,7 @@ HDC GetDC(HWND hwnd) {
 }
 
 HDC GetWindowDC(HWND hwnd) {
-    if (hwnd == 0 || hwnd == S().desktop) return gdi::CreateScreenDc();
+    if (hwnd == 0 || hwnd == WindowManager().desktop) return gdi::CreateScreenDc();
     Window* w = Wnd(hwnd, "GetWindowDC");
     if (!w) return 0;
     if (w->foreign) return gdi::CreateScreenDc();

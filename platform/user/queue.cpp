@@ -23,7 +23,7 @@ bool IsKey(display::EventType t) {
 }
 
 Window* WindowOfSurface(display::SurfaceId id) {
-    for (HWND h : S().topLevels) {
+    for (HWND h : WindowManager().topLevels) {
         Window* w = PeekWnd(h);
         if (w && w->surface == id) return w;
     }
@@ -31,7 +31,7 @@ Window* WindowOfSurface(display::SurfaceId id) {
 }
 
 void SetKey(int vk, bool down) {
-    uint8_t& k = S().keyState[vk & 255];
+    uint8_t& k = WindowManager().keyState[vk & 255];
     if (down && !(k & 0x80)) k ^= 1; // toggle on each press
     k = uint8_t(down ? (k | 0x80) : (k & ~0x80));
 }
@@ -46,15 +46,15 @@ struct Converted {
 WPARAM MouseKeys(int changedButton, bool down) {
     WPARAM k = 0;
     auto held = [&](int vk, int button) {
-        bool d = (S().keyState[vk] & 0x80) != 0;
+        bool d = (WindowManager().keyState[vk] & 0x80) != 0;
         if (button == changedButton) d = down;
         return d;
     };
     if (held(VK_LBUTTON, 1)) k |= MK_LBUTTON;
     if (held(VK_RBUTTON, 3)) k |= MK_RBUTTON;
     if (held(VK_MBUTTON, 2)) k |= MK_MBUTTON;
-    if (S().keyState[VK_SHIFT] & 0x80) k |= MK_SHIFT;
-    if (S().keyState[VK_CONTROL] & 0x80) k |= MK_CONTROL;
+    if (WindowManager().keyState[VK_SHIFT] & 0x80) k |= MK_SHIFT;
+    if (WindowManager().keyState[VK_CONTROL] & 0x80) k |= MK_CONTROL;
     return k;
 }
 
@@ -62,7 +62,7 @@ bool IsDouble(HWND target, bool client, int button, const display::Event& ev) {
     Window* w = PeekWnd(target);
     if (!w) return false;
     if (client && !(w->cls->wc.style & CS_DBLCLKS)) return false;
-    const UserState& s = S();
+    const UserState& s = WindowManager();
     return !s.lastWasDouble && s.lastClickHwnd == target && s.lastClickButton == button &&
            ev.time - s.lastClickTime <= 500 &&
            std::abs(ev.pos.x - s.lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
@@ -74,7 +74,7 @@ Converted Convert(const display::Event& ev) {
     c.msg.time = ev.time;
     c.msg.pt = POINT{int16_t(ev.pos.x), int16_t(ev.pos.y)};
     if (IsMouse(ev.type)) {
-        HWND target = S().capture;
+        HWND target = WindowManager().capture;
         bool client = true;
         if (target && !IsWindow(target)) target = 0;
         if (!target) {
@@ -127,11 +127,11 @@ Converted Convert(const display::Event& ev) {
         return c;
     }
     if (IsKey(ev.type)) {
-        HWND target = S().focus;
+        HWND target = WindowManager().focus;
         bool sys = false;
         if (target && !IsWindow(target)) target = 0;
         if (!target) {
-            target = S().active;
+            target = WindowManager().active;
             sys = true;
         }
         if (!target || !IsWindow(target)) return c;
@@ -151,12 +151,12 @@ Converted Convert(const display::Event& ev) {
             if (alt) lp |= LPARAM(1) << 29;
             if (!down)
                 lp |= LPARAM(3) << 30;
-            else if (S().keyState[ev.vk & 255] & 0x80)
+            else if (WindowManager().keyState[ev.vk & 255] & 0x80)
                 lp |= LPARAM(1) << 30;
             c.msg.lParam = LPARAM(DWORD(lp));
         }
         c.msg.hwnd = target;
-        Point cp = S().cursorPos;
+        Point cp = WindowManager().cursorPos;
         c.msg.pt = POINT{int16_t(cp.x), int16_t(cp.y)};
         c.valid = true;
         return c;
@@ -175,7 +175,7 @@ void UpdateModifiers(const display::Event& ev) {
 // The side effects of taking an input event out of the queue. Returns false when
 // the message is eaten (a press on a disabled window, MA_ACTIVATEANDEAT).
 bool TakeInput(const display::Event& ev, Converted& c) {
-    UserState& s = S();
+    UserState& s = WindowManager();
     s.msgTime = LONG(ev.time);
     s.msgPos = DWORD(MAKELONG(c.msg.pt.x, c.msg.pt.y));
     UpdateModifiers(ev);
@@ -195,13 +195,13 @@ bool TakeInput(const display::Event& ev, Converted& c) {
             s.lastClickTime = ev.time;
             s.lastClickPos = ev.pos;
         }
-        if (S().capture) return true;
+        if (WindowManager().capture) return true;
         HWND target = c.msg.hwnd;
         SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(c.hit, c.msg.message));
         if (c.error && down && IsWindow(target)) {
             // A press on a window disabled by a modal dialog brings the dialog forward.
             Window* top = TopOf(PeekWnd(target));
-            for (HWND h : S().topLevels) {
+            for (HWND h : WindowManager().topLevels) {
                 Window* o = PeekWnd(h);
                 if (o && o->owner == top->hwnd && (o->style & WS_VISIBLE) &&
                     !(o->style & WS_DISABLED)) {
@@ -218,7 +218,7 @@ bool TakeInput(const display::Event& ev, Converted& c) {
             LRESULT r =
                 SendMessage(target, WM_MOUSEACTIVATE, topH, MAKELPARAM(c.hit, c.msg.message));
             if (!IsWindow(target)) return false;
-            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && S().active != topH &&
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && WindowManager().active != topH &&
                 IsWindow(topH))
                 ActivateWindow(topH, WA_CLICKACTIVE);
             // A press on an overlapping child (an MDI child) brings it forward.
@@ -263,12 +263,14 @@ void PumpBackend() {
             if (ev.type == display::EventType::ButtonDown ||
                 ev.type == display::EventType::ButtonUp) {
                 int vk = ev.button == 1 ? VK_LBUTTON : ev.button == 3 ? VK_RBUTTON : VK_MBUTTON;
-                S().asyncState[vk] = ev.type == display::EventType::ButtonDown ? 0x80 : 0;
+                WindowManager().asyncState[vk] =
+                    ev.type == display::EventType::ButtonDown ? 0x80 : 0;
             } else if (ev.type == display::EventType::KeyDown ||
                        ev.type == display::EventType::KeyUp)
-                S().asyncState[ev.vk & 255] = ev.type == display::EventType::KeyDown ? 0x80 : 0;
-            S().input.push_back(ev);
-            ++S().wakeSeq;
+                WindowManager().asyncState[ev.vk & 255] =
+                    ev.type == display::EventType::KeyDown ? 0x80 : 0;
+            WindowManager().input.push_back(ev);
+            ++WindowManager().wakeSeq;
             break;
         case display::EventType::CloseRequest:
             if (Window* w = WindowOfSurface(ev.surface))
@@ -276,7 +278,7 @@ void PumpBackend() {
             break;
         case display::EventType::FocusIn:
             if (Window* w = WindowOfSurface(ev.surface))
-                if (S().active != w->hwnd && !(w->style & WS_DISABLED))
+                if (WindowManager().active != w->hwnd && !(w->style & WS_DISABLED))
                     ActivateWindow(w->hwnd, WA_ACTIVE);
             break;
         case display::EventType::FocusOut: break;
@@ -293,7 +295,7 @@ void PumpBackend() {
         case display::EventType::ClipboardLost:
         case display::EventType::ClipboardChanged:
             ClipboardEvent(ev);
-            ++S().wakeSeq;
+            ++WindowManager().wakeSeq;
             break;
         case display::EventType::None: break;
         }
@@ -306,10 +308,10 @@ void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     m.message = msg;
     m.wParam = wp;
     m.lParam = lp;
-    m.time = DWORD(S().msgTime);
-    m.pt = MakePointFromLong(S().msgPos);
-    S().posted.push_back(m);
-    ++S().wakeSeq;
+    m.time = DWORD(WindowManager().msgTime);
+    m.pt = MakePointFromLong(WindowManager().msgPos);
+    WindowManager().posted.push_back(m);
+    ++WindowManager().wakeSeq;
 }
 
 static bool InRange(UINT msg, UINT first, UINT last) {
@@ -351,7 +353,7 @@ void KillTimersOf(HWND hwnd) {
 static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     PumpBackend();
     PresentAll();
-    UserState& s = S();
+    UserState& s = WindowManager();
     // A message found now makes the next WaitMessage return at once (the caller
     // should look again); only a look that finds nothing lets it wait.
     s.tookMessage = true;
@@ -458,13 +460,13 @@ static void WaitForEvents() {
     uint32_t now = Now();
     if (std::any_of(Timers().begin(), Timers().end(),
                     [now](const Timer& t) { return Due(t, now); }))
-        ++S().wakeSeq;
+        ++WindowManager().wakeSeq;
 }
 
 static uint32_t VkToChar(WPARAM vk) {
-    bool shift = (S().keyState[VK_SHIFT] & 0x80) != 0;
-    bool ctrl = (S().keyState[VK_CONTROL] & 0x80) != 0;
-    bool caps = (S().keyState[VK_CAPITAL] & 1) != 0;
+    bool shift = (WindowManager().keyState[VK_SHIFT] & 0x80) != 0;
+    bool ctrl = (WindowManager().keyState[VK_CONTROL] & 0x80) != 0;
+    bool caps = (WindowManager().keyState[VK_CAPITAL] & 1) != 0;
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return uint32_t(vk - 'A' + 1);
         bool upper = shift != caps;
@@ -509,7 +511,7 @@ using namespace vst::user;
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == 0xFFFF) {
-        std::vector<HWND> tops = S().topLevels;
+        std::vector<HWND> tops = WindowManager().topLevels;
         for (HWND h : tops)
             if (IsWindow(h)) SendMessage(h, msg, wParam, lParam);
         return 0;
@@ -517,15 +519,15 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Wnd(hwnd, "SendMessage");
     if (!w) return 0;
     if (!w->proc) return 0;
-    ++S().sendDepth;
+    ++WindowManager().sendDepth;
     LRESULT r = w->proc(hwnd, msg, wParam, lParam);
-    --S().sendDepth;
+    --WindowManager().sendDepth;
     return r;
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == 0xFFFF) {
-        for (HWND h : S().topLevels)
+        for (HWND h : WindowManager().topLevels)
             PostInternal(h, msg, wParam, lParam);
         return TRUE;
     }
@@ -535,9 +537,9 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) {
-    S().quitPosted = true;
-    S().quitCode = exitCode;
-    ++S().wakeSeq;
+    WindowManager().quitPosted = true;
+    WindowManager().quitCode = exitCode;
+    ++WindowManager().wakeSeq;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -556,7 +558,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
 
 void WaitMessage(void) {
     PumpBackend();
-    UserState& s = S();
+    UserState& s = WindowManager();
     if (!s.tookMessage)
         while (s.wakeSeq == s.seenSeq)
             WaitForEvents();
@@ -569,7 +571,7 @@ BOOL TranslateMessage(const MSG* msg) {
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) {
         return msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
     }
-    UserState& s = S();
+    UserState& s = WindowManager();
     uint32_t ch;
     if (s.pendingCharMsg == msg->message && s.pendingCharVk == msg->wParam &&
         s.pendingCharTime == msg->time) {
@@ -616,19 +618,19 @@ BOOL InSendMessage(void) {
     return FALSE;
 }
 DWORD GetMessagePos(void) {
-    return S().msgPos;
+    return WindowManager().msgPos;
 }
 LONG GetMessageTime(void) {
-    return S().msgTime;
+    return WindowManager().msgTime;
 }
 
 int GetKeyState(int vk) {
-    uint8_t k = S().keyState[vk & 255];
+    uint8_t k = WindowManager().keyState[vk & 255];
     return ((k & 0x80) ? int(int16_t(0xFF80)) : 0) | (k & 1);
 }
 
 int GetAsyncKeyState(int vk) {
-    return (S().asyncState[vk & 255] & 0x80) ? int(int16_t(0x8000)) : 0;
+    return (WindowManager().asyncState[vk & 255] & 0x80) ? int(int16_t(0x8000)) : 0;
 }
 
 UINT RegisterWindowMessage(LPCSTR name) {

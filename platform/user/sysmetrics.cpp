@@ -37,7 +37,7 @@ COLORREF GetSysColor(int index) {
 }
 
 int GetSystemMetrics(int index) {
-    const display::ScreenInfo& scr = S().screen;
+    const display::ScreenInfo& scr = WindowManager().screen;
     switch (index) {
     case SM_CXSCREEN: return scr.width;
     case SM_CYSCREEN: return scr.height;

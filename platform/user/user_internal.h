@@ -14,8 +14,8 @@
 
 namespace vst::user {
 
-// Called once at start-up after GDI: the screen, the desktop window, the
-// platform's own window classes and input.
+// Called once at start-up after GDI: the screen, the desktop window, input,
+// every window class USER brings (builtin_classes.cpp) and the clipboard.
 void InitUser();
 
 struct WndClass {
@@ -114,7 +114,8 @@ struct UserState {
     bool tookMessage = false;
     Point cursorPos;
 };
-UserState& S();
+// The window manager: its one state record (windows, queues, focus, capture).
+UserState& WindowManager();
 
 Window* Wnd(HWND hwnd, const char* who); // records bad handles
 Window* PeekWnd(HWND hwnd);              // records nothing

@@ -9,7 +9,7 @@
 
 namespace vst::user {
 
-UserState& S() {
+UserState& WindowManager() {
     static UserState state;
     return state;
 }
@@ -24,7 +24,7 @@ Window* PeekWnd(HWND hwnd) {
 }
 
 bool IsTop(const Window* w) {
-    return w && w->parent == 0 && w->hwnd != S().desktop;
+    return w && w->parent == 0 && w->hwnd != WindowManager().desktop;
 }
 
 Window* TopOf(Window* w) {
@@ -35,7 +35,7 @@ Window* TopOf(Window* w) {
 
 static std::vector<HWND>& SiblingList(Window* w) {
     if (w->parent) return PeekWnd(w->parent)->children;
-    return S().topLevels;
+    return WindowManager().topLevels;
 }
 
 void SetWindowOwner(HWND hwnd, HWND owner) {
@@ -46,11 +46,11 @@ void SetWindowOwner(HWND hwnd, HWND owner) {
 // ---- Creation ------------------------------------------------------------------
 
 static Rect DefaultTopRect(int x, int y, int cx, int cy, int show) {
-    const display::ScreenInfo& scr = S().screen;
+    const display::ScreenInfo& scr = WindowManager().screen;
     (void)show;
     if (x == CW_USEDEFAULT) {
         int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
-        int n = S().cascade++ % 8;
+        int n = WindowManager().cascade++ % 8;
         x = n * step;
         y = n * step;
     }
@@ -72,7 +72,7 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
     auto cls = FindClass(className, inst);
     if (!cls) return 0;
     Window* pw = nullptr;
-    if (parent && parent != S().desktop) {
+    if (parent && parent != WindowManager().desktop) {
         pw = Wnd(parent, "CreateWindow");
         if (!pw) return 0;
     }
@@ -113,7 +113,7 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
             LPCSTR menuName = cls->menuName.empty() ? cls->wc.lpszMenuName : cls->menuName.c_str();
             if (menuName) w->menu = LoadMenu(inst, menuName);
         }
-        S().topLevels.insert(S().topLevels.begin(), hwnd);
+        WindowManager().topLevels.insert(WindowManager().topLevels.begin(), hwnd);
     }
     if (w->rc.right < w->rc.left) w->rc.right = w->rc.left;
     if (w->rc.bottom < w->rc.top) w->rc.bottom = w->rc.top;
@@ -134,7 +134,7 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
 
     if (!(style & WS_CHILD) || (style & WS_THICKFRAME)) {
         MINMAXINFO mmi{};
-        const display::ScreenInfo& scr = S().screen;
+        const display::ScreenInfo& scr = WindowManager().screen;
         int f = FrameWidth(w->style, exStyle);
         mmi.ptMaxSize = POINT{int16_t(scr.width + 2 * f), int16_t(scr.height + 2 * f)};
         mmi.ptMaxPosition = POINT{int16_t(-f), int16_t(-f)};
@@ -230,9 +230,10 @@ static void FreeWindow(HWND hwnd) {
         Window* o = PeekWnd(h);
         if (o && o->owner == hwnd) o->owner = 0;
     }
-    S().posted.erase(std::remove_if(S().posted.begin(), S().posted.end(),
-                                    [&](const MSG& m) { return m.hwnd == hwnd; }),
-                     S().posted.end());
+    WindowManager().posted.erase(std::remove_if(WindowManager().posted.begin(),
+                                                WindowManager().posted.end(),
+                                                [&](const MSG& m) { return m.hwnd == hwnd; }),
+                                 WindowManager().posted.end());
     HandleSpace::Get().remove(HandleKind::Window, hwnd, "DestroyWindow");
 }
 
@@ -253,7 +254,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
 
 BOOL DestroyWindow(HWND hwnd) {
     Window* w = Wnd(hwnd, "DestroyWindow");
-    if (!w || hwnd == S().desktop) return FALSE;
+    if (!w || hwnd == WindowManager().desktop) return FALSE;
     if (w->destroying) return TRUE;
     w->destroying = true;
     // Owned windows go first.
@@ -295,7 +296,7 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 HWND GetDesktopWindow(void) {
-    return S().desktop;
+    return WindowManager().desktop;
 }
 
 HWND GetParent(HWND hwnd) {
@@ -308,11 +309,11 @@ HWND GetParent(HWND hwnd) {
 HWND SetParent(HWND child, HWND parent) {
     Window* w = Wnd(child, "SetParent");
     if (!w) return 0;
-    Window* np = parent && parent != S().desktop ? Wnd(parent, "SetParent") : nullptr;
-    if (parent && parent != S().desktop && !np) return 0;
+    Window* np = parent && parent != WindowManager().desktop ? Wnd(parent, "SetParent") : nullptr;
+    if (parent && parent != WindowManager().desktop && !np) return 0;
     for (Window* p = np; p; p = PeekWnd(p->parent))
         if (p == w) return 0; // no cycles
-    HWND old = w->parent ? w->parent : S().desktop;
+    HWND old = w->parent ? w->parent : WindowManager().desktop;
     bool vis = (w->style & WS_VISIBLE) != 0;
     if (vis) ShowWindow(child, SW_HIDE);
     std::vector<HWND>& sib = SiblingList(w);
@@ -326,7 +327,7 @@ HWND SetParent(HWND child, HWND parent) {
         Point o = WindowOrigin(w);
         w->rc = w->rc.offset(o.x - w->rc.left, o.y - w->rc.top);
         w->parent = 0;
-        S().topLevels.insert(S().topLevels.begin(), child);
+        WindowManager().topLevels.insert(WindowManager().topLevels.begin(), child);
         w->rcSurface = w->rc;
         EnsureSurface(w);
     }
@@ -349,11 +350,12 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     Window* w = Wnd(hwnd, "GetWindow");
     if (!w) return 0;
     if (cmd == GW_CHILD) {
-        const std::vector<HWND>& kids = hwnd == S().desktop ? S().topLevels : w->children;
+        const std::vector<HWND>& kids =
+            hwnd == WindowManager().desktop ? WindowManager().topLevels : w->children;
         return kids.empty() ? 0 : kids.front();
     }
     if (cmd == GW_OWNER) return w->owner;
-    if (hwnd == S().desktop) return 0;
+    if (hwnd == WindowManager().desktop) return 0;
     const std::vector<HWND>& sib = SiblingList(w);
     auto it = std::find(sib.begin(), sib.end(), hwnd);
     if (it == sib.end()) return 0;
@@ -367,7 +369,7 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 }
 
 HWND GetTopWindow(HWND hwnd) {
-    return GetWindow(hwnd ? hwnd : S().desktop, GW_CHILD);
+    return GetWindow(hwnd ? hwnd : WindowManager().desktop, GW_CHILD);
 }
 HWND GetNextWindow(HWND hwnd, UINT cmd) {
     return GetWindow(hwnd, cmd);
@@ -380,7 +382,7 @@ static bool Matches(Window* w, LPCSTR cls, LPCSTR title) {
 }
 
 HWND FindWindow(LPCSTR className, LPCSTR title) {
-    for (HWND h : S().topLevels) {
+    for (HWND h : WindowManager().topLevels) {
         Window* w = PeekWnd(h);
         if (w && !w->foreign && Matches(w, className, title)) return h;
     }
@@ -415,8 +417,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         SendMessage(hwnd, WM_ENABLE, TRUE, 0);
     } else if (!enable && !wasDisabled) {
         w->style |= WS_DISABLED;
-        if (S().capture == hwnd) ReleaseCapture();
-        HWND f = S().focus;
+        if (WindowManager().capture == hwnd) ReleaseCapture();
+        HWND f = WindowManager().focus;
         if (f == hwnd || IsChild(hwnd, f)) SetFocus(0);
         SendMessage(hwnd, WM_ENABLE, FALSE, 0);
     }

@@ -28,8 +28,6 @@ namespace vst::user {
 
 namespace {
 
-const char kHelpClass[] = "VstHelpWindow";
-
 struct HelpView {
     HWND hwnd = 0;
     std::string path;
@@ -282,6 +280,8 @@ LRESULT HelpClick(HelpView& v, LPARAM lParam) {
     return 0;
 }
 
+} // namespace
+
 LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HelpView* v = View().get();
     bool mine = v && v->hwnd == hwnd;
@@ -300,17 +300,7 @@ LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
 }
 
-void RegisterHelpClass() {
-    static bool done = false;
-    if (done) return;
-    WNDCLASS wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
-    wc.lpfnWndProc = HelpWndProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
-    wc.lpszClassName = kHelpClass;
-    done = RegisterClass(&wc) != 0;
-}
+namespace {
 
 bool OpenHelp(HWND owner, const std::string& path, std::optional<size_t> topic) {
     HelpFile file;
@@ -320,7 +310,6 @@ bool OpenHelp(HWND owner, const std::string& path, std::optional<size_t> topic) 
         MessageBox(owner, text.c_str(), "Help", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    RegisterHelpClass();
     std::unique_ptr<HelpView>& view = View();
     if (!view) {
         auto v = std::make_unique<HelpView>();

@@ -31,6 +31,10 @@ long FindHelpTopic(const HelpFile& f, const std::string& title);
 typedef std::vector<std::pair<std::string, UINT>> WinHelpLog;
 void SetWinHelpLog(WinHelpLog* log);
 
+// The help window's class and procedure (builtin_classes.cpp registers them).
+inline constexpr char kHelpClass[] = "VstHelpWindow";
+LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // The help window WinHelp opened (0 when none) and the topic it shows.
 HWND HelpWindow();
 size_t HelpCurrentTopic();

@@ -70,7 +70,7 @@ void MoveResize(Window* w, const Rect& rcIn, bool sendMsgs, bool redraw) {
 }
 
 void RaiseWindow(Window* w) {
-    std::vector<HWND>& sib = w->parent ? PeekWnd(w->parent)->children : S().topLevels;
+    std::vector<HWND>& sib = w->parent ? PeekWnd(w->parent)->children : WindowManager().topLevels;
     auto it = std::find(sib.begin(), sib.end(), w->hwnd);
     if (it == sib.end()) return;
     if (it != sib.begin()) {
@@ -83,7 +83,7 @@ void RaiseWindow(Window* w) {
     if (IsTop(w) && w->surface) display::CurrentBackend().raiseSurface(w->surface, false);
     // Owned windows stay above their owner.
     if (IsTop(w)) {
-        std::vector<HWND> tops = S().topLevels;
+        std::vector<HWND> tops = WindowManager().topLevels;
         for (auto jt = tops.rbegin(); jt != tops.rend(); ++jt) {
             Window* o = PeekWnd(*jt);
             if (o && o->owner == w->hwnd && o != w) RaiseWindow(o);
@@ -114,7 +114,7 @@ void ShowCore(Window* w, bool visible) {
             gdi::ScreenChangedUnderOverlay();
         } else
             ExposeInParent(w, w->rc);
-        if (S().focus == hwnd || IsChild(hwnd, S().focus)) {
+        if (WindowManager().focus == hwnd || IsChild(hwnd, WindowManager().focus)) {
             // The focus goes to the parent of a hidden child, or nowhere.
             HWND parent = w->parent;
             SetFocus(parent && IsWindowVisible(parent) ? parent : 0);
@@ -139,7 +139,7 @@ void MinimizeWindow(Window* w, bool /*activate*/) {
     Rect old = w->rc;
     if (!(w->style & WS_MAXIMIZE)) w->rcNormal = w->rc;
     w->wasMaximized = (w->style & WS_MAXIMIZE) != 0;
-    bool hadFocus = S().focus == hwnd || IsChild(hwnd, S().focus);
+    bool hadFocus = WindowManager().focus == hwnd || IsChild(hwnd, WindowManager().focus);
     if (hadFocus && IsTop(w)) SetFocus(0);
     w = PeekWnd(hwnd);
     if (!w) return;
@@ -177,7 +177,7 @@ static Rect MaximizedRect(Window* w) {
     Rect r;
     if (IsTop(w)) {
         int f = FrameWidth(w->style, w->exStyle);
-        r = Rect{-f, -f, S().screen.width + f, S().screen.height + f};
+        r = Rect{-f, -f, WindowManager().screen.width + f, WindowManager().screen.height + f};
     } else {
         Window* p = PeekWnd(w->parent);
         RECT c{0, 0, int16_t(p ? p->rcClient.width() : 0), int16_t(p ? p->rcClient.height() : 0)};
@@ -273,7 +273,7 @@ using namespace vst::user;
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
     Window* w = Wnd(hwnd, "ShowWindow");
-    if (!w || w->foreign || hwnd == S().desktop) return FALSE;
+    if (!w || w->foreign || hwnd == WindowManager().desktop) return FALSE;
     BOOL prev = (w->style & WS_VISIBLE) != 0;
     bool top = IsTop(w);
     bool activate = false;
@@ -281,7 +281,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_HIDE:
         if (!prev) return FALSE;
         ShowCore(w, false);
-        if ((w = PeekWnd(hwnd)) && S().active == hwnd) ActivateOther(w);
+        if ((w = PeekWnd(hwnd)) && WindowManager().active == hwnd) ActivateOther(w);
         return prev;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
@@ -318,7 +318,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (activate) {
             RaiseWindow(w);
             SetActiveWindow(hwnd);
-        } else if (cmd == SW_MINIMIZE && S().active == hwnd)
+        } else if (cmd == SW_MINIMIZE && WindowManager().active == hwnd)
             ActivateOther(w);
         else if (cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE) {
             // Shown behind the active window, or on top when nothing is active.
@@ -329,7 +329,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
     Window* w = Wnd(hwnd, "SetWindowPos");
-    if (!w || hwnd == S().desktop) return FALSE;
+    if (!w || hwnd == WindowManager().desktop) return FALSE;
     if (w->foreign) {
         if (!(flags & SWP_NOZORDER) && (after == HWND_TOP || after == HWND_TOPMOST))
             return display::CurrentBackend().raiseForeign(w->foreign);
@@ -365,20 +365,22 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
     if (flags & SWP_HIDEWINDOW) {
         ShowCore(w, false);
-        if ((w = PeekWnd(hwnd)) && S().active == hwnd) ActivateOther(w);
+        if ((w = PeekWnd(hwnd)) && WindowManager().active == hwnd) ActivateOther(w);
         if (!(w = PeekWnd(hwnd))) return TRUE;
     }
     if (!(flags & SWP_NOZORDER)) {
         if (after == HWND_TOP || after == HWND_TOPMOST)
             RaiseWindow(w);
         else if (after == HWND_BOTTOM) {
-            std::vector<HWND>& sib = w->parent ? PeekWnd(w->parent)->children : S().topLevels;
+            std::vector<HWND>& sib =
+                w->parent ? PeekWnd(w->parent)->children : WindowManager().topLevels;
             sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
             sib.push_back(hwnd);
             if (!IsTop(w)) InvalidateAll(PeekWnd(w->parent), true);
             RefreshDcs();
         } else if (Window* a = PeekWnd(after); a && a->parent == w->parent && a != w) {
-            std::vector<HWND>& sib = w->parent ? PeekWnd(w->parent)->children : S().topLevels;
+            std::vector<HWND>& sib =
+                w->parent ? PeekWnd(w->parent)->children : WindowManager().topLevels;
             sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
             sib.insert(std::find(sib.begin(), sib.end(), after) + 1, hwnd);
             if (!IsTop(w)) InvalidateAll(w, true);
@@ -440,8 +442,8 @@ void GetWindowRect(HWND hwnd, RECT* rc) {
     Rect outer, client;
     if (w->foreign)
         *rc = ForeignRects(w, outer, client) ? ToRECT(outer) : RECT{};
-    else if (hwnd == S().desktop)
-        *rc = ToRECT(Rect{0, 0, S().screen.width, S().screen.height});
+    else if (hwnd == WindowManager().desktop)
+        *rc = ToRECT(Rect{0, 0, WindowManager().screen.width, WindowManager().screen.height});
     else
         *rc = ToRECT(ScreenRect(w));
 }
@@ -457,8 +459,8 @@ void GetClientRect(HWND hwnd, RECT* rc) {
     if (w->foreign) {
         ForeignRects(w, outer, client);
         *rc = ToRECT(Rect{0, 0, client.width(), client.height()});
-    } else if (hwnd == S().desktop)
-        *rc = ToRECT(Rect{0, 0, S().screen.width, S().screen.height});
+    } else if (hwnd == WindowManager().desktop)
+        *rc = ToRECT(Rect{0, 0, WindowManager().screen.width, WindowManager().screen.height});
     else
         *rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
 }
@@ -469,7 +471,7 @@ static Point ClientOriginAny(Window* w) {
         ForeignRects(w, outer, client);
         return Point{client.left, client.top};
     }
-    if (w->hwnd == S().desktop) return Point{0, 0};
+    if (w->hwnd == WindowManager().desktop) return Point{0, 0};
     return ClientOrigin(w);
 }
 
@@ -497,7 +499,7 @@ HWND OurWindowAt(Point p, bool skipDisabled) {
     display::CurrentBackend().hitTest(p, ours, foreign);
     if (!ours) return 0;
     Window* top = nullptr;
-    for (HWND h : S().topLevels) {
+    for (HWND h : WindowManager().topLevels) {
         Window* w = PeekWnd(h);
         if (w && w->surface == ours) top = w;
     }
@@ -532,7 +534,8 @@ HWND OurWindowAt(Point p, bool skipDisabled) {
 
 HWND WindowFromPoint(POINT pt) {
     Point p{pt.x, pt.y};
-    if (p.x < 0 || p.y < 0 || p.x >= S().screen.width || p.y >= S().screen.height)
+    if (p.x < 0 || p.y < 0 || p.x >= WindowManager().screen.width ||
+        p.y >= WindowManager().screen.height)
         return 0; // off the screen
     display::SurfaceId ours = 0;
     display::ForeignId foreign = 0;
@@ -542,7 +545,7 @@ HWND WindowFromPoint(POINT pt) {
         HWND h = OurWindowAt(p, false);
         if (h) return h;
     }
-    return S().desktop;
+    return WindowManager().desktop;
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {

@@ -89,6 +89,8 @@ bool TakesFocus(HWND h) {
     return (GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) != 0;
 }
 
+} // namespace
+
 LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     Canvas* cv = Table().forMessage(h, msg);
     if (!cv) return DefWindowProc(h, msg, wParam, lParam);
@@ -123,17 +125,6 @@ LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
-}
-
-} // namespace
-
-void RegisterCanvasClass(const char* name) {
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = CanvasProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = name;
-    RegisterClass(&wc);
 }
 
 } // namespace vst::user

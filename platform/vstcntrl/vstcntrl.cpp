@@ -14,16 +14,20 @@ namespace {
 int g_starts = 0;
 bool g_running = false;
 
-bool ClassThere(const char* name) {
-    WNDCLASS wc;
-    return GetClassInfo(0, name, &wc) != 0;
-}
+// The library's classes: a dialog class and controls that behave as USER's.
+const ClassSpec kLibraryClasses[] = {
+    {"CPDialog", kDialogClassSpec.proc, kDialogClassSpec.style, IDC_ARROW, 0,
+     kDialogClassSpec.wndExtra},
+    {"CPStatic", CpStaticProc, CS_GLOBALCLASS, IDC_ARROW, 0, 0},
+    {"CPCanvas", CanvasProc, CS_GLOBALCLASS, IDC_ARROW, 0, 0},
+    {"CPRadioButton", ButtonProc, CS_GLOBALCLASS | CS_DBLCLKS, IDC_ARROW, 0, 0},
+};
 
+// Registers each class that is not there (a program may have removed one).
 void RegisterClasses() {
-    if (!ClassThere("CPDialog")) RegisterDialogClass("CPDialog");
-    if (!ClassThere("CPStatic")) RegisterStaticClass("CPStatic", true);
-    if (!ClassThere("CPCanvas")) RegisterCanvasClass("CPCanvas");
-    if (!ClassThere("CPRadioButton")) RegisterButtonClass("CPRadioButton");
+    WNDCLASS wc;
+    for (const ClassSpec& spec : kLibraryClasses)
+        if (!GetClassInfo(0, spec.name, &wc)) RegisterClassSpec(spec);
 }
 
 int StartLibrary() {

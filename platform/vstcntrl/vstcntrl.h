@@ -1,6 +1,7 @@
 // The control library VSTCNTRL as the platform sees it: start-up registers its
 // classes and its two exported ordinals; tests ask whether it was started.
 #pragma once
+#include "windows.h"
 
 namespace vst::user {
 
@@ -8,8 +9,8 @@ namespace vst::user {
 // exports VSTCNTRL.20 (start) and VSTCNTRL.21 (end). Called at start-up after
 // the dialog manager is in.
 void InitControlLibrary();
-// The canvas class (cpcanvas.cpp) under `name`.
-void RegisterCanvasClass(const char* name);
+// The window procedure of "CPCanvas" (cpcanvas.cpp).
+LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 // For tests: how often the start ordinal ran, and whether the library is running.
 int ControlLibraryStarts();
 bool ControlLibraryRunning();

@@ -8,6 +8,7 @@
 //     ours over convert's, below 1 is faster).
 // Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
+#include "bench_program.h"
 #include "clipboard/clipboard.h"
 #include "display/headless/headless_backend.h"
 #include "display/x11/clipimage.h"
@@ -39,12 +40,7 @@ double Seconds(Clock::time_point t0) {
 }
 
 std::string WorkDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vst-clipbench.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    return vst::bench::RunDir("vst-clipbench");
 }
 
 // A screen-like 24-bit picture: panels, gradients and a little text-like noise.
@@ -70,10 +66,7 @@ HGLOBAL ScreenDib() {
 HWND gImage = 0;
 std::map<std::string, double> gOurs, gTheirs;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using vst::bench::Median;
 
 void BM_CopyOffer(benchmark::State& state) {
     std::vector<double> t;
@@ -174,20 +167,13 @@ BENCHMARK(BM_MagickPng)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTi
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string windir = WorkDir() + "/windir";
-    mkdir(windir.c_str(), 0700);
-    setenv("VISTREL_WINDIR", windir.c_str(), 1);
     vst::display::HeadlessConfig cfg;
     cfg.width = 2400;
     cfg.height = 1500;
     cfg.bpp = 24;
-    vst::PlatformStart(std::make_unique<vst::display::HeadlessBackend>(cfg));
-    HINSTANCE hInstance = vst::kernel::ProgramInstance();
-    if (!InitApplication(hInstance) || !InitInstance(hInstance, SW_SHOWNORMAL)) {
-        std::fprintf(stderr, "clipboard bench: the frame did not start\n");
+    if (!vst::bench::StartProgram(std::make_unique<vst::display::HeadlessBackend>(cfg), WorkDir(),
+                                  "clipboard bench"))
         return 1;
-    }
-    ShowWindow(hwndFrame, SW_SHOWMAXIMIZED);
     gImage = CreateImageWindow(ScreenDib(), "ScrnGrab");
     if (!gImage) return 1;
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 // baseline is xclip reading the same PNG from another xclip. Medians of
 // several runs. Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
+#include "bench_program.h"
 #include "clipboard/clipboard.h"
 #include "display/x11/clipimage.h"
 #include "display/x11/x11_backend.h"
@@ -33,12 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kW = 3840, kH = 2160;
 
 std::string WorkDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vst-clipx11.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    return vst::bench::RunDir("vst-clipx11");
 }
 
 HGLOBAL BigDib() {
@@ -78,10 +74,7 @@ double WhilePumping(const std::string& cmd) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using vst::bench::Median;
 
 HWND gImage = 0;
 std::map<std::string, double> gMedian;
@@ -160,15 +153,9 @@ BENCHMARK(BM_XclipToXclipBmp)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 
 int main(int argc, char** argv) {
     if (!vst::bench::OnBenchScreen(argc, argv, "clipboard x11 bench")) return 1;
-    std::string windir = WorkDir() + "/windir";
-    mkdir(windir.c_str(), 0700);
-    setenv("VISTREL_WINDIR", windir.c_str(), 1);
     auto backend = vst::display::OpenX11Backend(nullptr);
-    if (!backend) return 1;
-    vst::PlatformStart(std::move(backend));
-    HINSTANCE hInstance = vst::kernel::ProgramInstance();
-    if (!InitApplication(hInstance) || !InitInstance(hInstance, SW_SHOWNORMAL)) return 1;
-    ShowWindow(hwndFrame, SW_SHOWMAXIMIZED);
+    if (!backend || !vst::bench::StartProgram(std::move(backend), WorkDir(), "clipboard x11 bench"))
+        return 1;
     gImage = CreateImageWindow(BigDib(), "Big");
     if (!gImage) return 1;
     benchmark::Initialize(&argc, argv);

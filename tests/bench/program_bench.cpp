@@ -10,6 +10,7 @@
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
 #include "bitmap/filedlg.h"
+#include "bench_program.h"
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "gdi/dib/dibcodec.h"
@@ -56,12 +57,7 @@ double MemcpySeconds(size_t bytes) {
 }
 
 std::string WorkDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vst-bench.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    return vst::bench::RunDir("vst-bench");
 }
 
 // A packed DIB in a movable block: info header, `colors` table entries, bits.
@@ -336,20 +332,13 @@ BENCHMARK(BM_File_MagickSave)
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string windir = WorkDir() + "/windir";
-    mkdir(windir.c_str(), 0700);
-    setenv("VISTREL_WINDIR", windir.c_str(), 1);
     vst::display::HeadlessConfig cfg;
     cfg.width = 2400;
     cfg.height = 1500;
     cfg.bpp = 24;
-    vst::PlatformStart(std::make_unique<vst::display::HeadlessBackend>(cfg));
-    HINSTANCE hInstance = vst::kernel::ProgramInstance();
-    if (!InitApplication(hInstance) || !InitInstance(hInstance, SW_SHOWNORMAL)) {
-        std::fprintf(stderr, "program bench: the frame did not start\n");
+    if (!vst::bench::StartProgram(std::make_unique<vst::display::HeadlessBackend>(cfg), WorkDir(),
+                                  "program bench"))
         return 1;
-    }
-    ShowWindow(hwndFrame, SW_SHOWMAXIMIZED);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -426,6 +426,58 @@ TEST_F(Dibs, PalColorsAndDrawingToDevices) {
     DeleteDC(mem);
 }
 
+// A source larger than its destination is decoded a row at a time; what
+// lands is what StretchBlt picks from a bitmap of the same DIB.
+TEST(DibsShrunk, StretchDIBitsPicksWhatStretchBltPicks) {
+    test::StartGdi(24);
+    const int w = 37, h = 23;
+    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+    std::vector<uint8_t> dib(40 + row * h);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    std::memcpy(dib.data(), &bi, sizeof bi);
+    for (size_t i = 40; i < dib.size(); ++i)
+        dib[i] = uint8_t(i * 2654435761u >> 13);
+    auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    const uint8_t* bits = dib.data() + 40;
+    HDC src = CreateCompatibleDC(0), a = CreateCompatibleDC(0), b = CreateCompatibleDC(0);
+    HBITMAP sbmp = CreateBitmap(w, h, 1, 24, nullptr);
+    ASSERT_EQ(SetDIBits(src, sbmp, 0, h, bits, info, DIB_RGB_COLORS), h);
+    HBITMAP abmp = CreateBitmap(16, 12, 1, 24, nullptr),
+            bbmp = CreateBitmap(16, 12, 1, 24, nullptr);
+    HGDIOBJ o1 = SelectObject(src, sbmp), o2 = SelectObject(a, abmp), o3 = SelectObject(b, bbmp);
+    struct Case {
+        int xSrc, ySrc, cxSrc, cySrc, cxDst, cyDst;
+    } cases[] = {{0, 0, 37, 23, 10, 7},
+                 {5, 3, 20, 15, 7, 4},
+                 {2, 9, 30, 13, 15, 3},
+                 {0, 0, 37, 2, 12, 1},
+                 {11, 0, 3, 23, 3, 11}};
+    for (const Case& c : cases) {
+        PatBlt(a, 0, 0, 16, 12, WHITENESS);
+        PatBlt(b, 0, 0, 16, 12, WHITENESS);
+        EXPECT_EQ(StretchDIBits(a, 1, 1, c.cxDst, c.cyDst, c.xSrc, c.ySrc, c.cxSrc, c.cySrc, bits,
+                                info, DIB_RGB_COLORS, SRCCOPY),
+                  c.cySrc);
+        // The bitmap's rows run top-down: the DIB's ySrc counts from the bottom.
+        StretchBlt(b, 1, 1, c.cxDst, c.cyDst, src, c.xSrc, h - c.ySrc - c.cySrc, c.cxSrc, c.cySrc,
+                   SRCCOPY);
+        EXPECT_EQ(gdi::BitmapSurface(abmp)->pixels, gdi::BitmapSurface(bbmp)->pixels)
+            << c.xSrc << "," << c.ySrc << " " << c.cxSrc << "x" << c.cySrc;
+    }
+    SelectObject(src, o1);
+    SelectObject(a, o2);
+    SelectObject(b, o3);
+    for (HBITMAP bm : {sbmp, abmp, bbmp})
+        DeleteObject(bm);
+    for (HDC dc : {src, a, b})
+        DeleteDC(dc);
+}
+
 TEST(DibsOnPalette, ColoursMatchThroughTheRealizedPalette) {
     test::FakeBackend& fb = test::StartGdi(8);
     HDC scr = gdi::CreateScreenDc();

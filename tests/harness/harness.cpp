@@ -343,7 +343,7 @@ static void Walk(HWND h, std::vector<HWND>& out) {
 
 static std::vector<HWND> AllWindows() {
     std::vector<HWND> out;
-    for (HWND h : user::S().topLevels)
+    for (HWND h : user::WindowManager().topLevels)
         Walk(h, out);
     return out;
 }
@@ -448,7 +448,7 @@ static bool IsDialog(HWND h) {
 
 static std::vector<HWND> VisibleDialogs() {
     std::vector<HWND> out;
-    for (HWND h : user::S().topLevels) // front first
+    for (HWND h : user::WindowManager().topLevels) // front first
         if (IsDialog(h) && IsWindowVisible(h)) out.push_back(h);
     return out;
 }

@@ -749,6 +749,26 @@ TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
     png.resize(png.size() / 2);
     EXPECT_TRUE(x11::PngToDib(png).empty());
     EXPECT_TRUE(x11::DibToPng(junk).empty());
+    // A bitmap file of no width, and one of a depth no DIB has.
+    std::vector<uint8_t> bad = x11::DibToBmpFile(MakeDib(40, 30, 24));
+    bad[18] = bad[19] = 0;
+    EXPECT_TRUE(x11::BmpFileToDib(bad).empty());
+    bad = x11::DibToBmpFile(MakeDib(40, 30, 24));
+    bad[28] = 7;
+    EXPECT_TRUE(x11::BmpFileToDib(bad).empty());
+    // Alpha is composited over white: clear red is white, half-clear black is grey.
+    std::string rgba = x11test::TempDir() + "/alpha.png";
+    ASSERT_EQ(x11test::Sh("convert -size 1x1 xc:'rgba(255,0,0,0)' -size 1x1 "
+                          "xc:'rgba(0,0,0,0.5)' +append PNG32:" +
+                          rgba),
+              0);
+    std::vector<uint8_t> dib = x11::PngToDib(ReadFile(rgba));
+    ASSERT_EQ(dib.size(), 40u + 8);
+    EXPECT_EQ(dib[14], 24);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(dib[40 + c], 0xFF);
+        EXPECT_NEAR(dib[43 + c], 127, 1);
+    }
 }
 
 TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {

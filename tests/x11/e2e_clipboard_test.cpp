@@ -81,15 +81,8 @@ Surface DecodeWithPillow(const std::string& file, int w, int h) {
                     "open(sys.argv[2],'wb').write(im.tobytes())\nprint(im.size[0],im.size[1])") +
               " " + Quote(file) + " " + Quote(rgb) + " 2>/dev/null");
     if (size != std::to_string(w) + " " + std::to_string(h)) return {};
-    std::ifstream f(rgb, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Surface s = ReadRgbFile(rgb, w, h);
     std::remove(rgb.c_str());
-    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
-    Surface s(w, h, 24);
-    for (size_t i = 0; i < s.pixels.size(); ++i) {
-        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
-        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
-    }
     return s;
 }
 
@@ -409,15 +402,6 @@ TEST(Clipboard, AManagerTakesTheImageAtExitAndNoKeeperIsLeft) {
     EXPECT_FALSE(KeeperRunning());
 }
 
-class TempDirCleanup : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
-            Sh("rm -rf " + Quote(Dir()));
-        else
-            std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
-    }
-};
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
 
 } // namespace

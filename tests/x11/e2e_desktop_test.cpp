@@ -222,15 +222,6 @@ TEST(DesktopIcons, TwoCopiesLieSideBySideAndTheDesktopShowsThrough) {
     PaintDesktop(0);
 }
 
-class TempDirCleanup : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
-            Sh("rm -rf " + Quote(Dir()));
-        else
-            std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
-    }
-};
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
 
 } // namespace

@@ -459,17 +459,6 @@ TEST_F(Grabs, APartlyCoveredWindowIsRaisedAndGrabbedWhole) {
     x11test::Stop(cover);
 }
 
-// The run's folder goes when every test passed; after a failure (or with
-// VST_E2E_KEEP set) it stays, with the screenshots, for a person to look at.
-class TempDirCleanup : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
-            Sh("rm -rf " + Quote(Dir()));
-        else
-            std::fprintf(stderr, "screenshots and files of this run: %s\n", Dir().c_str());
-    }
-};
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
 
 } // namespace

@@ -163,6 +163,34 @@ inline bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// A file of w x h RGB triplets as a surface (0x00RRGGBB); empty when its size is
+// not that.
+inline Surface ReadRgbFile(const std::string& path, int w, int h) {
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
+    Surface s(w, h, 24);
+    for (size_t i = 0; i < s.pixels.size(); ++i) {
+        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
+        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
+    }
+    return s;
+}
+
+// The run's folder (x11test::TempDir) goes when every test passed; after a
+// failure (or with VST_E2E_KEEP set) it stays, with the screenshots, for a
+// person to look at. Each test program registers it once.
+class TempDirCleanup : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        std::string dir = x11test::TempDir();
+        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
+            Sh("rm -rf " + Quote(dir));
+        else
+            std::fprintf(stderr, "screenshots and files of this run: %s\n", dir.c_str());
+    }
+};
+
 // An image file as ImageMagick decodes it (0x00RRGGBB); empty when it cannot.
 inline Surface DecodeWithMagick(const std::string& path) {
     std::string size = ShOut("identify -format '%w %h' " + Quote(path) + " 2>/dev/null");
@@ -172,15 +200,8 @@ inline Surface DecodeWithMagick(const std::string& path) {
     std::string raw = path + ".rgb";
     if (Sh("convert " + Quote(path) + " -depth 8 rgb:" + Quote(raw) + " 2>/dev/null") != 0)
         return {};
-    std::ifstream f(raw, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Surface s = ReadRgbFile(raw, w, h);
     std::remove(raw.c_str());
-    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
-    Surface s(w, h, 24);
-    for (size_t i = 0; i < s.pixels.size(); ++i) {
-        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
-        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
-    }
     return s;
 }
 

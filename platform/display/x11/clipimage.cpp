@@ -25,8 +25,8 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x >> 8));
 }
 
-// True when the block is a packed DIB whose pixels can all be read within the
-// limits the program decodes with.
+// True when the block is a packed DIB the decoder takes within the limits the
+// program pastes with.
 bool Readable(const std::vector<uint8_t>& dib) {
     dib::DibInfo info;
     if (!dib::ParseHeader(dib.data(), dib.size(), false, info)) return false;

@@ -10,7 +10,9 @@ namespace vst::display::x11 {
 constexpr uint64_t kMaxClipPixels = uint64_t(1) << 28;
 
 std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& packedDib);
-// The packed DIB of a bitmap file, only when all of its pixels can be read.
+// The packed DIB of a bitmap file, only when the DIB decoder takes it within the
+// limits (uncompressed bits that stop short decode as far as they go, as a
+// truncated file opens).
 std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file);
 std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& packedDib);
 std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file); // 24-bit, alpha over white
