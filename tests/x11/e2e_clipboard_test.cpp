@@ -145,6 +145,21 @@ TEST(Clipboard, AMarkedAreaIsReadByOtherProgramsAsPngAndBmp) {
     Key("alt+e");
     EXPECT_EQ(Mismatches(ReadClipboard("image/png", "inmenu.png"), want), 0);
     Key("Escape Escape");
+    // A modal dialog: and while the About box is up.
+    Key("alt+h a");
+    ASSERT_TRUE(WaitFor([] {
+        return !ShOut("xdotool search --onlyvisible --name 'About Vistrel' 2>/dev/null").empty();
+    }));
+    EXPECT_EQ(Mismatches(ReadClipboard("image/bmp", "indialog.bmp"), want), 0);
+    Key("Escape");
+
+    // Run Clipboard: the viewer, another process, shows the area.
+    Key("alt+f r");
+    unsigned long viewer = WaitWindow("Clipboard");
+    ASSERT_NE(viewer, 0u) << "no clipboard viewer";
+    EXPECT_GE(WaitOnScreen(want, "viewer.png").x, 0) << "the viewer does not show the area";
+    RequestClose(viewer);
+    EXPECT_TRUE(WaitGone("Clipboard"));
     TakeClipboardBack();
 }
 

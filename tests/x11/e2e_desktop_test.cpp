@@ -5,7 +5,8 @@
 //     front window in view;
 //   - Ctrl+F6 works while the active image window is minimized;
 //   - a start takes no keyboard focus and draws the icon inactive;
-//   - two copies' desktop icons lie side by side, the desktop showing through.
+//   - two copies' desktop icons lie side by side, the desktop showing through;
+//   - a frame dragged narrow wraps its menu bar onto a second row.
 #include "e2e_util.h"
 #include <X11/Xatom.h>
 
@@ -112,6 +113,41 @@ TEST(MinimizedChild, CtrlF6MovesOnFromTheActiveIcon) {
     Key("ctrl+F6");
     EXPECT_TRUE(WaitShows(1)) << "Ctrl+F6 did nothing while the active window was an icon";
     EXPECT_FALSE(Shows(Screen("minimized.png"), 2));
+}
+
+TEST(MenuBar, ANarrowFrameWrapsItsBarOntoASecondRow) {
+    Program vistrel("");
+    unsigned long f = vistrel.Restore();
+    ASSERT_NE(f, 0u);
+    Geometry g = GeometryOf(f);
+    // The right border dragged to the left, in steps.
+    int x0 = g.x + g.width - 2, y = g.y + g.height / 2;
+    std::string drag =
+        "xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y) + " mousedown 1";
+    for (int i = 1; i <= 6; ++i)
+        drag += " mousemove " + std::to_string(x0 - (g.width - 172) * i / 6) + " " +
+                std::to_string(y) + " sleep 0.05";
+    drag += " mouseup 1";
+    Sh(drag);
+    ASSERT_TRUE(WaitFor([&] { return GeometryOf(f).width < 200; }, 5000)) << "not sized";
+    // Under the first row of the bar (caption 23 pixels, a row 18), a second
+    // row: the menu's white with the last items' black text, where the
+    // workspace's grey was.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Geometry n = GeometryOf(f);
+            Surface s = Screen();
+            int white = 0, text = 0;
+            for (int yy = n.y + 43; yy < n.y + 57; ++yy)
+                for (int xx = n.x + 6; xx < n.x + n.width - 6; ++xx) {
+                    white += s.at(xx, yy) == 0xFFFFFF;
+                    text += s.at(xx, yy) == 0x000000;
+                }
+            return white > 600 && text > 20;
+        },
+        5000))
+        << "the menu bar did not wrap";
+    Screen("narrow-bar.png");
 }
 
 // A window of the test's own that holds the keyboard focus.
