@@ -81,16 +81,23 @@ void Drag(Point from, Point to, const std::function<void()>& whileHeld = {}) {
     Sh("xdotool mouseup 1");
 }
 
+// The program on a w x h picture of noise (`picture` as ImageMagick decodes it),
+// its frame restored from the icon (frame() is 0 when it did not come back).
+std::unique_ptr<Program> StartWith(const std::string& name, int w, int h, Surface& picture) {
+    std::string file = Make24BitFile(name, w, h);
+    picture = DecodeWithMagick(file);
+    auto program = std::make_unique<Program>(Quote(file));
+    if (!file.empty()) program->Restore();
+    return program;
+}
+
 // A 1000 x 800 picture in the restored frame, its window at the MDI client's
 // top-left corner; the client's rectangle on the screen.
 class LargeImage : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string file = Make24BitFile("large-bars.bmp", 1000, 800);
-        ASSERT_FALSE(file.empty());
-        picture_ = DecodeWithMagick(file);
-        vistrel_ = std::make_unique<Program>(Quote(file));
-        ASSERT_NE(vistrel_->Restore(), 0u);
+        vistrel_ = StartWith("large-bars.bmp", 1000, 800, picture_);
+        ASSERT_NE(vistrel_->frame(), 0u) << "no picture, or the frame did not come back";
         ASSERT_TRUE(WaitShown(Crop(picture_, 0, 0, 300, 20)));
         image_ = FindOnScreen(Screen(), Crop(picture_, 0, 0, 300, 20));
         Geometry g = GeometryOf(vistrel_->frame());
@@ -172,11 +179,8 @@ Rect Outer(const Rect& client) {
 class Handling : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string file = Make24BitFile("handled.bmp", 200, 150);
-        ASSERT_FALSE(file.empty());
-        picture_ = DecodeWithMagick(file);
-        vistrel_ = std::make_unique<Program>(Quote(file));
-        ASSERT_NE(vistrel_->Restore(), 0u);
+        vistrel_ = StartWith("handled.bmp", 200, 150, picture_);
+        ASSERT_NE(vistrel_->frame(), 0u) << "no picture, or the frame did not come back";
         ASSERT_TRUE(WaitShown(picture_));
         Point at = FindOnScreen(Screen(), picture_);
         client_ = Rect{at.x, at.y, at.x + 200, at.y + 150};
