@@ -3,6 +3,7 @@
 // the page; cairo keeps the images of the current page until the page is
 // written, so memory is bounded by a page.
 #include "printer/pdfwriter.h"
+#include "core/cp1252.h"
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <algorithm>
@@ -35,30 +36,11 @@ Rect InkBox(const Surface& s) {
 }
 } // namespace
 
-// The 32 characters 0x80-0x9F of Windows-1252 in Unicode (0 where none).
-static const uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 std::string TitleUtf8(const std::string& cp1252) {
-    std::string out;
-    for (unsigned char c : cp1252) {
-        uint32_t u = c;
-        if (c >= 0x80 && c < 0xA0) u = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : '?';
-        if (u < 0x20) u = '?';
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
+    std::string text = cp1252;
+    for (char& c : text)
+        if ((unsigned char)c < 0x20) c = '?';
+    return Cp1252ToUtf8(text);
 }
 
 PdfWriter::~PdfWriter() {

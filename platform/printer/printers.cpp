@@ -180,18 +180,16 @@ class TempFile {
     int error_ = 0;
 };
 
-// The PDF printer: the document becomes <folder>/<name>.pdf, or "<name> (2).pdf"
-// and so on when that exists.
-class PdfFileOutput : public PageOutput {
+// What both printers share: the document's PDF made into a temporary file in
+// spoolFolder(), asking whether to go on every megabyte written.
+class SpooledPdf : public PageOutput {
   public:
-    explicit PdfFileOutput(std::string folder) : folder_(std::move(folder)) {}
-
     bool begin(const std::string& docName, const PageFormat& page, KeepGoing keepGoing) override {
         docName_ = docName;
         progress_.reset(std::move(keepGoing));
-        if (!file_.create(folder_)) {
-            std::fprintf(stderr, "vistrel: cannot print into %s: %s\n", folder_.c_str(),
-                         std::strerror(errno));
+        if (!file_.create(spoolFolder())) {
+            std::fprintf(stderr, "vistrel: cannot print \"%s\" into %s: %s\n", docName.c_str(),
+                         spoolFolder().c_str(), std::strerror(errno));
             return false;
         }
         return pdf_.open(page, docName, [this](const unsigned char* p, size_t n) {
@@ -200,6 +198,26 @@ class PdfFileOutput : public PageOutput {
     }
     bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
     bool endPage() override { return pdf_.endPage(); }
+    void discard() override {
+        pdf_.abandon();
+        file_.remove();
+    }
+
+  protected:
+    virtual std::string spoolFolder() const = 0;
+
+    std::string docName_;
+    WriteProgress progress_;
+    TempFile file_;
+    PdfWriter pdf_;
+};
+
+// The PDF printer: the document becomes <folder>/<name>.pdf, or "<name> (2).pdf"
+// and so on when that exists.
+class PdfFileOutput : public SpooledPdf {
+  public:
+    explicit PdfFileOutput(std::string folder) : folder_(std::move(folder)) {}
+
     bool finish() override {
         if (!pdf_.close() || !file_.seal()) return report();
         if (!progress_.ask()) return false;
@@ -215,12 +233,9 @@ class PdfFileOutput : public PageOutput {
         }
         return report();
     }
-    void discard() override {
-        pdf_.abandon();
-        file_.remove();
-    }
 
   private:
+    std::string spoolFolder() const override { return folder_; }
     bool report() {
         std::fprintf(stderr, "vistrel: cannot write the PDF of \"%s\" into %s: %s\n",
                      docName_.c_str(), folder_.c_str(),
@@ -229,10 +244,7 @@ class PdfFileOutput : public PageOutput {
         return false;
     }
 
-    std::string folder_, docName_;
-    WriteProgress progress_;
-    TempFile file_;
-    PdfWriter pdf_;
+    std::string folder_;
 };
 
 std::string TempFolder() {
@@ -243,25 +255,12 @@ std::string TempFolder() {
 // A CUPS queue: the finished PDF is sent as one job; the abort procedure is
 // asked between the pieces it is sent in, and a job cancelled on the way is
 // purged from the queue.
-class CupsOutput : public PageOutput {
+class CupsOutput : public SpooledPdf {
   public:
     explicit CupsOutput(std::string queue) : queue_(std::move(queue)) {}
 
-    bool begin(const std::string& docName, const PageFormat& page, KeepGoing keepGoing) override {
-        title_ = TitleUtf8(docName);
-        progress_.reset(std::move(keepGoing));
-        if (!file_.create(TempFolder())) {
-            std::fprintf(stderr, "vistrel: cannot spool for %s: %s\n", queue_.c_str(),
-                         std::strerror(errno));
-            return false;
-        }
-        return pdf_.open(page, docName, [this](const unsigned char* p, size_t n) {
-            return file_.write(p, n) && progress_.wrote(n);
-        });
-    }
-    bool band(const Surface& pixels, int top) override { return pdf_.band(pixels, top); }
-    bool endPage() override { return pdf_.endPage(); }
     bool finish() override {
+        title_ = TitleUtf8(docName_);
         if (!pdf_.close() || !progress_.ask()) return done(false);
         http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                                     1, 30000, nullptr);
@@ -280,17 +279,16 @@ class CupsOutput : public PageOutput {
         if (!sent) cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job, 1);
         return done(sent);
     }
-    void discard() override { done(false); }
 
   private:
+    std::string spoolFolder() const override { return TempFolder(); }
     bool Fail(const char* why) {
         std::fprintf(stderr, "vistrel: cannot print \"%s\" on %s: %s\n", title_.c_str(),
                      queue_.c_str(), why);
         return false;
     }
     bool done(bool ok) {
-        pdf_.abandon();
-        file_.remove();
+        discard();
         return ok;
     }
     bool send(http_t* http, int job) {
@@ -316,9 +314,6 @@ class CupsOutput : public PageOutput {
     }
 
     std::string queue_, title_;
-    WriteProgress progress_;
-    TempFile file_;
-    PdfWriter pdf_;
 };
 
 // The queue's default paper; false when CUPS does not know the queue.

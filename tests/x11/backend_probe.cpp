@@ -4,6 +4,7 @@
 // overlay band and the pointer grab.
 #include <gtest/gtest.h> // before Xlib, whose macros (None, Bool) clash with it
 #include "display/x11/x11_internal.h"
+#include "core/cp1252.h"
 #include "x11_test_util.h"
 #include <X11/Xatom.h>
 #include <algorithm>
@@ -890,14 +891,14 @@ TEST(X11Text, TitlesCrossBetweenWindows1252AndUtf8) {
         {"\xae\xa9", "\xc2\xae\xc2\xa9"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(x11::Cp1252ToUtf8(c.cp1252), c.utf8);
-        EXPECT_EQ(x11::Utf8ToCp1252(c.utf8), c.cp1252);
+        EXPECT_EQ(vst::Cp1252ToUtf8(c.cp1252), c.utf8);
+        EXPECT_EQ(vst::Utf8ToCp1252(c.utf8), c.cp1252);
     }
     // The five holes of 0x80-0x9F and characters Windows-1252 lacks become '?'.
-    EXPECT_EQ(x11::Cp1252ToUtf8("\x81"), "?");
-    EXPECT_EQ(x11::Utf8ToCp1252("\xe6\x97\xa5 \xf0\x9f\x98\x80"), "? ?");
+    EXPECT_EQ(vst::Cp1252ToUtf8("\x81"), "?");
+    EXPECT_EQ(vst::Utf8ToCp1252("\xe6\x97\xa5 \xf0\x9f\x98\x80"), "? ?");
     // A sequence cut short is no reason to read past the end.
-    EXPECT_EQ(x11::Utf8ToCp1252("ab\xe2\x82"), "ab?");
+    EXPECT_EQ(vst::Utf8ToCp1252("ab\xe2\x82"), "ab?");
 }
 
 } // namespace

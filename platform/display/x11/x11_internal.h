@@ -35,8 +35,6 @@ uint16_t VirtualKeyOf(unsigned long base, unsigned long effective);
 bool IsExtendedKey(unsigned long keysym);
 // Windows-1252 code of a keysym that XLookupString leaves without a Latin-1 byte; 0 if none.
 uint32_t Cp1252OfKeysym(unsigned long keysym);
-std::string Cp1252ToUtf8(const std::string& s);
-std::string Utf8ToCp1252(const std::string& s);
 
 // An X cursor's two bitmaps (XBM rows, lowest bit leftmost): source 1 = black,
 // 0 = white, where mask is 1. Inverting pixels become black with a white rim.
@@ -227,6 +225,9 @@ class X11Backend final : public Backend {
     SurfaceId active_ = 0;    // the surface last activated
     bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};
+    bool haveDamage_ = false; // the Damage extension
+    int damageEvent_ = 0;     // its first event code
+    XID damage_ = 0;          // drawing on the root window since the last hide
     // Cursors: index = CursorId - 1.
     std::vector<Cursor> cursors_;
     std::map<StdCursor, CursorId> stdCursors_;
@@ -248,6 +249,7 @@ class X11Backend final : public Backend {
         bool foreignKnown = false;
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
+        bool silent = false; // the last fetch ran out of time
     };
     Clip clip_;
     void clipboardInit();
