@@ -187,6 +187,8 @@ class X11Backend final : public Backend {
     SurfaceId surfaceOf(Window w) const;
     // Event translation: one handler per X event type.
     void translate(const XEvent& xe);
+    // Keys and buttons: the time of the event, and of the user's last press.
+    void noteInputTime(Window w, Time t, bool press);
     void onKeyEvent(const XKeyEvent& ke);
     void onButton(const XButtonEvent& be);
     void onMotion(const XMotionEvent& first);
