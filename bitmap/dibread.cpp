@@ -55,7 +55,7 @@ static HGLOBAL PlaceDibBits(HGLOBAL hDib, DWORD cbDib, DWORD dwOffBits) {
     }
     // A core table holds at most 256 entries of 3 bytes.
     if (dwHeaderSize == sizeof(BITMAPCOREHEADER) && cbFileBitsAt >= dwHeaderSize &&
-        cbFileBitsAt < cbBitsAt) {
+        cbFileBitsAt < cbBitsAt && cbFileBitsAt <= cbDib) {
         DWORD cbMissing = cbBitsAt - cbFileBitsAt;
         HGLOBAL hNew = GlobalReAlloc(hDib, cbDib + cbMissing, 0);
         if (!hNew) return 0;

@@ -191,7 +191,15 @@ void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8
             }
             used = 3 * w;
         } else {
-            for (size_t x = 0; x < w; ++x) {
+            // Four pixels make three words.
+            size_t x = 0;
+            for (; x + 4 <= w; x += 4) {
+                uint32_t a = src[x] & 0xFFFFFF, b = src[x + 1] & 0xFFFFFF,
+                         c = src[x + 2] & 0xFFFFFF, e = src[x + 3] & 0xFFFFFF;
+                uint32_t words[3] = {a | (b << 24), (b >> 8) | (c << 16), (c >> 16) | (e << 8)};
+                std::memcpy(d + 3 * x, words, 12);
+            }
+            for (; x < w; ++x) {
                 uint32_t v = src[x];
                 d[3 * x] = uint8_t(v);
                 d[3 * x + 1] = uint8_t(v >> 8);

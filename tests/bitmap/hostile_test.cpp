@@ -139,6 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("BM\x1A\0\0\0\0\0\0\0\x1A\0\0\0", 14) +
                     std::string("\0\0\0\0\x08\0\x08\0\x01\0\x01\0", 12),
                 "Not a valid bitmap file!", 0},
+        // A core table cut short, with bfOffBits past the end of the file.
+        Hostile{"CoreTableShortAndOffBitsPastTheEnd",
+                std::string("BM\x7A\0\0\0\0\0\0\0\x46\x01\0\0", 14) +
+                    std::string("\x0C\0\0\0\x08\0\x08\0\x01\0\x08\0", 12) + std::string(96, '\x40'),
+                "Not a valid bitmap file!", 0},
         Hostile{"Huge16384Squared", InfoFile(16384, 16384, 24, BI_RGB, 0, std::string(4, '\x7F')),
                 "Error creating Bitmap", 0}),
     [](const auto& info) { return std::string(info.param.name); });

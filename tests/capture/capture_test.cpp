@@ -70,12 +70,14 @@ TEST_P(NothingGrabbed, ForAReversedOrEmptyDrag) {
     const EmptyDrag& c = GetParam();
     kit::Session sc;
     Start(sc);
+    size_t gdiObjects = sc.ledger().gdiObjects;
     Command(sc, IDM_GRABAREA);
     sc.drag(c.x0, c.y0, c.x1, c.y1);
     EXPECT_TRUE(kit::ImageWindows(sc).empty());
     EXPECT_FALSE(sc.messageBox().has_value());
     EXPECT_TRUE(IsWindowVisible(frame_));
-    EXPECT_EQ(sc.ledger().gdiObjects, sc.ledger().gdiObjects);
+    // Nothing of the grab is left: no bitmap, no palette.
+    EXPECT_EQ(sc.ledger().gdiObjects, gdiObjects);
     EXPECT_EQ(sc.ledger().dcs, 0u);
 }
 

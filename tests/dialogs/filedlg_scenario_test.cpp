@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,21 +27,6 @@ std::string Cwd() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? buf : "";
 }
-
-struct TempTree {
-    std::string root;
-    TempTree() {
-        char tmpl[] = "/tmp/vst-filedlg-XXXXXX";
-        root = Real(mkdtemp(tmpl));
-        for (const char* f : {"a.bmp", "B.BMP", "c.Rle", "d.txt", ".hidden.bmp"})
-            Touch(root + "/" + f);
-        mkdir((root + "/sub").c_str(), 0755);
-        mkdir((root + "/Zdir").c_str(), 0755);
-        Touch(root + "/sub/x.bmp");
-    }
-    ~TempTree() { std::system(("rm -rf '" + root + "'").c_str()); }
-    static void Touch(const std::string& p) { std::ofstream(p) << "x"; }
-};
 
 // What the program side of a scenario asks for and gets.
 struct Run {
@@ -63,6 +49,46 @@ struct Run {
     std::string cwdAtHookOk;
     std::string cwdAfter;
 } g_run;
+
+// An environment variable set for the length of one test, then as it was.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(const char* n, const std::string& value) : name(n) {
+        if (const char* v = std::getenv(n)) old = v;
+        setenv(n, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+// A folder of files for one test. It starts the test afresh (what the program
+// side asks for, and the current directory, which the dialogs move) and puts
+// the current directory back before it goes, so that the tests also pass one
+// after another in one process.
+struct TempTree {
+    std::string root;
+    std::string cwdBefore = Cwd();
+    TempTree() {
+        g_run = Run{};
+        char tmpl[] = "/tmp/vst-filedlg-XXXXXX";
+        root = Real(mkdtemp(tmpl));
+        for (const char* f : {"a.bmp", "B.BMP", "c.Rle", "d.txt", ".hidden.bmp"})
+            Touch(root + "/" + f);
+        mkdir((root + "/sub").c_str(), 0755);
+        mkdir((root + "/Zdir").c_str(), 0755);
+        Touch(root + "/sub/x.bmp");
+    }
+    ~TempTree() {
+        if (chdir(cwdBefore.c_str()) != 0) chdir("/");
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+    static void Touch(const std::string& p) { std::ofstream(p) << "x"; }
+};
 
 UINT CALLBACK Hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     (void)dlg;
@@ -401,9 +427,9 @@ int PrintMain(uint16_t, uint16_t, char*, int) {
 TEST(CommDlg, PrintDlgWithoutADeviceLineTakesThePdfPrinter) {
     // No CUPS server to ask, and a home of its own: the PDF printer it is.
     TempTree home;
-    setenv("HOME", home.root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home.root + "/.config").c_str(), 1);
-    setenv("CUPS_SERVER", (home.root + "/no-cups.sock").c_str(), 1);
+    ScopedEnv envHome("HOME", home.root);
+    ScopedEnv envConfig("XDG_CONFIG_HOME", home.root + "/.config");
+    ScopedEnv envCups("CUPS_SERVER", home.root + "/no-cups.sock");
     Scenario s;
     s.start(PrintMain);
     ASSERT_TRUE(s.waitForExit()); // no dialog was shown

@@ -13,7 +13,7 @@ using namespace dibtest;
 
 namespace {
 
-const std::filesystem::path kSuite = std::filesystem::path(VST_SHARED_DIR) / "testdata/bmpsuite";
+const std::filesystem::path kSuite = std::filesystem::path(VST_TESTDATA_DIR) / "bmpsuite";
 
 // The good files the program reads; the other g/ files use forms outside it.
 const std::set<std::string> kInScope = {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -118,6 +119,11 @@ Scenario::~Scenario() {
         }
         impl_->cv.notify_all();
         impl_->program.join();
+    }
+    // The scenario's Windows directory (WIN.INI and what else was written there) goes with it.
+    if (impl_->windir != "/tmp") {
+        std::error_code ec;
+        std::filesystem::remove_all(impl_->windir, ec);
     }
     delete impl_;
 }

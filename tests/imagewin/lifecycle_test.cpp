@@ -2,6 +2,8 @@
 // the Window menu, a bitmap that cannot be made, the palette messages, and the
 // ledger after Close All.
 #include "program_kit.h"
+#include "bitmap/dibfile.h"
+#include "bitmap/filedlg.h"
 #include <unistd.h>
 
 using vst::test::Scenario;
@@ -26,7 +28,14 @@ class ImageWindows : public ::testing::Test {
 
 TEST_F(ImageWindows, TheFirstOpensAtTheCornerAndIsTitledWithItsSize) {
     kit::Session sc;
-    sc.start(WinMain, "x.bmp y.bmp");
+    sc.start(WinMain, "x.bmp");
+    // The frame starts as an icon, whose MDI client has no room to cascade in:
+    // the second opens once the frame has its size.
+    ShowWindow(kit::Frame(sc), SW_SHOWNORMAL);
+    sc.runUntilIdle();
+    lstrcpy(szFileName, "y.bmp");
+    ASSERT_NE(CreateImageWindow(LoadDibFile(), "y.bmp"), 0);
+    sc.runUntilIdle();
     std::vector<HWND> images = kit::ImageWindows(sc);
     ASSERT_EQ(images.size(), 2u);
     HWND x = sc.findWindow("MDICHILD", "x.bmp (100 x 50 Pixels)");
@@ -36,9 +45,11 @@ TEST_F(ImageWindows, TheFirstOpensAtTheCornerAndIsTitledWithItsSize) {
     RECT rx = ClientRelative(sc, x), ry = ClientRelative(sc, y);
     EXPECT_EQ(rx.left, 0);
     EXPECT_EQ(rx.top, 0);
-    // The second one goes to the MDI client's default place.
-    EXPECT_GE(ry.left, 0);
-    EXPECT_GE(ry.top, 0);
+    // The second one goes to the MDI client's default place: one cascade step
+    // (a caption and a frame) down and right.
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    EXPECT_EQ(ry.left, step);
+    EXPECT_EQ(ry.top, step);
     // The outer size fits a client area as large as the image.
     RECT want;
     SetRect(&want, 0, 0, 100, 50);
@@ -242,6 +253,10 @@ TEST_P(CloseAll, DestroysEveryImageWindowAndKeepsTheClientsVisibility) {
     ASSERT_EQ(images.size(), 3u);
     ShowWindow(images[1], SW_MINIMIZE);
     sc.runUntilIdle();
+    // The minimized one has its icon title, another child of the MDI client,
+    // which Close All must pass over: destroying it as an MDI child is refused,
+    // and a loop that took it for an image window would never end.
+    ASSERT_EQ(sc.findAll("#32772").size(), 1u);
     if (!visible) ShowWindow(hwndMDIClient, SW_HIDE);
     CloseAllImageWindows();
     sc.runUntilIdle();
@@ -250,6 +265,9 @@ TEST_P(CloseAll, DestroysEveryImageWindowAndKeepsTheClientsVisibility) {
     EXPECT_EQ(IsWindowVisible(hwndMDIClient) != 0, visible);
     EXPECT_EQ(sc.ledger().globalBlocks, 0u);
     EXPECT_EQ(sc.ledger().gdiObjects, 0u);
+    for (auto& b : sc.badHandles())
+        ADD_FAILURE() << b;
+    EXPECT_TRUE(sc.findAll("#32772").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, CloseAll, ::testing::Values(true, false),
@@ -304,5 +322,35 @@ INSTANTIATE_TEST_SUITE_P(Headers, BadImages,
                                            BadImage{"Bits16", 4, 4, 16},
                                            BadImage{"Bits32", 4, 4, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageWindows, AMinimizedImageShowsTheWindowBeneathThroughItsIcon) {
+    kit::Session sc;
+    sc.start(WinMain, "x.bmp y.bmp");
+    HWND frame = kit::Frame(sc);
+    ShowWindow(frame, SW_RESTORE);
+    sc.runUntilIdle();
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 2u);
+    // One image an icon, the other stretched over the icon row, the icon in front.
+    ShowWindow(images[0], SW_MINIMIZE);
+    RECT client;
+    GetClientRect(hwndMDIClient, &client);
+    MoveWindow(images[1], 0, 0, client.right, client.bottom, TRUE);
+    SendMessage(hwndMDIClient, WM_MDIACTIVATE, images[0], 0);
+    sc.runUntilIdle();
+    ASSERT_TRUE(IsIconic(images[0]));
+    RECT icon = sc.screenRect(images[0]);
+    // The window beneath's white shows at the icon's clear corner, the icon's
+    // own picture in its middle.
+    vst::Rgb corner = sc.screenPixel(icon.left, icon.top);
+    EXPECT_EQ(RGB(corner.r, corner.g, corner.b), RGB(255, 255, 255));
+    vst::Rgb middle = sc.screenPixel((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    EXPECT_NE(RGB(middle.r, middle.g, middle.b), RGB(255, 255, 255));
+    EXPECT_NE(RGB(middle.r, middle.g, middle.b), GetSysColor(COLOR_APPWORKSPACE));
+}
 
 } // namespace

@@ -120,10 +120,20 @@ TEST_F(Marking, TheHighlightInvertsTheAreaAndGoesOnRepaint) {
 TEST_F(Marking, MarkRectAndExtentOfAWindowWithoutARecord) {
     kit::Session sc;
     HWND hwnd = Open(sc, 120, 80, 200, 150);
-    RECT none = GetMarkRect(0);
-    EXPECT_TRUE(IsRectEmpty(&none));
-    EXPECT_EQ(GetImageExtent(0), 0u);
+    Drag(sc, hwnd, 10, 10, 40, 30);
+    ASSERT_TRUE(Same(GetMarkRect(hwnd), 10, 10, 40, 30));
+    // The same window with its record taken away, and no window at all.
+    HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
+    ASSERT_NE(hData, 0);
+    SetWindowWord(hwnd, 0, 0);
+    for (HWND h : {hwnd, HWND(0)}) {
+        RECT none = GetMarkRect(h);
+        EXPECT_TRUE(IsRectEmpty(&none)) << h;
+        EXPECT_EQ(GetImageExtent(h), 0u) << h;
+    }
+    SetWindowWord(hwnd, 0, hData);
     EXPECT_EQ(GetImageExtent(hwnd), (DWORD)MAKELONG(120, 80));
+    EXPECT_EQ(sc.ledger().lockedBlocks, 0u);
     RECT r;
     SetRect(&r, 5, 6, 20, 30);
     NormalizeRect(&r);

@@ -174,17 +174,30 @@ INSTANTIATE_TEST_SUITE_P(Table, Keys,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scrolling, EnlargingPastTheRightEdgeRepaintsTheWholeWindow) {
+    // Scrolled to the right, then enlarged so that the image's right edge would
+    // stand inside the window: the position moves back, so everything on show
+    // moves and the whole window is repainted. The move itself asks for no
+    // repaint, and both bars stay (showing or hiding one repaints by itself),
+    // so the repaint is the window's own.
     kit::Session sc;
-    HWND hwnd = Open(sc, 500, 400, 300, 200);
-    SendMessage(hwnd, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(150, 0));
+    HWND hwnd = Open(sc, 1000, 800, 300, 200);
+    SendMessage(hwnd, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(700, 0));
     sc.runUntilIdle();
-    Resize(sc, hwnd, 480, 380);
-    int x = GetScrollPos(hwnd, SB_HORZ), y = GetScrollPos(hwnd, SB_VERT);
-    vst::Surface px = sc.clientPixels(hwnd);
-    RECT client;
+    ASSERT_EQ(GetScrollPos(hwnd, SB_HORZ), 700);
+    RECT rc;
+    SetRect(&rc, 0, 0, 600, 400);
+    AdjustWindowRect(&rc, WS_CHILD | WS_OVERLAPPEDWINDOW, FALSE);
+    MoveWindow(hwnd, 0, 0, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+    RECT client, update;
     GetClientRect(hwnd, &client);
-    for (int py = 0; py < client.bottom && y + py < 400; py += 37)
-        for (int pxx = 0; pxx < client.right && x + pxx < 500; pxx += 41)
+    ASSERT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+    EXPECT_TRUE(EqualRect(&update, &client));
+    sc.runUntilIdle();
+    int x = GetScrollPos(hwnd, SB_HORZ), y = GetScrollPos(hwnd, SB_VERT);
+    ASSERT_LT(x, 700);
+    vst::Surface px = sc.clientPixels(hwnd);
+    for (int py = 0; py < client.bottom && y + py < 800; py += 37)
+        for (int pxx = 0; pxx < client.right && x + pxx < 1000; pxx += 41)
             ASSERT_EQ(px.at(pxx, py), kit::Pattern(x + pxx, y + py)) << pxx << "," << py;
 }
 

@@ -9,7 +9,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
+#include <poll.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,9 @@ namespace {
 
 // How long other programs get to repaint what our hidden windows uncovered.
 constexpr auto kSettleTime = std::chrono::milliseconds(200);
+// With the Damage extension the wait ends once nothing has been drawn on the
+// screen for this long (the uncovered windows have repainted).
+constexpr auto kQuietTime = std::chrono::milliseconds(50);
 
 // X errors: recorded while a trap is set, reported on stderr otherwise; never fatal.
 int gTrapDepth = 0;
@@ -339,6 +344,8 @@ bool X11Backend::init(const char* displayName) {
     if (map) XFreeModifiermap(map);
     current_ = standardCursor(StdCursor::Arrow);
     clipboardInit();
+    int damageError = 0;
+    haveDamage_ = XDamageQueryExtension(dpy_, &damageEvent_, &damageError);
     return true;
 }
 
@@ -357,6 +364,7 @@ X11Backend::~X11Backend() {
     for (Cursor c : cursors_)
         XFreeCursor(dpy_, c);
     if (blank_) XFreeCursor(dpy_, blank_);
+    if (damage_) XDamageDestroy(dpy_, damage_);
     XFreeGC(dpy_, gc_);
     XCloseDisplay(dpy_);
 }
@@ -648,24 +656,54 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
 
 void X11Backend::noteHidden() {
     lastHide_ = std::chrono::steady_clock::now();
+    if (!haveDamage_) return;
+    // From now on every drawing on the screen is reported (once, until the
+    // damage is taken away again), so a read can tell when the uncovered
+    // windows have repainted.
+    if (!damage_)
+        damage_ = XDamageCreate(dpy_, root_, XDamageReportNonEmpty);
+    else
+        XDamageSubtract(dpy_, damage_, None, None);
 }
 
 void X11Backend::settle() {
-    // Our own windows repaint from their kept pixels as their Expose events come in;
-    // other programs get the rest of the settling time to do the same.
-    auto pump = [this] {
+    // Our own windows repaint from their kept pixels as their Expose events come
+    // in; other programs get the rest of the settling time to do the same. With
+    // the Damage extension the wait ends as soon as the screen has been quiet
+    // for kQuietTime; at most it lasts kSettleTime after the last hide.
+    using Clock = std::chrono::steady_clock;
+    auto lastDrawn = lastHide_;
+    auto pump = [&] {
         XSync(dpy_, False);
         while (XPending(dpy_) > 0) {
             XEvent xe;
             XNextEvent(dpy_, &xe);
+            if (damage_ && xe.type == damageEvent_ + XDamageNotify) {
+                lastDrawn = Clock::now();
+                XDamageSubtract(dpy_, damage_, None, None); // report the next drawing too
+                continue;
+            }
             translate(xe);
         }
         XSync(dpy_, False);
     };
     pump();
-    auto since = std::chrono::steady_clock::now() - lastHide_;
-    if (since < kSettleTime) {
-        std::this_thread::sleep_for(kSettleTime - since);
+    auto deadline = lastHide_ + kSettleTime;
+    if (!damage_) {
+        auto now = Clock::now();
+        if (now < deadline) {
+            std::this_thread::sleep_for(deadline - now);
+            pump();
+        }
+        return;
+    }
+    for (;;) {
+        auto now = Clock::now();
+        auto until = std::min(deadline, lastDrawn + kQuietTime);
+        if (now >= until) break;
+        pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        poll(&pfd, 1, int(ms) + 1);
         pump();
     }
 }

@@ -224,6 +224,9 @@ class X11Backend final : public Backend {
     SurfaceId active_ = 0;    // the surface last activated
     bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};
+    bool haveDamage_ = false; // the Damage extension
+    int damageEvent_ = 0;     // its first event code
+    XID damage_ = 0;          // drawing on the root window since the last hide
     // Cursors: index = CursorId - 1.
     std::vector<Cursor> cursors_;
     std::map<StdCursor, CursorId> stdCursors_;
@@ -245,6 +248,7 @@ class X11Backend final : public Backend {
         bool foreignKnown = false;
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
+        bool silent = false; // the last fetch ran out of time
     };
     Clip clip_;
     void clipboardInit();
