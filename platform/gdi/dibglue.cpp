@@ -15,7 +15,13 @@
 namespace vst::gdi {
 namespace {
 
-bool g_sizeUnreported = false; // SetDibSizeUnreported
+bool g_sizeUnreported = false;                 // SetDibSizeUnreported
+std::vector<std::string>* g_drawLog = nullptr; // SetDibDrawLog
+
+std::string Quad(int a, int b, int c, int d) {
+    return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
+           std::to_string(d);
+}
 
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
@@ -306,6 +312,10 @@ void SetDibSizeUnreported(bool on) {
     g_sizeUnreported = on;
 }
 
+void SetDibDrawLog(std::vector<std::string>* log) {
+    g_drawLog = log;
+}
+
 } // namespace vst::gdi
 
 using namespace vst;
@@ -463,6 +473,10 @@ int SetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, const void* bits,
 
 int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    if (g_drawLog)
+        g_drawLog->push_back("SetDIBitsToDevice " + Quad(x, y, cx, cy) + " <- " +
+                             std::to_string(xSrc) + "," + std::to_string(ySrc) + " lines " +
+                             std::to_string(start) + "+" + std::to_string(lines));
     DcObj* dc = FindDc(hdc, "SetDIBitsToDevice");
     if (!dc || lines == 0 || cx <= 0 || cy <= 0) return 0;
     dib::DibInfo di;
@@ -525,6 +539,9 @@ static int ShrinkDIBits(DcObj& dc, int xDst, int yDst, int cxDst, int cyDst, int
 
 int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, int ySrc, int cxSrc,
                   int cySrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    if (g_drawLog)
+        g_drawLog->push_back("StretchDIBits " + Quad(xDst, yDst, cxDst, cyDst) + " <- " +
+                             Quad(xSrc, ySrc, cxSrc, cySrc));
     DcObj* dc = FindDc(hdc, "StretchDIBits");
     if (!dc) return 0;
     dib::DibInfo di;
