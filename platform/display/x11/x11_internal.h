@@ -186,7 +186,20 @@ class X11Backend final : public Backend {
     bool init(const char* displayName);
     Surf* find(SurfaceId id);
     SurfaceId surfaceOf(Window w) const;
+    // Event translation: one handler per X event type.
     void translate(const XEvent& xe);
+    // Keys and buttons: the time of the event, and of the user's last press.
+    void noteInputTime(Window w, Time t, bool press);
+    void onKeyEvent(const XKeyEvent& ke);
+    void onButton(const XButtonEvent& be);
+    void onMotion(const XMotionEvent& first);
+    void onFocus(const XFocusChangeEvent& f);
+    void onExpose(const XExposeEvent& ee);
+    void onConfigureNotify(const XConfigureEvent& ce);
+    void onMap(const XMapEvent& me);
+    void onUnmap(const XUnmapEvent& ue);
+    void onClientMessage(const XClientMessageEvent& cm);
+    void onOtherEvent(const XEvent& xe);
     void onConfigure(SurfaceId id, Surf& s, const XConfigureEvent& ce);
     void onKey(const XKeyEvent& ke, bool down);
     uint32_t modsOf(unsigned int state) const;
