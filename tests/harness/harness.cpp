@@ -27,7 +27,9 @@ namespace vst::test {
 namespace {
 // Thrown on the program thread when the test ends while the program still runs.
 struct Abandoned {};
-constexpr auto kIdleTimeout = std::chrono::seconds(8);
+// Only a program that never waits runs this long: a sanitizer build on a busy
+// machine spends several seconds drawing a printed page between two waits.
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
 } // namespace
 
 struct Scenario::Impl {
