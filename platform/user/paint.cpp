@@ -160,10 +160,25 @@ static Rect ClientInSurface(const Window* w) {
     return c.offset(o.x, o.y);
 }
 
+// What a window covers of its surface: its rectangle, or for the icon of a
+// minimized child (drawn from its class icon) only the icon's opaque pixels,
+// so that what lies beneath shows through the rest.
+static Region ShapeInSurface(const Window* w) {
+    if ((w->style & WS_MINIMIZE) && w->parent && w->cls && w->cls->wc.hIcon) {
+        Region shape;
+        for (const Rect& r : IconMaskRects(w->cls->wc.hIcon, SurfaceOffset(w)))
+            shape.add(r);
+        shape.intersect(WindowInSurface(w));
+        return shape;
+    }
+    return Region(WindowInSurface(w));
+}
+
 Region VisibleRegion(Window* w, bool client, bool clipChildren) {
     if (!IsReallyVisible(w)) return Region();
     Window* top = TopOf(w);
     Region rgn((client ? ClientInSurface(w) : WindowInSurface(w)).intersect(top->backing.bounds()));
+    if ((w->style & WS_MINIMIZE) && w->parent) rgn.intersect(ShapeInSurface(w));
     for (Window* c = w; c->parent && !rgn.empty();) {
         Window* p = PeekWnd(c->parent);
         rgn.intersect(ClientInSurface(p));
@@ -171,7 +186,7 @@ Region VisibleRegion(Window* w, bool client, bool clipChildren) {
             for (HWND s : p->children) {
                 if (s == c->hwnd) break;
                 Window* sw = PeekWnd(s);
-                if (sw && (sw->style & WS_VISIBLE)) rgn.subtract(WindowInSurface(sw));
+                if (sw && (sw->style & WS_VISIBLE)) rgn.subtract(ShapeInSurface(sw));
             }
         }
         c = p;
@@ -179,7 +194,7 @@ Region VisibleRegion(Window* w, bool client, bool clipChildren) {
     if (clipChildren && !(w->style & WS_MINIMIZE)) {
         for (HWND ch : w->children) {
             Window* cw = PeekWnd(ch);
-            if (cw && (cw->style & WS_VISIBLE)) rgn.subtract(WindowInSurface(cw));
+            if (cw && (cw->style & WS_VISIBLE)) rgn.subtract(ShapeInSurface(cw));
         }
     }
     return rgn;

@@ -324,3 +324,33 @@ INSTANTIATE_TEST_SUITE_P(Headers, BadImages,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageWindows, AMinimizedImageShowsTheWindowBeneathThroughItsIcon) {
+    kit::Session sc;
+    sc.start(WinMain, "x.bmp y.bmp");
+    HWND frame = kit::Frame(sc);
+    ShowWindow(frame, SW_RESTORE);
+    sc.runUntilIdle();
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 2u);
+    // One image an icon, the other stretched over the icon row, the icon in front.
+    ShowWindow(images[0], SW_MINIMIZE);
+    RECT client;
+    GetClientRect(hwndMDIClient, &client);
+    MoveWindow(images[1], 0, 0, client.right, client.bottom, TRUE);
+    SendMessage(hwndMDIClient, WM_MDIACTIVATE, images[0], 0);
+    sc.runUntilIdle();
+    ASSERT_TRUE(IsIconic(images[0]));
+    RECT icon = sc.screenRect(images[0]);
+    // The window beneath's white shows at the icon's clear corner, the icon's
+    // own picture in its middle.
+    vst::Rgb corner = sc.screenPixel(icon.left, icon.top);
+    EXPECT_EQ(RGB(corner.r, corner.g, corner.b), RGB(255, 255, 255));
+    vst::Rgb middle = sc.screenPixel((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    EXPECT_NE(RGB(middle.r, middle.g, middle.b), RGB(255, 255, 255));
+    EXPECT_NE(RGB(middle.r, middle.g, middle.b), GetSysColor(COLOR_APPWORKSPACE));
+}
+
+} // namespace
