@@ -18,6 +18,27 @@ Backend& CurrentBackend() {
     return *Slot();
 }
 
+const char* EventTypeName(EventType type) {
+    switch (type) {
+    case EventType::None: return "None";
+    case EventType::MouseMove: return "MouseMove";
+    case EventType::ButtonDown: return "ButtonDown";
+    case EventType::ButtonUp: return "ButtonUp";
+    case EventType::KeyDown: return "KeyDown";
+    case EventType::KeyUp: return "KeyUp";
+    case EventType::Char: return "Char";
+    case EventType::CloseRequest: return "CloseRequest";
+    case EventType::FocusIn: return "FocusIn";
+    case EventType::FocusOut: return "FocusOut";
+    case EventType::Expose: return "Expose";
+    case EventType::SurfaceMoved: return "SurfaceMoved";
+    case EventType::ClipboardRequest: return "ClipboardRequest";
+    case EventType::ClipboardLost: return "ClipboardLost";
+    case EventType::ClipboardChanged: return "ClipboardChanged";
+    }
+    return "?";
+}
+
 void SetBackend(std::unique_ptr<Backend> backend) {
     Slot() = std::move(backend);
 }

@@ -82,6 +82,9 @@ enum class EventType {
     ClipboardChanged, // the clipboard of other programs changed
 };
 
+// The name of an event type ("MouseMove", "ClipboardRequest"), for traces.
+const char* EventTypeName(EventType type);
+
 enum Modifiers : uint32_t { ModShift = 1, ModCtrl = 2, ModAlt = 4, ModNumLock = 8 };
 
 struct Event {

@@ -289,6 +289,22 @@ bool OpenSource(DcObj& src, const Rect& devRect, SourcePixels& out) {
     return true;
 }
 
+// A copy of a piece of the screen filling a whole bitmap of the screen's format,
+// unclipped (a grab): the screen is read straight into the bitmap's pixels.
+bool CopyScreenStraight(const DcObj& src, const Rect& srcRect, Canvas& cv, const Rect& dr,
+                        DWORD rop) {
+    if (rop != SRCCOPY || src.kind != DcKind::Screen || !display::HasBackend()) return false;
+    Surface& s = *cv.surf;
+    if (dr != s.bounds() || s.bpp != 24 || Device().pixelBpp != 24) return false;
+    if (cv.clip.rects().size() != 1 || cv.clip.rects()[0] != s.bounds()) return false;
+    Rect screen{0, 0, Device().info.width, Device().info.height};
+    if (srcRect.intersect(screen) != srcRect) return false;
+    display::CurrentBackend().readScreen(srcRect, s);
+    if (s.width != dr.width() || s.height != dr.height()) return false; // cannot happen
+    cv.damage(dr);
+    return true;
+}
+
 void Normalize(int& x, int& cx) {
     if (cx < 0) {
         x += cx;
@@ -334,9 +350,10 @@ BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc
     if (!GetCanvas(*dst, cv)) return dst->kind == DcKind::Screen;
     Point dp = LpToDp(*dst, x, y);
     Point sp = LpToDp(*src, xSrc, ySrc);
+    Rect dr = Rect{dp.x, dp.y, dp.x + cx, dp.y + cy}.offset(cv.origin.x, cv.origin.y);
+    if (CopyScreenStraight(*src, Rect{sp.x, sp.y, sp.x + cx, sp.y + cy}, cv, dr, rop)) return TRUE;
     SourcePixels sp2;
     if (!OpenSource(*src, Rect{sp.x, sp.y, sp.x + cx, sp.y + cy}, sp2)) return FALSE;
-    Rect dr = Rect{dp.x, dp.y, dp.x + cx, dp.y + cy}.offset(cv.origin.x, cv.origin.y);
     BlitSource bs;
     bs.surf = sp2.surf;
     bs.dx = (sp.x + sp2.offset.x) - dr.left;

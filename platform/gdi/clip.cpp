@@ -57,6 +57,16 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     }
     RegionObj* rb = FindRegion(b, "CombineRgn");
     if (!rb) return ERROR;
+    if (d == ra && rb != ra && mode != RGN_XOR) {
+        // The destination is the first operand: combined in place, not copied.
+        switch (mode) {
+        case RGN_AND: d->rgn.intersect(rb->rgn); break;
+        case RGN_OR: d->rgn.add(rb->rgn); break;
+        case RGN_DIFF: d->rgn.subtract(rb->rgn); break;
+        default: return ERROR;
+        }
+        return RegionType(d->rgn);
+    }
     Region out = ra->rgn;
     switch (mode) {
     case RGN_AND: out.intersect(rb->rgn); break;
@@ -71,7 +81,7 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     }
     default: return ERROR;
     }
-    d->rgn = out;
+    d->rgn = std::move(out);
     return RegionType(d->rgn);
 }
 

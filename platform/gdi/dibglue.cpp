@@ -14,7 +14,13 @@
 namespace vst::gdi {
 namespace {
 
-bool g_sizeUnreported = false; // SetDibSizeUnreported
+bool g_sizeUnreported = false;                 // SetDibSizeUnreported
+std::vector<std::string>* g_drawLog = nullptr; // SetDibDrawLog
+
+std::string Quad(int a, int b, int c, int d) {
+    return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
+           std::to_string(d);
+}
 
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
@@ -191,7 +197,15 @@ void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8
             }
             used = 3 * w;
         } else {
-            for (size_t x = 0; x < w; ++x) {
+            // Four pixels make three words.
+            size_t x = 0;
+            for (; x + 4 <= w; x += 4) {
+                uint32_t a = src[x] & 0xFFFFFF, b = src[x + 1] & 0xFFFFFF,
+                         c = src[x + 2] & 0xFFFFFF, e = src[x + 3] & 0xFFFFFF;
+                uint32_t words[3] = {a | (b << 24), (b >> 8) | (c << 16), (c >> 16) | (e << 8)};
+                std::memcpy(d + 3 * x, words, 12);
+            }
+            for (; x < w; ++x) {
                 uint32_t v = src[x];
                 d[3 * x] = uint8_t(v);
                 d[3 * x + 1] = uint8_t(v >> 8);
@@ -294,6 +308,10 @@ bool TakeEncoded(const Surface& s, int topRow, EncodeKey key, std::vector<uint8_
 
 void SetDibSizeUnreported(bool on) {
     g_sizeUnreported = on;
+}
+
+void SetDibDrawLog(std::vector<std::string>* log) {
+    g_drawLog = log;
 }
 
 } // namespace vst::gdi
@@ -451,6 +469,10 @@ int SetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, const void* bits,
 
 int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    if (g_drawLog)
+        g_drawLog->push_back("SetDIBitsToDevice " + Quad(x, y, cx, cy) + " <- " +
+                             std::to_string(xSrc) + "," + std::to_string(ySrc) + " lines " +
+                             std::to_string(start) + "+" + std::to_string(lines));
     DcObj* dc = FindDc(hdc, "SetDIBitsToDevice");
     if (!dc || lines == 0 || cx <= 0 || cy <= 0) return 0;
     dib::DibInfo di;
@@ -513,6 +535,9 @@ static int ShrinkDIBits(DcObj& dc, int xDst, int yDst, int cxDst, int cyDst, int
 
 int StretchDIBits(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, int xSrc, int ySrc, int cxSrc,
                   int cySrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    if (g_drawLog)
+        g_drawLog->push_back("StretchDIBits " + Quad(xDst, yDst, cxDst, cyDst) + " <- " +
+                             Quad(xSrc, ySrc, cxSrc, cySrc));
     DcObj* dc = FindDc(hdc, "StretchDIBits");
     if (!dc) return 0;
     dib::DibInfo di;

@@ -7,6 +7,8 @@
 #include "core/surface.h"
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vst::gdi {
 
@@ -82,5 +84,9 @@ void SetDeviceDriverFactory(DeviceDriverFactory factory);
 // For tests: while on, GetDIBits asked for the size only (no bits) leaves
 // biSizeImage 0, as some display drivers do, so a caller must estimate it.
 void SetDibSizeUnreported(bool on);
+// For tests: while a log is set, every StretchDIBits appends
+// "StretchDIBits x,y,cx,cy <- xs,ys,cxs,cys" and every SetDIBitsToDevice
+// "SetDIBitsToDevice x,y,cx,cy <- xs,ys lines start+count"; nullptr ends it.
+void SetDibDrawLog(std::vector<std::string>* log);
 
 } // namespace vst::gdi

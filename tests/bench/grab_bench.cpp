@@ -12,6 +12,7 @@
 #include "bench_xvfb.h" // Xlib after the platform headers
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,14 +127,79 @@ void PaintRoot() {
     XCloseDisplay(d);
 }
 
+double Ms(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One cold grab of each kind in this fresh process: ours (the first
+// GrabScreenRect after start-up, its shared image and buffers not yet made)
+// and the bare one (segment made, attached, the image read once). Printed as
+// "cold <ours ms> <bare ms>".
+int ColdOnce() {
+    RECT rc;
+    SetRect(&rc, 0, 0, kWidth, kHeight);
+    auto t0 = std::chrono::steady_clock::now();
+    HGLOBAL hDib = GrabScreenRect(&rc);
+    double ours = Ms(t0);
+    if (!hDib) return 1;
+    GlobalFree(hDib);
+    t0 = std::chrono::steady_clock::now();
+    {
+        vst::bench::BareShmImage image;
+        image.grab();
+        benchmark::DoNotOptimize(image.data());
+    }
+    double bare = Ms(t0);
+    std::printf("cold %.3f %.3f\n", ours, bare);
+    return 0;
+}
+
+// A grab right after one of our windows was hidden (as Grab Desktop hides the
+// frame): the read waits until the uncovered screen has repainted.
+double GrabAfterHideMs() {
+    HWND hwnd = CreateWindow("STATIC", "cover", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600, 0, 0, 0,
+                             nullptr);
+    UpdateWindow(hwnd);
+    RECT rc;
+    SetRect(&rc, 0, 0, kWidth, kHeight);
+    HGLOBAL warm = GrabScreenRect(&rc); // buffers made, the window shown and settled
+    GlobalFree(warm);
+    ShowWindow(hwnd, SW_HIDE);
+    auto t0 = std::chrono::steady_clock::now();
+    HGLOBAL hDib = GrabScreenRect(&rc);
+    double ms = Ms(t0);
+    GlobalFree(hDib);
+    DestroyWindow(hwnd);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!vst::bench::OnBenchScreen(argc, argv, "grab bench")) return 1;
-    PaintRoot();
+    bool cold = argc > 1 && std::string(argv[1]) == "--cold-once";
+    if (!cold) PaintRoot();
     auto backend = vst::display::OpenX11Backend(nullptr);
     if (!backend) return 1;
     vst::PlatformStart(std::move(backend));
+    if (cold) return ColdOnce();
+
+    // Cold figures: a fresh process each, five of them, medians.
+    std::vector<double> coldOurs, coldBare;
+    for (int i = 0; i < 5; ++i) {
+        std::string cmd = std::string("'") + argv[0] + "' --cold-once";
+        if (FILE* f = popen(cmd.c_str(), "r")) {
+            double a = 0, b = 0;
+            if (std::fscanf(f, "cold %lf %lf", &a, &b) == 2) {
+                coldOurs.push_back(a);
+                coldBare.push_back(b);
+            }
+            pclose(f);
+        }
+    }
+    std::vector<double> afterHide;
+    for (int i = 0; i < 5; ++i)
+        afterHide.push_back(GrabAfterHideMs());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -144,5 +210,27 @@ int main(int argc, char** argv) {
                     "(BMP) %.1f ms, bare XShmGetImage %.1f ms; ratio to import %.2f, to "
                     "XShmGetImage %.2f\n",
                     ours * 1e3, import * 1e3, bare * 1e3, ours / import, ours / bare);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    if (!coldOurs.empty())
+        std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                    "full-screen grab in process vs a bare XShmGetImage, cold",
+                    (std::to_string(median(coldOurs)).substr(0, 5) + " ms vs " +
+                     std::to_string(median(coldBare)).substr(0, 5) + " ms (fresh processes)")
+                        .c_str(),
+                    median(coldOurs) / median(coldBare), "<= 2");
+    if (ours > 0 && bare > 0)
+        std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                    "  the same, warm (buffers kept, medians of the runs above)",
+                    (std::to_string(ours * 1e3).substr(0, 5) + " ms vs " +
+                     std::to_string(bare * 1e3).substr(0, 5) + " ms")
+                        .c_str(),
+                    ours / bare, "");
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                "grab right after hiding one of our windows (ms / 200)",
+                (std::to_string(median(afterHide)).substr(0, 5) + " ms, the wait included").c_str(),
+                median(afterHide) / 200, "< 1, wait ends on repaint");
     return 0;
 }

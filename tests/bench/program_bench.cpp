@@ -3,9 +3,10 @@
 //     MB/s of the bitmap made, against a memcpy of that size;
 //   - painting a scrolled 1920 x 1080 client area of an image window;
 //   - a 50 MB 24-bit file: LoadDibFile, the conversion to the window's bitmap
-//     (CreateImageWindow) and its first paint, then a save in each format and
-//     depth, each against ImageMagick's `convert` doing the same (ratio printed:
-//     our time over convert's; below 1 is faster).
+//     (CreateImageWindow) and its first paint (against ImageMagick's whole
+//     process reading it to raw pixels), then a save in each format and depth.
+//     The saves against ImageMagick doing the same work (same palette, decoded
+//     input) are bench_targets' rows.
 // Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
@@ -309,21 +310,6 @@ void BM_File_Save(benchmark::State& state) {
     gOurs[std::string("save ") + f.name] = total / double(state.iterations());
 }
 BENCHMARK(BM_File_Save)
-    ->DenseRange(0, 9)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-
-void BM_File_MagickSave(benchmark::State& state) {
-    const SaveForm& f = kForms[state.range(0)];
-    state.SetLabel(f.name);
-    std::string out = WorkDir() + "/magick-" + f.name + ".bmp";
-    double total = 0;
-    for (auto _ : state)
-        total += TimeCommand("/usr/bin/convert " + BigFile() + " " + f.magick + out);
-    gTheirs[std::string("save ") + f.name] = total / double(state.iterations());
-}
-BENCHMARK(BM_File_MagickSave)
     ->DenseRange(0, 9)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

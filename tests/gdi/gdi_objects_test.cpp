@@ -1,9 +1,11 @@
 // GDI objects and DCs: bitmap creation and GetObject in every format, selection
 // rules, DeleteObject of selected and stock objects, SaveDC/RestoreDC, bitmap bits,
 // device capabilities.
+#include "core/region.h"
 #include "fake_backend.h"
 #include "windows.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace vst;
 
@@ -160,6 +162,104 @@ TEST(GdiObjects, SaveAndRestoreDc) {
     EXPECT_FALSE(RestoreDC(dc, 1)); // nothing saved any more
     EXPECT_TRUE(DeleteObject(br));  // no longer selected
     DeleteDC(dc);
+}
+
+// Regions against a grid of pixels: random unions, differences and
+// intersections (of rectangles and of regions, some in place) give exactly the
+// pixels they should, as non-overlapping rectangles with the right bounds and area.
+TEST(GdiObjects, RegionArithmeticMatchesAPixelModel) {
+    static constexpr int kN = 80; // rectangles start inside 48 x 48 and end inside 80 x 80
+    using Grid = std::vector<bool>;
+    auto paint = [](Grid& g, const Rect& r, bool v) {
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, kN); ++y)
+            for (int x = std::max(r.left, 0); x < std::min(r.right, kN); ++x)
+                g[size_t(y * kN + x)] = v;
+    };
+    auto check = [&](const Region& rg, const Grid& want, int step) {
+        Grid got(kN * kN, false);
+        long long area = 0;
+        for (const Rect& r : rg.rects()) {
+            ASSERT_FALSE(r.empty()) << step;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    ASSERT_FALSE(got[size_t(y * kN + x)]) << "overlap at step " << step;
+                    got[size_t(y * kN + x)] = true;
+                }
+            area += (long long)r.width() * r.height();
+        }
+        ASSERT_EQ(got, want) << "step " << step;
+        EXPECT_EQ(rg.area(), area) << step;
+        Rect b{};
+        for (const Rect& r : rg.rects())
+            b = b.empty() ? r
+                          : Rect{std::min(b.left, r.left), std::min(b.top, r.top),
+                                 std::max(b.right, r.right), std::max(b.bottom, r.bottom)};
+        EXPECT_EQ(rg.bounds(), b) << step;
+        for (int i = 0; i < 40; ++i) {
+            int x = (i * 17 + step) % kN, y = (i * 29 + step * 3) % kN;
+            EXPECT_EQ(rg.contains(x, y), bool(want[size_t(y * kN + x)])) << step;
+        }
+    };
+    uint32_t seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    auto rect = [&] {
+        int x = rnd(48), y = rnd(48);
+        return Rect{x, y, x + 1 + rnd(12), y + 1 + rnd(24)};
+    };
+    Region rg;
+    Grid want(kN * kN, false);
+    for (int step = 0; step < 600; ++step) {
+        Rect r = rect();
+        switch (rnd(8)) {
+        case 0:
+            rg.subtract(r);
+            paint(want, r, false);
+            break;
+        case 1: {
+            Region other(r);
+            other.add(rect());
+            Grid mask(kN * kN, false);
+            for (const Rect& x : other.rects())
+                paint(mask, x, true);
+            rg.intersect(other);
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i] = want[i] && mask[i];
+            break;
+        }
+        case 2: {
+            Region other(r);
+            Rect r2 = rect();
+            other.add(r2);
+            rg.subtract(other);
+            paint(want, r, false);
+            paint(want, r2, false);
+            break;
+        }
+        case 3:
+            if (rnd(4) == 0) {
+                Grid clip(kN * kN, false);
+                Rect c{2, 2, kN - 3, kN - 5};
+                paint(clip, c, true);
+                rg.intersect(c);
+                for (size_t i = 0; i < want.size(); ++i)
+                    want[i] = want[i] && clip[i];
+                break;
+            }
+            [[fallthrough]];
+        default:
+            rg.add(r);
+            paint(want, r, true);
+            break;
+        }
+        check(rg, want, step);
+        if (step % 100 == 99) {
+            rg.clear();
+            std::fill(want.begin(), want.end(), false);
+        }
+    }
 }
 
 TEST(GdiObjects, RegionsCombine) {

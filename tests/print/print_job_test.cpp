@@ -3,48 +3,19 @@
 // driver without NEXTBAND or BANDINFO, Cancel, the Windows 3.0 GDI, the error
 // report, a second job and closing while a job runs; and the document calls.
 #include "print_kit.h"
+#include "gdi/gdi_internal.h"
+#include "user/controls_internal.h"
 #include <unistd.h>
 
 using printkit::Log;
 using printkit::Recorder;
 using vst::test::Scenario;
 
-static int gBeeps = 0;
-
-static std::string Rect4(int a, int b, int c, int d) {
-    return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
-           std::to_string(d);
-}
-
-extern "C" int __real__Z13StretchDIBitstiiiiiiiiPKvPK13tagBITMAPINFOtj(HDC, int, int, int, int, int,
-                                                                       int, int, int, const void*,
-                                                                       const BITMAPINFO*, UINT,
-                                                                       DWORD);
-extern "C" int __wrap__Z13StretchDIBitstiiiiiiiiPKvPK13tagBITMAPINFOtj(
-    HDC hdc, int x, int y, int cx, int cy, int xs, int ys, int cxs, int cys, const void* bits,
-    const BITMAPINFO* bi, UINT usage, DWORD rop) {
-    Log().push_back("StretchDIBits " + Rect4(x, y, cx, cy) + " <- " + Rect4(xs, ys, cxs, cys));
-    return __real__Z13StretchDIBitstiiiiiiiiPKvPK13tagBITMAPINFOtj(hdc, x, y, cx, cy, xs, ys, cxs,
-                                                                   cys, bits, bi, usage, rop);
-}
-extern "C" int __real__Z17SetDIBitsToDevicetiiiiiittPKvPK13tagBITMAPINFOt(HDC, int, int, int, int,
-                                                                          int, int, UINT, UINT,
-                                                                          const void*,
-                                                                          const BITMAPINFO*, UINT);
-extern "C" int __wrap__Z17SetDIBitsToDevicetiiiiiittPKvPK13tagBITMAPINFOt(
-    HDC hdc, int x, int y, int cx, int cy, int xs, int ys, UINT start, UINT lines, const void* bits,
-    const BITMAPINFO* bi, UINT usage) {
-    Log().push_back("SetDIBitsToDevice " + Rect4(x, y, cx, cy) + " <- " + std::to_string(xs) + "," +
-                    std::to_string(ys) + " lines " + std::to_string(start) + "+" +
-                    std::to_string(lines));
-    return __real__Z17SetDIBitsToDevicetiiiiiittPKvPK13tagBITMAPINFOt(
-        hdc, x, y, cx, cy, xs, ys, start, lines, bits, bi, usage);
-}
-extern "C" void __real__Z11MessageBeept(UINT);
-extern "C" void __wrap__Z11MessageBeept(UINT type) {
-    ++gBeeps;
-    __real__Z11MessageBeept(type);
-}
+// Every test of this binary sees the DIB drawing calls in the recorder's log.
+[[maybe_unused]] static const bool gDrawLogOn = [] {
+    vst::gdi::SetDibDrawLog(&Log());
+    return true;
+}();
 
 namespace {
 
@@ -336,7 +307,7 @@ int BodyMain(uint16_t hInstance, uint16_t p, char* c, int s) {
 
 TEST_F(PrintJob, TheErrorReportShowsOneBoxPerBitLowestFirst) {
     Scenario sc;
-    gBeeps = 0;
+    unsigned beepsBefore = vst::user::BeepCount();
     kit::Body() = [] {
         ReportPrintErrors(hwndFrame, 0x00842);
         ReportPrintErrors(hwndFrame, 0);
@@ -348,7 +319,8 @@ TEST_F(PrintJob, TheErrorReportShowsOneBoxPerBitLowestFirst) {
                                      "Error Printing Bitmap.", "Print Job Finished"};
     EXPECT_EQ(Boxes(sc), want);
     ASSERT_TRUE(sc.waitForExit());
-    EXPECT_EQ(gBeeps, 1);
+    // Every box beeps as it opens; the bit without a string beeps once more.
+    EXPECT_EQ(vst::user::BeepCount() - beepsBefore, want.size() + 1);
 }
 
 TEST_F(PrintJob, AnImageWithoutPixelsPrintsNothing) {

@@ -275,6 +275,45 @@ TEST(Clipboard, ARequestorThatVanishesAndAnOwnerThatNeverAnswersLeaveItWorking) 
     std::this_thread::sleep_for(std::chrono::seconds(3));
     Key("Escape Escape");
     XCloseDisplay(mute);
+    // One that offers image/png and image/bmp but never sends them.
+    Display* teaser = XOpenDisplay(nullptr);
+    ASSERT_NE(teaser, nullptr);
+    Window tw = XCreateSimpleWindow(teaser, DefaultRootWindow(teaser), 0, 0, 1, 1, 0, 0, 0);
+    Atom clip = XInternAtom(teaser, "CLIPBOARD", False);
+    XSetSelectionOwner(teaser, clip, tw, CurrentTime);
+    XSync(teaser, False);
+    std::thread serving([&] {
+        Atom targets = XInternAtom(teaser, "TARGETS", False);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!XPending(teaser)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XEvent e;
+            XNextEvent(teaser, &e);
+            if (e.type != SelectionRequest || e.xselectionrequest.target != targets) continue;
+            const XSelectionRequestEvent& rq = e.xselectionrequest;
+            Atom offer[3] = {targets, XInternAtom(teaser, "image/png", False),
+                             XInternAtom(teaser, "image/bmp", False)};
+            XChangeProperty(teaser, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(offer), 3);
+            XEvent r{};
+            r.xselection.type = SelectionNotify;
+            r.xselection.requestor = rq.requestor;
+            r.xselection.selection = rq.selection;
+            r.xselection.target = rq.target;
+            r.xselection.property = rq.property;
+            r.xselection.time = rq.time;
+            XSendEvent(teaser, rq.requestor, False, NoEventMask, &r);
+            XFlush(teaser);
+        }
+    });
+    Key("shift+Insert");
+    Key("alt+e");
+    Key("Escape Escape");
+    serving.join();
+    XCloseDisplay(teaser);
     // Still alive and answering: a paste of xclip's picture works.
     Surface small = NoiseImage(41, 33, 41);
     std::string offer = WriteImage(small, "after-mute.png", "PNG24:");

@@ -9,7 +9,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
+#include <poll.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,9 @@ namespace {
 
 // How long other programs get to repaint what our hidden windows uncovered.
 constexpr auto kSettleTime = std::chrono::milliseconds(200);
+// With the Damage extension the wait ends once nothing has been drawn on the
+// screen for this long (the uncovered windows have repainted).
+constexpr auto kQuietTime = std::chrono::milliseconds(50);
 
 // X errors: recorded while a trap is set, reported on stderr otherwise; never fatal.
 int gTrapDepth = 0;
@@ -339,6 +344,8 @@ bool X11Backend::init(const char* displayName) {
     if (map) XFreeModifiermap(map);
     current_ = standardCursor(StdCursor::Arrow);
     clipboardInit();
+    int damageError = 0;
+    haveDamage_ = XDamageQueryExtension(dpy_, &damageEvent_, &damageError);
     return true;
 }
 
@@ -357,6 +364,7 @@ X11Backend::~X11Backend() {
     for (Cursor c : cursors_)
         XFreeCursor(dpy_, c);
     if (blank_) XFreeCursor(dpy_, blank_);
+    if (damage_) XDamageDestroy(dpy_, damage_);
     XFreeGC(dpy_, gc_);
     XCloseDisplay(dpy_);
 }
@@ -648,24 +656,54 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
 
 void X11Backend::noteHidden() {
     lastHide_ = std::chrono::steady_clock::now();
+    if (!haveDamage_) return;
+    // From now on every drawing on the screen is reported (once, until the
+    // damage is taken away again), so a read can tell when the uncovered
+    // windows have repainted.
+    if (!damage_)
+        damage_ = XDamageCreate(dpy_, root_, XDamageReportNonEmpty);
+    else
+        XDamageSubtract(dpy_, damage_, None, None);
 }
 
 void X11Backend::settle() {
-    // Our own windows repaint from their kept pixels as their Expose events come in;
-    // other programs get the rest of the settling time to do the same.
-    auto pump = [this] {
+    // Our own windows repaint from their kept pixels as their Expose events come
+    // in; other programs get the rest of the settling time to do the same. With
+    // the Damage extension the wait ends as soon as the screen has been quiet
+    // for kQuietTime; at most it lasts kSettleTime after the last hide.
+    using Clock = std::chrono::steady_clock;
+    auto lastDrawn = lastHide_;
+    auto pump = [&] {
         XSync(dpy_, False);
         while (XPending(dpy_) > 0) {
             XEvent xe;
             XNextEvent(dpy_, &xe);
+            if (damage_ && xe.type == damageEvent_ + XDamageNotify) {
+                lastDrawn = Clock::now();
+                XDamageSubtract(dpy_, damage_, None, None); // report the next drawing too
+                continue;
+            }
             translate(xe);
         }
         XSync(dpy_, False);
     };
     pump();
-    auto since = std::chrono::steady_clock::now() - lastHide_;
-    if (since < kSettleTime) {
-        std::this_thread::sleep_for(kSettleTime - since);
+    auto deadline = lastHide_ + kSettleTime;
+    if (!damage_) {
+        auto now = Clock::now();
+        if (now < deadline) {
+            std::this_thread::sleep_for(deadline - now);
+            pump();
+        }
+        return;
+    }
+    for (;;) {
+        auto now = Clock::now();
+        auto until = std::min(deadline, lastDrawn + kQuietTime);
+        if (now >= until) break;
+        pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        poll(&pfd, 1, int(ms) + 1);
         pump();
     }
 }
@@ -1189,136 +1227,151 @@ void X11Backend::onConfigure(SurfaceId id, Surf& s, const XConfigureEvent& ce) {
     queue_.push_back(ev);
 }
 
+// ---- Event translation: one handler per X event type -------------------------------
+
 void X11Backend::translate(const XEvent& xe) {
     switch (xe.type) {
     case KeyPress:
-    case KeyRelease:
-        lastTime_ = xe.xkey.time;
-        if (xe.type == KeyPress) {
-            userTime_ = xe.xkey.time;
-            if (surfaceOf(xe.xkey.window)) setUserTime(xe.xkey.window, userTime_);
-        }
-        onKey(xe.xkey, xe.type == KeyPress);
-        break;
+    case KeyRelease: onKeyEvent(xe.xkey); break;
     case ButtonPress:
-    case ButtonRelease: {
-        lastTime_ = xe.xbutton.time;
-        if (xe.type == ButtonPress) {
-            userTime_ = xe.xbutton.time;
-            if (surfaceOf(xe.xbutton.window)) setUserTime(xe.xbutton.window, userTime_);
-        }
-        if (xe.xbutton.button < 1 || xe.xbutton.button > 3) break; // wheel and extra buttons
-        Event ev;
-        ev.type = xe.type == ButtonPress ? EventType::ButtonDown : EventType::ButtonUp;
-        ev.surface = surfaceOf(xe.xbutton.window);
-        ev.pos = Point{xe.xbutton.x_root, xe.xbutton.y_root};
-        ev.button = int(xe.xbutton.button);
-        ev.mods = modsOf(xe.xbutton.state);
-        ev.time = uint32_t(xe.xbutton.time);
-        queue_.push_back(ev);
-        break;
-    }
-    case MotionNotify: {
-        XMotionEvent m = xe.xmotion;
-        // Only the latest of a run of motions matters.
-        while (XEventsQueued(dpy_, QueuedAlready) > 0) {
-            XEvent next;
-            XPeekEvent(dpy_, &next);
-            if (next.type != MotionNotify || next.xmotion.window != m.window) break;
-            XNextEvent(dpy_, &next);
-            m = next.xmotion;
-        }
-        lastTime_ = m.time;
-        Event ev;
-        ev.type = EventType::MouseMove;
-        ev.surface = surfaceOf(m.window);
-        ev.pos = Point{m.x_root, m.y_root};
-        ev.mods = modsOf(m.state);
-        ev.time = uint32_t(m.time);
-        queue_.push_back(ev);
-        break;
-    }
+    case ButtonRelease: onButton(xe.xbutton); break;
+    case MotionNotify: onMotion(xe.xmotion); break;
     case FocusIn:
-    case FocusOut: {
-        const XFocusChangeEvent& f = xe.xfocus;
-        if (f.mode == NotifyGrab || f.mode == NotifyUngrab) break;
-        if (f.detail == NotifyPointer || f.detail == NotifyInferior) break;
-        SurfaceId id = surfaceOf(f.window);
-        if (!id) break;
-        Event ev;
-        ev.type = xe.type == FocusIn ? kEventFocusIn : kEventFocusOut;
-        ev.surface = id;
-        ev.time = uint32_t(lastTime_);
-        queue_.push_back(ev);
-        break;
-    }
-    case Expose: {
-        Rect r{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width,
-               xe.xexpose.y + xe.xexpose.height};
-        if (xe.xexpose.window == overlay_.win && overlay_.win) {
-            overlayExpose(r);
-        } else if (Surf* s = find(surfaceOf(xe.xexpose.window))) {
-            if (s->image && s->image->ok()) {
-                s->image->put(s->win, gc_, r);
-            } else {
-                Event ev;
-                ev.type = kEventExpose;
-                ev.surface = surfaceOf(xe.xexpose.window);
-                ev.rect = r;
-                queue_.push_back(ev);
-            }
-        }
-        break;
-    }
-    case ConfigureNotify:
-        if (SurfaceId id = surfaceOf(xe.xconfigure.window))
-            onConfigure(id, *find(id), xe.xconfigure);
-        break;
-    case MapNotify:
-        if (Surf* s = find(surfaceOf(xe.xmap.window))) {
-            s->viewable = true;
-            if (s->focusWhenMapped) {
-                s->focusWhenMapped = false;
-                if (windowManagerRunning()) {
-                    sendNetActive(s->win, lastTime_);
-                } else {
-                    ErrorTrap trap(dpy_);
-                    XSetInputFocus(dpy_, s->win, RevertToParent, CurrentTime);
-                }
-            }
-        }
-        break;
-    case UnmapNotify:
-        if (Surf* s = find(surfaceOf(xe.xunmap.window))) s->viewable = false;
-        break;
-    case ClientMessage:
-        if (xe.xclient.message_type == atoms_->wmProtocols) {
-            Atom what = Atom(xe.xclient.data.l[0]);
-            if (what == atoms_->wmDeleteWindow) {
-                if (SurfaceId id = surfaceOf(xe.xclient.window)) {
-                    Event ev;
-                    ev.type = EventType::CloseRequest;
-                    ev.surface = id;
-                    ev.time = uint32_t(lastTime_);
-                    queue_.push_back(ev);
-                }
-            } else if (what == atoms_->netWmPing) {
-                XEvent reply = xe;
-                reply.xclient.window = root_;
-                XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                           &reply);
-            }
-        }
-        break;
+    case FocusOut: onFocus(xe.xfocus); break;
+    case Expose: onExpose(xe.xexpose); break;
+    case ConfigureNotify: onConfigureNotify(xe.xconfigure); break;
+    case MapNotify: onMap(xe.xmap); break;
+    case UnmapNotify: onUnmap(xe.xunmap); break;
+    case ClientMessage: onClientMessage(xe.xclient); break;
     case MappingNotify: XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&xe.xmapping)); break;
     case SelectionRequest:
     case SelectionClear:
     case SelectionNotify:
     case PropertyNotify: clipboardEvent(xe); break;
-    default:
-        if (!clipboardOwnerEvent(xe)) clipboardEvent(xe); // DestroyNotify of a requestor
-        break;
+    default: onOtherEvent(xe); break;
     }
+}
+
+void X11Backend::onKeyEvent(const XKeyEvent& ke) {
+    bool down = ke.type == KeyPress;
+    lastTime_ = ke.time;
+    if (down) {
+        userTime_ = ke.time;
+        if (surfaceOf(ke.window)) setUserTime(ke.window, userTime_);
+    }
+    onKey(ke, down);
+}
+
+void X11Backend::onButton(const XButtonEvent& be) {
+    bool down = be.type == ButtonPress;
+    lastTime_ = be.time;
+    if (down) {
+        userTime_ = be.time;
+        if (surfaceOf(be.window)) setUserTime(be.window, userTime_);
+    }
+    if (be.button < 1 || be.button > 3) return; // wheel and extra buttons
+    Event ev;
+    ev.type = down ? EventType::ButtonDown : EventType::ButtonUp;
+    ev.surface = surfaceOf(be.window);
+    ev.pos = Point{be.x_root, be.y_root};
+    ev.button = int(be.button);
+    ev.mods = modsOf(be.state);
+    ev.time = uint32_t(be.time);
+    queue_.push_back(ev);
+}
+
+void X11Backend::onMotion(const XMotionEvent& first) {
+    XMotionEvent m = first;
+    // Only the latest of a run of motions matters.
+    while (XEventsQueued(dpy_, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(dpy_, &next);
+        if (next.type != MotionNotify || next.xmotion.window != m.window) break;
+        XNextEvent(dpy_, &next);
+        m = next.xmotion;
+    }
+    lastTime_ = m.time;
+    Event ev;
+    ev.type = EventType::MouseMove;
+    ev.surface = surfaceOf(m.window);
+    ev.pos = Point{m.x_root, m.y_root};
+    ev.mods = modsOf(m.state);
+    ev.time = uint32_t(m.time);
+    queue_.push_back(ev);
+}
+
+void X11Backend::onFocus(const XFocusChangeEvent& f) {
+    if (f.mode == NotifyGrab || f.mode == NotifyUngrab) return;
+    if (f.detail == NotifyPointer || f.detail == NotifyInferior) return;
+    SurfaceId id = surfaceOf(f.window);
+    if (!id) return;
+    Event ev;
+    ev.type = f.type == FocusIn ? kEventFocusIn : kEventFocusOut;
+    ev.surface = id;
+    ev.time = uint32_t(lastTime_);
+    queue_.push_back(ev);
+}
+
+void X11Backend::onExpose(const XExposeEvent& ee) {
+    Rect r{ee.x, ee.y, ee.x + ee.width, ee.y + ee.height};
+    if (ee.window == overlay_.win && overlay_.win) {
+        overlayExpose(r);
+    } else if (Surf* s = find(surfaceOf(ee.window))) {
+        if (s->image && s->image->ok()) {
+            s->image->put(s->win, gc_, r);
+        } else {
+            Event ev;
+            ev.type = kEventExpose;
+            ev.surface = surfaceOf(ee.window);
+            ev.rect = r;
+            queue_.push_back(ev);
+        }
+    }
+}
+
+void X11Backend::onConfigureNotify(const XConfigureEvent& ce) {
+    if (SurfaceId id = surfaceOf(ce.window)) onConfigure(id, *find(id), ce);
+}
+
+void X11Backend::onMap(const XMapEvent& me) {
+    Surf* s = find(surfaceOf(me.window));
+    if (!s) return;
+    s->viewable = true;
+    if (!s->focusWhenMapped) return;
+    s->focusWhenMapped = false;
+    if (windowManagerRunning()) {
+        sendNetActive(s->win, lastTime_);
+    } else {
+        ErrorTrap trap(dpy_);
+        XSetInputFocus(dpy_, s->win, RevertToParent, CurrentTime);
+    }
+}
+
+void X11Backend::onUnmap(const XUnmapEvent& ue) {
+    if (Surf* s = find(surfaceOf(ue.window))) s->viewable = false;
+}
+
+void X11Backend::onClientMessage(const XClientMessageEvent& cm) {
+    if (cm.message_type != atoms_->wmProtocols) return;
+    Atom what = Atom(cm.data.l[0]);
+    if (what == atoms_->wmDeleteWindow) {
+        if (SurfaceId id = surfaceOf(cm.window)) {
+            Event ev;
+            ev.type = EventType::CloseRequest;
+            ev.surface = id;
+            ev.time = uint32_t(lastTime_);
+            queue_.push_back(ev);
+        }
+    } else if (what == atoms_->netWmPing) {
+        XEvent reply{};
+        reply.xclient = cm;
+        reply.xclient.window = root_;
+        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+    }
+}
+
+void X11Backend::onOtherEvent(const XEvent& xe) {
+    if (!clipboardOwnerEvent(xe)) clipboardEvent(xe); // DestroyNotify of a requestor
 }
 
 bool X11Backend::pollEvent(Event& ev) {
@@ -1332,10 +1385,11 @@ bool X11Backend::pollEvent(Event& ev) {
     queue_.pop_front();
     if (trace_)
         std::fprintf(stderr,
-                     "x11 event %d surface %u pos %d,%d button %d vk 0x%x ch %u mods %u time %u "
+                     "x11 event %s surface %u pos %d,%d button %d vk 0x%x ch %u mods %u time %u "
                      "rect %d,%d-%d,%d\n",
-                     int(ev.type), ev.surface, ev.pos.x, ev.pos.y, ev.button, ev.vk, ev.ch, ev.mods,
-                     ev.time, ev.rect.left, ev.rect.top, ev.rect.right, ev.rect.bottom);
+                     EventTypeName(ev.type), ev.surface, ev.pos.x, ev.pos.y, ev.button, ev.vk,
+                     ev.ch, ev.mods, ev.time, ev.rect.left, ev.rect.top, ev.rect.right,
+                     ev.rect.bottom);
     return true;
 }
 

@@ -102,6 +102,7 @@ void X11Backend::clipboardEvent(const XEvent& xe) {
 
 bool X11Backend::fetchTarget(Atom target, std::vector<uint8_t>& data) {
     data.clear();
+    clip_.silent = false;
     XDeleteProperty(dpy_, clip_.win, atoms_->property);
     XConvertSelection(dpy_, atoms_->clipboard, target, atoms_->property, clip_.win, CurrentTime);
     XFlush(dpy_);
@@ -115,7 +116,10 @@ bool X11Backend::fetchTarget(Atom target, std::vector<uint8_t>& data) {
                 continue;
             }
             auto left = end - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) return false;
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                clip_.silent = true; // the owner did not answer in time
+                return false;
+            }
             auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
             timeval tv{long(us / 1000000), long(us % 1000000)};
             int fd = ConnectionNumber(dpy_);
@@ -199,7 +203,9 @@ bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
         data = PngToDib(file);
         if (!data.empty()) return true;
     }
+    // An owner that let one request go unanswered is not asked again.
     for (const char* name : kBmpTargets) {
+        if (clip_.silent) return false;
         if (fetchTarget(XInternAtom(dpy_, name, False), file)) {
             data = BmpFileToDib(file);
             if (!data.empty()) return true;

@@ -185,7 +185,18 @@ class X11Backend final : public Backend {
     bool init(const char* displayName);
     Surf* find(SurfaceId id);
     SurfaceId surfaceOf(Window w) const;
+    // Event translation: one handler per X event type.
     void translate(const XEvent& xe);
+    void onKeyEvent(const XKeyEvent& ke);
+    void onButton(const XButtonEvent& be);
+    void onMotion(const XMotionEvent& first);
+    void onFocus(const XFocusChangeEvent& f);
+    void onExpose(const XExposeEvent& ee);
+    void onConfigureNotify(const XConfigureEvent& ce);
+    void onMap(const XMapEvent& me);
+    void onUnmap(const XUnmapEvent& ue);
+    void onClientMessage(const XClientMessageEvent& cm);
+    void onOtherEvent(const XEvent& xe);
     void onConfigure(SurfaceId id, Surf& s, const XConfigureEvent& ce);
     void onKey(const XKeyEvent& ke, bool down);
     uint32_t modsOf(unsigned int state) const;
@@ -224,6 +235,9 @@ class X11Backend final : public Backend {
     SurfaceId active_ = 0;    // the surface last activated
     bool activeGone_ = false; // ... and since hidden or destroyed
     std::chrono::steady_clock::time_point lastHide_{};
+    bool haveDamage_ = false; // the Damage extension
+    int damageEvent_ = 0;     // its first event code
+    XID damage_ = 0;          // drawing on the root window since the last hide
     // Cursors: index = CursorId - 1.
     std::vector<Cursor> cursors_;
     std::map<StdCursor, CursorId> stdCursors_;
@@ -245,6 +259,7 @@ class X11Backend final : public Backend {
         bool foreignKnown = false;
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
+        bool silent = false; // the last fetch ran out of time
     };
     Clip clip_;
     void clipboardInit();

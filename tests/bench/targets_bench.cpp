@@ -1,0 +1,583 @@
+// The performance targets that run on the headless display, each measured side
+// by side with its yardstick in this one run and printed as a ratio:
+//   - opening a 12-Mpx 24-bit file to a device bitmap, in process, against
+//     Pillow's Image.open().load() in its own process (its time measured inside
+//     Python) and against writing a fresh output buffer of the bitmap's size;
+//   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s);
+//   - a save in every form against ImageMagick's convert doing the same work:
+//     the same pixels already decoded (an MPC cache file), the same palette
+//     (-remap, no dither), its start-up and read (convert in.mpc null:) taken off;
+//   - a photo-like picture (hundreds of thousands of colours) reduced to a
+//     256-colour palette at 8 bits (MB/s of 24-bit input);
+//   - one scroll step of an image window against a full repaint of it;
+//   - the peak memory of opening one 12-Mpx image against its DIB's size;
+//   - regions of 4000 and 8000 rectangles (the growth shows the order).
+// Every figure is the median of at least five runs. The file cache is warm (the
+// files were just written); "cold" figures are the X11 grab's (bench_grab).
+// Figures only: nothing here fails on a timing.
+#include "bitmap/dib.h"
+#include "bitmap/dibfile.h"
+#include "bitmap/filedlg.h"
+#include "hostmain/runtime.h"
+#include "display/headless/headless_backend.h"
+#include "imagewin/imagewin.h"
+#include "kernel/kernel_internal.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 4000, kH = 3000; // 12 Mpx
+constexpr int kRuns = 7;
+
+double Seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The median seconds of `runs` runs of f.
+double Time(const std::function<void()>& f, int runs = kRuns) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = Clock::now();
+        f();
+        t.push_back(Seconds(t0));
+    }
+    return Median(t);
+}
+
+// The median seconds of a shell command.
+double TimeCommand(const std::string& cmd, int runs = 5) {
+    bool ok = true;
+    double t = Time([&] { ok = std::system(cmd.c_str()) == 0 && ok; }, runs);
+    return ok ? t : -1;
+}
+
+std::string WorkDir() {
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/vst-targets.XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    return dir;
+}
+
+void Row(const char* path, const std::string& measured, double ratio, const char* target) {
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n", path, measured.c_str(), ratio, target);
+    std::fflush(stdout);
+}
+
+template <typename... A> std::string Fmt(const char* f, A... a) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, f, a...);
+    return buf;
+}
+
+// ---- pictures ----
+
+// A photograph-like picture, the same every run: smooth light and colour over
+// several scales (a sum of value-noise octaves), edges where the noise crosses
+// thresholds, and sensor grain. It has hundreds of thousands of colours.
+std::vector<uint32_t> Photo(int w, int h) {
+    std::mt19937 rng(11);
+    constexpr int kGrid = 65;
+    std::vector<float> lattice(size_t(kGrid) * kGrid * 3);
+    for (float& v : lattice)
+        v = float(rng() % 1000) / 1000.f;
+    auto noise = [&](float x, float y, int ch) {
+        int xi = int(x), yi = int(y);
+        float fx = x - float(xi), fy = y - float(yi);
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        auto at = [&](int a, int b) {
+            return lattice[(size_t(b % kGrid) * kGrid + size_t(a % kGrid)) * 3 + size_t(ch)];
+        };
+        float top = at(xi, yi) + (at(xi + 1, yi) - at(xi, yi)) * fx;
+        float bot = at(xi, yi + 1) + (at(xi + 1, yi + 1) - at(xi, yi + 1)) * fx;
+        return top + (bot - top) * fy;
+    };
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float u = float(x) / float(w) * 8, v = float(y) / float(h) * 6;
+            float c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                float n = noise(u, v, ch) * 0.55f + noise(u * 4, v * 4, ch) * 0.3f +
+                          noise(u * 16, v * 16, ch) * 0.15f;
+                float light = noise(u * 0.5f + 3, v * 0.5f + 3, 0);
+                c[ch] = n * (0.4f + light) * 255.f;
+                if (noise(u * 2 + 7, v * 2 + 7, 1) > 0.62f) c[ch] *= 0.55f; // shadowed shapes
+            }
+            uint32_t g = rng();
+            uint32_t out = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                int val = int(c[ch]) + int((g >> (ch * 8)) % 7) - 3;
+                out = (out << 8) | uint32_t(std::clamp(val, 0, 255));
+            }
+            px[size_t(y) * size_t(w) + size_t(x)] = out;
+        }
+    return px;
+}
+
+// A screen-like picture of indices below `colours`: flat panels, a gradient,
+// and lines of small varied detail (text), top-down.
+std::vector<uint8_t> Screen(int w, int h, int colours) {
+    std::mt19937 rng(1);
+    std::vector<uint8_t> v(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int band = (y / 40) % 4;
+            int c = 7;
+            if (band == 0) c = (x / 50 + y / 40) % colours;
+            if (band == 1) c = x * colours / w;
+            if (band == 2 && (y % 12) < 9 && (x % 300) < 240)
+                c = rng() % 4 ? 0 : int(rng() % uint32_t(colours));
+            v[size_t(y) * size_t(w) + size_t(x)] = uint8_t(c % colours);
+        }
+    return v;
+}
+
+// A packed DIB in a movable block: info header, colour table, bits.
+HGLOBAL PackedDib(int w, int h, int bits, DWORD compression, const std::vector<RGBQUAD>& table,
+                  const std::vector<uint8_t>& data) {
+    DWORD header = sizeof(BITMAPINFOHEADER) + DWORD(table.size() * sizeof(RGBQUAD));
+    HGLOBAL hDib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, header + DWORD(data.size()));
+    auto* p = static_cast<BYTE*>(GlobalLock(hDib));
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof bi;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biPlanes = 1;
+    bi.biBitCount = WORD(bits);
+    bi.biCompression = compression;
+    bi.biSizeImage = DWORD(data.size());
+    bi.biClrUsed = DWORD(table.size());
+    std::memcpy(p, &bi, sizeof bi);
+    std::memcpy(p + sizeof bi, table.data(), table.size() * sizeof(RGBQUAD));
+    std::memcpy(p + header, data.data(), data.size());
+    GlobalUnlock(hDib);
+    return hDib;
+}
+
+std::vector<uint8_t> Rows24(const std::vector<uint32_t>& px, int w, int h) {
+    size_t row = size_t((w * 3 + 3) & ~3);
+    std::vector<uint8_t> v(row * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = px[size_t(h - 1 - y) * size_t(w) + size_t(x)];
+            uint8_t* d = &v[size_t(y) * row + size_t(x) * 3];
+            d[0] = uint8_t(c);
+            d[1] = uint8_t(c >> 8);
+            d[2] = uint8_t(c >> 16);
+        }
+    return v;
+}
+
+// An RLE stream of indices, made the way a file would be: through GetDIBits.
+std::vector<uint8_t> RleOf(const std::vector<uint8_t>& idx, int w, int h, int bits) {
+    std::vector<RGBQUAD> table(size_t(1) << bits);
+    HGLOBAL hRaw = PackedDib(w, h, 8, BI_RGB, std::vector<RGBQUAD>(256), [&] {
+        size_t row = size_t((w + 3) & ~3);
+        std::vector<uint8_t> v(row * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&v[size_t(y) * row], &idx[size_t(h - 1 - y) * size_t(w)], size_t(w));
+        return v;
+    }());
+    // Colours 0..n-1 as distinct greys, so the reduction gives the indices back.
+    auto* p = static_cast<BYTE*>(GlobalLock(hRaw));
+    auto* tab = reinterpret_cast<RGBQUAD*>(p + sizeof(BITMAPINFOHEADER));
+    for (size_t i = 0; i < 256; ++i)
+        tab[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    GlobalUnlock(hRaw);
+    HBITMAP hbm = DibToBitmap(hRaw, 0);
+    GlobalFree(hRaw);
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+    auto* bi = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    *bi = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                           w,
+                           h,
+                           1,
+                           WORD(bits),
+                           DWORD(bits == 8 ? BI_RLE8 : BI_RLE4),
+                           0,
+                           0,
+                           0,
+                           0,
+                           0};
+    // A palette of those greys selected, so the table is them.
+    std::vector<uint8_t> lp(4 + (size_t(1) << bits) * 4);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = WORD(1 << bits);
+    for (int i = 0; i < (1 << bits); ++i)
+        pal->palPalEntry[i] = PALETTEENTRY{BYTE(i), BYTE(i), BYTE(i), 0};
+    HPALETTE hPal = CreatePalette(pal);
+    HDC hdc = GetDC(0);
+    HPALETTE old = SelectPalette(hdc, hPal, FALSE);
+    RealizePalette(hdc);
+    GetDIBits(hdc, hbm, 0, UINT(h), nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
+              DIB_RGB_COLORS);
+    out.resize(bi->biSizeImage);
+    GetDIBits(hdc, hbm, 0, UINT(h), out.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+              DIB_RGB_COLORS);
+    SelectPalette(hdc, old, FALSE);
+    ReleaseDC(0, hdc);
+    DeleteObject(hPal);
+    DeleteObject(hbm);
+    return out;
+}
+
+// ---- the rows ----
+
+std::string gPhotoFile;
+
+void OpenFileRow() {
+    // Ours: the file read into a packed DIB and made a device bitmap.
+    lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
+    double ours = Time([] {
+        HGLOBAL hDib = LoadDibFile();
+        HBITMAP hbm = DibToBitmap(hDib, 0);
+        benchmark::DoNotOptimize(hbm);
+        DeleteObject(hbm);
+        GlobalFree(hDib);
+    });
+    // Pillow, timed inside its own process.
+    std::string py = WorkDir() + "/pillow.py";
+    std::ofstream(py) << "import sys, time\nfrom PIL import Image\nts = []\nfor i in range("
+                      << kRuns
+                      << "):\n    t = time.perf_counter()\n    im = Image.open(sys.argv[1])\n"
+                         "    im.load()\n    ts.append(time.perf_counter() - t)\n"
+                         "ts.sort()\nprint(ts[len(ts) // 2])\n";
+    double pillow = -1;
+    if (FILE* f = popen(("/usr/bin/python3 " + py + " " + gPhotoFile).c_str(), "r")) {
+        if (std::fscanf(f, "%lf", &pillow) != 1) pillow = -1;
+        pclose(f);
+    }
+    // A fresh buffer of the bitmap's size written once: from the heap (4 KB
+    // pages) and as huge pages (what our large blocks are).
+    size_t bytes = size_t(kW) * kH * 4;
+    double heap = Time([&] {
+        void* p = std::malloc(bytes);
+        std::memset(p, 1, bytes);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    });
+    double huge = Time([&] {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        madvise(p, bytes, MADV_HUGEPAGE);
+        std::memset(p, 1, bytes);
+        benchmark::DoNotOptimize(p);
+        munmap(p, bytes);
+    });
+    Row("open 12-Mpx 24-bit file to a device bitmap vs Pillow load",
+        Fmt("%.1f ms vs %.1f ms", ours * 1e3, pillow * 1e3), pillow > 0 ? pillow / ours : 0,
+        "Pillow/ours >= 2 (x faster)");
+    Row("  the same vs a fresh buffer of the bitmap's size (huge pages)",
+        Fmt("%.1f ms vs %.1f ms (4 KB pages %.1f ms)", ours * 1e3, huge * 1e3, heap * 1e3),
+        ours / huge, "<= 1.5");
+}
+
+void RleRow() {
+    for (int bits : {8, 4}) {
+        auto idx = Screen(kW, kH, 1 << bits);
+        std::vector<uint8_t> rle = RleOf(idx, kW, kH, bits);
+        std::vector<RGBQUAD> table;
+        for (int i = 0; i < (1 << bits); ++i)
+            table.push_back(RGBQUAD{BYTE(i * 97), BYTE(i * 41), BYTE(255 - i * 7), 0});
+        HGLOBAL hDib = PackedDib(kW, kH, bits, bits == 8 ? BI_RLE8 : BI_RLE4, table, rle);
+        double t = Time([&] {
+            HBITMAP hbm = DibToBitmap(hDib, 0);
+            benchmark::DoNotOptimize(hbm);
+            DeleteObject(hbm);
+        });
+        GlobalFree(hDib);
+        double mpx = double(kW) * kH / 1e6 / t;
+        Row(bits == 8 ? "RLE8 decode to the device bitmap (Mpx/s)"
+                      : "RLE4 decode to the device bitmap (Mpx/s)",
+            Fmt("%.0f Mpx/s (%.1f ms, stream %.1f MB)", mpx, t * 1e3, double(rle.size()) / 1e6),
+            mpx / 500, "/500 >= 1");
+    }
+}
+
+HWND gPhotoWindow = 0;
+
+IMAGEDATA* LockImage(HWND hwnd, HGLOBAL* phData) {
+    *phData = (HGLOBAL)GetWindowWord(hwnd, 0);
+    return *phData ? static_cast<IMAGEDATA*>(GlobalLock(*phData)) : nullptr;
+}
+
+// The palette GetDIBits reduces to at `bits` on this display with the default
+// palette selected, as the program saves a 24-bit image; written as a PPM.
+std::string PaletteFile(HBITMAP hbm, int bits) {
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+    auto* bi = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    *bi = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, 1, 1, WORD(bits), BI_RGB, 0, 0, 0, 0, 0};
+    HDC hdc = GetDC(0);
+    HPALETTE old = SelectPalette(hdc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+    RealizePalette(hdc);
+    GetDIBits(hdc, hbm, 0, 1, nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    SelectPalette(hdc, old, FALSE);
+    ReleaseDC(0, hdc);
+    int n = 1 << bits;
+    std::string path = WorkDir() + "/pal" + std::to_string(bits) + ".ppm";
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << n << " 1\n255\n";
+    auto* q = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < n; ++i)
+        f << char(q[i].rgbRed) << char(q[i].rgbGreen) << char(q[i].rgbBlue);
+    return path;
+}
+
+void SaveRows() {
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
+    if (!lpData) return;
+    // ImageMagick's input: the same pixels, already decoded, and its fixed costs.
+    std::string mpc = WorkDir() + "/photo.mpc";
+    if (std::system(("/usr/bin/convert " + gPhotoFile + " " + mpc).c_str()) != 0) return;
+    double base = TimeCommand("/usr/bin/convert " + mpc + " null:");
+    struct Form {
+        const char* name;
+        WORD format, bits;
+        const char* magick; // after -remap
+    };
+    const Form forms[] = {
+        {"rgb1", FORMAT_RGB, 1, "-type Palette BMP3:"},
+        {"rgb4", FORMAT_RGB, 4, "-type Palette BMP3:"},
+        {"rgb8", FORMAT_RGB, 8, "-type Palette BMP3:"},
+        {"rgb24", FORMAT_RGB, 24, "-type TrueColor BMP3:"},
+        {"rle4", FORMAT_RLE4, 4, "-type Palette -compress RLE BMP3:"},
+        {"rle8", FORMAT_RLE8, 8, "-type Palette -compress RLE BMP3:"},
+        {"os2_1", FORMAT_OS2, 1, "-type Palette BMP2:"},
+        {"os2_4", FORMAT_OS2, 4, "-type Palette BMP2:"},
+        {"os2_8", FORMAT_OS2, 8, "-type Palette BMP2:"},
+        {"os2_24", FORMAT_OS2, 24, "-type TrueColor BMP2:"},
+    };
+    for (const Form& f : forms) {
+        std::string out = WorkDir() + "/ours-" + f.name + ".bmp";
+        double ours = Time(
+            [&] {
+                HGLOBAL hDib = f.format == FORMAT_OS2
+                                   ? BitmapToCoreDib(lpData->hBitmap, f.format, f.bits, 0)
+                                   : BitmapToDibFormat(lpData->hBitmap, f.format, f.bits, 0);
+                WriteDibFile(out.c_str(), hDib);
+                if (hDib) GlobalFree(hDib);
+            },
+            5);
+        std::string remap = f.bits == 24
+                                ? std::string(" ")
+                                : " +dither -remap " + PaletteFile(lpData->hBitmap, f.bits) + " ";
+        double theirs = TimeCommand("/usr/bin/convert " + mpc + remap + f.magick + WorkDir() +
+                                    "/magick-" + f.name + ".bmp") -
+                        base;
+        std::string path =
+            std::string("save ") + f.name + " vs convert (decoded input, same palette)";
+        Row(path.c_str(), Fmt("%.0f ms vs %.0f ms", ours * 1e3, theirs * 1e3), theirs / ours,
+            "convert/ours > 1 (x faster)");
+    }
+    Row("  (convert's start-up and MPC read, taken off its times)", Fmt("%.0f ms", base * 1e3), 0,
+        "");
+    GlobalUnlock(hData);
+}
+
+void ReductionRow(const std::vector<uint32_t>& photo) {
+    std::unordered_set<uint32_t> distinct(photo.begin(), photo.end());
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
+    if (!lpData) return;
+    // A palette of the picture's own colours: 256 of them spread over its
+    // histogram (every n-th distinct colour in sorted order).
+    std::vector<uint32_t> sorted(distinct.begin(), distinct.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<uint8_t> lp(4 + 256 * 4);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = 256;
+    for (size_t i = 0; i < 256; ++i) {
+        uint32_t c = sorted[i * sorted.size() / 256];
+        pal->palPalEntry[i] = PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0};
+    }
+    HPALETTE hPal = CreatePalette(pal);
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+    std::vector<uint8_t> bits(size_t((kW + 3) & ~3) * kH);
+    double t = Time(
+        [&] {
+            auto* bi = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+            *bi = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, kH, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+            HDC hdc = GetDC(0);
+            HPALETTE old = SelectPalette(hdc, hPal, FALSE);
+            RealizePalette(hdc);
+            GetDIBits(hdc, lpData->hBitmap, 0, kH, bits.data(),
+                      reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+            SelectPalette(hdc, old, FALSE);
+            ReleaseDC(0, hdc);
+        },
+        5);
+    GlobalUnlock(hData);
+    DeleteObject(hPal);
+    double mbs = double(kW) * kH * 3 / 1e6 / t;
+    Row("photo-like picture reduced to 8 bits, 256-colour palette (MB/s)",
+        Fmt("%.0f MB/s (%.0f ms, %.0f distinct colours)", mbs, t * 1e3, double(distinct.size())),
+        mbs / 40, "/40 >= 4");
+}
+
+void ScrollRow() {
+    HWND hwnd = gPhotoWindow;
+    RECT rcWin, rcClient;
+    for (int i = 0; i < 3; ++i) { // a 1920 x 1080 client area
+        GetWindowRect(hwnd, &rcWin);
+        GetClientRect(hwnd, &rcClient);
+        int dx = 1920 - rcClient.right, dy = 1080 - rcClient.bottom;
+        if (!dx && !dy) break;
+        SetWindowPos(hwnd, 0, 0, 0, rcWin.right - rcWin.left + dx, rcWin.bottom - rcWin.top + dy,
+                     SWP_NOMOVE | SWP_NOZORDER);
+    }
+    UpdateWindow(hwnd);
+    MSG msg;
+    auto settle = [&] { // paint and present what is pending
+        UpdateWindow(hwnd);
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    };
+    settle();
+    bool down = true;
+    double step = Time(
+        [&] {
+            SendMessage(hwnd, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
+            down = !down;
+            settle();
+        },
+        21);
+    double full = Time(
+        [&] {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            settle();
+        },
+        21);
+    GetClientRect(hwnd, &rcClient);
+    Row("one scroll step vs a full repaint of the same window",
+        Fmt("%.2f ms vs %.2f ms (client %d x %d)", step * 1e3, full * 1e3, int(rcClient.right),
+            int(rcClient.bottom)),
+        step / full, "<= 0.5");
+}
+
+long StatusKb(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+void PeakMemoryRow() {
+    lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    long before = StatusKb("VmRSS:");
+    HGLOBAL hDib = LoadDibFile();
+    HWND hwnd = hDib ? CreateImageWindow(hDib, "photo.bmp") : 0;
+    if (hwnd) UpdateWindow(hwnd);
+    long peak = StatusKb("VmHWM:");
+    double dib = double(kW) * kH * 3 / 1024;
+    Row("peak memory of one open 12-Mpx image / its DIB",
+        Fmt("%.0f MB over %.0f MB", double(peak - before) / 1024, dib / 1024),
+        double(peak - before) / dib, "<= 2.5");
+    if (hwnd) SendMessage(hwndMDIClient, WM_MDIDESTROY, WPARAM(hwnd), 0);
+}
+
+void RegionRow() {
+    // Rectangles of a grid with gaps, added one by one, then the region is
+    // cut by a band across it.
+    auto build = [](int n) {
+        int cols = 80;
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        for (int i = 0; i < n; ++i) {
+            int x = (i % cols) * 12, y = (i / cols) * 12;
+            HRGN r = CreateRectRgn(x, y, x + 10, y + 10);
+            CombineRgn(rgn, rgn, r, RGN_OR);
+            DeleteObject(r);
+        }
+        HRGN band = CreateRectRgn(0, 100, 2000, 200);
+        CombineRgn(rgn, rgn, band, RGN_DIFF);
+        DeleteObject(band);
+        DeleteObject(rgn);
+    };
+    double t4 = Time([&] { build(4000); }, 5);
+    double t8 = Time([&] { build(8000); }, 5);
+    Row("region of 4000 rectangles (built by union, then cut)",
+        Fmt("%.1f ms; 8000: %.1f ms", t4 * 1e3, t8 * 1e3), t8 / t4,
+        "8000/4000 ~2 (linear), not 4 (quadratic)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Rows to run (all without arguments): memory open rle reduce save scroll region.
+    auto want = [&](const char* row) {
+        bool any = false;
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] == '-') continue; // options for other benchmarks
+            any = true;
+            if (std::strcmp(argv[i], row) == 0) return true;
+        }
+        return !any;
+    };
+    std::string windir = WorkDir() + "/windir";
+    mkdir(windir.c_str(), 0700);
+    setenv("VISTREL_WINDIR", windir.c_str(), 1);
+    vst::display::HeadlessConfig cfg;
+    cfg.width = 2400;
+    cfg.height = 1500;
+    cfg.bpp = 24;
+    vst::PlatformStart(std::make_unique<vst::display::HeadlessBackend>(cfg));
+    HINSTANCE hInstance = vst::kernel::ProgramInstance();
+    if (!InitApplication(hInstance) || !InitInstance(hInstance, SW_SHOWNORMAL)) {
+        std::fprintf(stderr, "targets bench: the frame did not start\n");
+        return 1;
+    }
+    ShowWindow(hwndFrame, SW_SHOWMAXIMIZED);
+    std::printf("TARGET | %-58s | %-44s | %7s | %s\n", "path (headless 24-bit display)",
+                "measured (medians of >= 5 runs, warm files)", "ratio", "target");
+
+    std::vector<uint32_t> photo = Photo(kW, kH);
+    {
+        gPhotoFile = WorkDir() + "/photo.bmp";
+        HGLOBAL hDib = PackedDib(kW, kH, 24, BI_RGB, {}, Rows24(photo, kW, kH));
+        WriteDibFile(gPhotoFile.c_str(), hDib);
+        GlobalFree(hDib);
+    }
+    if (want("memory")) PeakMemoryRow(); // first, while the process is small
+    if (want("open")) OpenFileRow();
+    if (want("rle")) RleRow();
+    lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
+    gPhotoWindow = CreateImageWindow(LoadDibFile(), "photo.bmp");
+    if (gPhotoWindow) {
+        if (want("reduce")) ReductionRow(photo);
+        if (want("save")) SaveRows();
+        if (want("scroll")) ScrollRow();
+    }
+    if (want("region")) RegionRow();
+    std::string cleanup = "rm -rf " + WorkDir();
+    (void)std::system(cleanup.c_str());
+    return 0;
+}
