@@ -1,9 +1,15 @@
 // Holds the one backend that the platform runs on.
 #include "display/backend.h"
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace vst::display {
+
+uint32_t Backend::clockMs() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 static std::unique_ptr<Backend>& Slot() {
     static std::unique_ptr<Backend> slot;

@@ -173,6 +173,13 @@ class Backend {
     // Events. pollEvent never blocks; waitEvent blocks until an event is there.
     virtual bool pollEvent(Event& ev) = 0;
     virtual void waitEvent() = 0;
+    // Waits as waitEvent does, but no longer than `ms` milliseconds (for timers).
+    virtual void waitEventFor(uint32_t ms) {
+        (void)ms;
+        waitEvent();
+    }
+    // The clock timers run on, in milliseconds (a virtual one where time is scripted).
+    virtual uint32_t clockMs();
 };
 
 // The backend the platform runs on; set once at start-up.

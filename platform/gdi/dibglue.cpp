@@ -2,6 +2,7 @@
 // SetDIBitsToDevice, StretchDIBits and LoadBitmap on top of the DIB codec. The
 // readable size of every block comes from the memory manager, so nothing reads or
 // writes past the block the program handed over.
+#include "core/parallel.h"
 #include "gdi/dib/dibcodec.h"
 #include "gdi/gdi_private.h"
 #include "kernel/kernel_internal.h"
@@ -170,7 +171,8 @@ bool DecodeForDc(const DcObj& dc, dib::DibInfo di, const void* bits, int skipRow
 // Writes `band` rows of `s`, from row topRow down, as uncompressed DIB rows
 // (bottom-up, each padded with zeros to four bytes) of 24 bits, or of 8 bits
 // holding the pixels' own indices.
-void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8_t* out) {
+void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8_t* out, int first,
+                     int last) {
     size_t rowBytes = size_t(dib::RowBytes(s.width, bitCount));
     size_t w = size_t(s.width);
     // The colours of a palette device's pixels, looked up once.
@@ -180,7 +182,7 @@ void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8
         for (size_t i = 0; i < lut.size(); ++i)
             lut[i] = PackRgb(PixelToRgb(uint32_t(i), s.bpp));
     uint32_t indexMask = indexed ? PixelMask(s.bpp) : 0;
-    for (int r = 0; r < band; ++r) {
+    for (int r = first; r < last; ++r) {
         const uint32_t* src = &s.pixels[size_t(topRow + band - 1 - r) * w];
         uint8_t* d = out + size_t(r) * rowBytes;
         size_t used = 0;
@@ -436,7 +438,9 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
         }
     }
     if (direct)
-        WriteRowsDirect(s, topRow, band, bitCount, static_cast<uint8_t*>(bits));
+        ForRowBands(band, size_t(s.width) * size_t(band), [&](int first, int last) {
+            WriteRowsDirect(s, topRow, band, bitCount, static_cast<uint8_t*>(bits), first, last);
+        });
     else if (bits)
         std::memcpy(bits, encoded.data(), encoded.size());
     return band;

@@ -7,6 +7,7 @@
 #include "kernel/kernel_internal.h"
 #include "printer/banddriver.h"
 #include "printer/pdfwriter.h"
+#include "printer/printnames.h"
 #include "windows.h"
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cups/pwg.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,17 +40,10 @@ std::string DocumentsFolder() {
     const char* cfg = std::getenv("XDG_CONFIG_HOME");
     std::string dirs = (cfg && *cfg ? std::string(cfg) : Home() + "/.config") + "/user-dirs.dirs";
     std::ifstream in(dirs);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_DOCUMENTS_DIR=";
-        size_t at = line.find(key);
-        if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
-        std::string v = line.substr(at + key.size());
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.rfind("$HOME", 0) == 0) v = Home() + v.substr(5);
-        if (IsDirectory(v)) return v;
-    }
-    return Home();
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string docs = DocumentsDirOf(text.str(), Home());
+    return IsDirectory(docs) ? docs : Home();
 }
 
 // The PDF printer's port: a folder; empty or "FILE:" is the documents folder.
@@ -76,21 +71,6 @@ bool PaperByName(const std::string& name, PageFormat& page) {
     // The printable area must stay inside what a RECT holds.
     return page.printableWidth() > 0 && page.printableHeight() > 0 && page.paperWidth < 32000 &&
            page.paperHeight < 32000;
-}
-
-// The document's file name: its base name without folder or extension.
-std::string BaseName(const std::string& doc) {
-    std::string b = doc.substr(
-        doc.find_last_of("/\\:") == std::string::npos ? 0 : doc.find_last_of("/\\:") + 1);
-    size_t dot = b.rfind('.');
-    if (dot != std::string::npos && dot > 0) b = b.substr(0, dot);
-    for (char& c : b)
-        if ((unsigned char)c < 0x20) c = '_';
-    if (!b.empty() && b[0] == '.') b[0] = '_';
-    while (!b.empty() && b.back() == ' ')
-        b.pop_back();
-    if (b.size() > 200) b.resize(200);
-    return b.empty() ? "Untitled" : b;
 }
 
 // Asks whether to go on once a megabyte more has been written.
@@ -221,7 +201,7 @@ class PdfFileOutput : public SpooledPdf {
     bool finish() override {
         if (!pdf_.close() || !file_.seal()) return report();
         if (!progress_.ask()) return false;
-        std::string base = folder_ + "/" + BaseName(docName_);
+        std::string base = folder_ + "/" + DocumentFileBase(docName_);
         for (int n = 1; n < 10000; ++n) {
             std::string name = base + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ".pdf";
             if (file_.keepAs(name)) {
@@ -368,20 +348,6 @@ std::unique_ptr<gdi::DeviceDriver> MakeDriver(const char* driver, const char* de
 }
 
 } // namespace
-
-bool ParseDeviceLine(const std::string& line, PrinterName& out) {
-    auto trim = [](const std::string& s) {
-        size_t x = s.find_first_not_of(' '), y = s.find_last_not_of(' ');
-        return x == std::string::npos ? std::string() : s.substr(x, y - x + 1);
-    };
-    size_t a = line.find(',');
-    if (a == std::string::npos) return false;
-    size_t b = line.find(',', a + 1);
-    out.device = trim(line.substr(0, a));
-    out.driver = trim(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
-    out.port = b == std::string::npos ? std::string() : trim(line.substr(b + 1));
-    return !out.device.empty() && !out.driver.empty();
-}
 
 PrinterName DefaultPrinter() {
     char buf[512];

@@ -118,6 +118,98 @@ void Press(HWND h, ScrollBar* sb, int part) {
     (void)sb;
 }
 
+// ---- One routine per message -------------------------------------------------------
+
+LRESULT ScrollFocus(HWND h, ScrollBar* sb, bool gained) {
+    sb->focus = gained;
+    InvalidateRect(h, nullptr, TRUE);
+    if (gained) ControlFocusChanged(h, true);
+    return 0;
+}
+
+LRESULT ScrollPress(HWND h, ScrollBar* sb, LPARAM lParam) {
+    if ((GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) && GetFocus() != h) SetFocus(h);
+    if (!(sb = Table().get(h))) return 0;
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    int part = PartAt(h, sb, pt);
+    sb->pressed = part;
+    SetCapture(h);
+    if (part == 3) {
+        Geometry g = Measure(h, sb, sb->pos);
+        sb->dragOffset = (Vertical(h) ? pt.y : pt.x) - g.thumbPos;
+        sb->trackPos = sb->pos;
+    } else {
+        Press(h, sb, part);
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT ScrollDrag(HWND h, ScrollBar* sb, LPARAM lParam) {
+    if (sb->pressed != 3) return 0;
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    Geometry g = Measure(h, sb, sb->pos);
+    int p = (Vertical(h) ? pt.y : pt.x) - sb->dragOffset;
+    int track = g.length - 2 * g.arrow - g.thumb;
+    int v = track > 0 ? sb->min + (p - g.arrow) * (sb->max - sb->min) / track : sb->min;
+    v = std::clamp(v, sb->min, sb->max);
+    if (v != sb->trackPos) {
+        sb->trackPos = v;
+        InvalidateRect(h, nullptr, TRUE);
+        Send(h, SB_THUMBTRACK, v);
+    }
+    return 0;
+}
+
+LRESULT ScrollRelease(HWND h, ScrollBar* sb) {
+    if (!sb->pressed) return 0;
+    int part = sb->pressed;
+    sb->pressed = 0;
+    ReleaseCapture();
+    if (part == 3) Send(h, SB_THUMBPOSITION, sb->trackPos);
+    if ((sb = Table().get(h))) {
+        Send(h, SB_ENDSCROLL, 0);
+        InvalidateRect(h, nullptr, TRUE);
+    }
+    return 0;
+}
+
+LRESULT ScrollKey(HWND h, WPARAM key) {
+    switch (key) {
+    case VK_UP:
+    case VK_LEFT: Send(h, SB_LINEUP, 0); break;
+    case VK_DOWN:
+    case VK_RIGHT: Send(h, SB_LINEDOWN, 0); break;
+    case VK_PRIOR: Send(h, SB_PAGEUP, 0); break;
+    case VK_NEXT: Send(h, SB_PAGEDOWN, 0); break;
+    case VK_HOME: Send(h, SB_TOP, 0); break;
+    case VK_END: Send(h, SB_BOTTOM, 0); break;
+    default: return 0;
+    }
+    if (Table().get(h)) Send(h, SB_ENDSCROLL, 0);
+    return 0;
+}
+
+LRESULT ScrollSetPos(HWND h, ScrollBar* sb, WPARAM wParam, LPARAM lParam) {
+    int old = sb->pos;
+    sb->pos = std::clamp(int(int16_t(wParam)), sb->min, std::max(sb->min, sb->max));
+    if (lParam && sb->pos != old) InvalidateRect(h, nullptr, TRUE);
+    return old;
+}
+
+LRESULT ScrollSetRange(HWND h, ScrollBar* sb, WPARAM wParam, LPARAM lParam) {
+    sb->min = int16_t(wParam);
+    sb->max = std::max<int>(sb->min, int16_t(LOWORD(lParam)));
+    sb->pos = std::clamp(sb->pos, sb->min, sb->max);
+    if (HIWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT Repaint(HWND h) {
+    InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
 } // namespace
 
 LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -127,88 +219,17 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, sb); return 0;
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_SETFOCUS:
-        sb->focus = true;
-        InvalidateRect(h, nullptr, TRUE);
-        ControlFocusChanged(h, true);
-        return 0;
-    case WM_KILLFOCUS:
-        sb->focus = false;
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case WM_ENABLE: return Repaint(h);
+    case WM_SETFOCUS: return ScrollFocus(h, sb, true);
+    case WM_KILLFOCUS: return ScrollFocus(h, sb, false);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if ((GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) && GetFocus() != h) SetFocus(h);
-        if (!(sb = Table().get(h))) return 0;
-        POINT pt = MakePointFromLong(DWORD(lParam));
-        int part = PartAt(h, sb, pt);
-        sb->pressed = part;
-        SetCapture(h);
-        if (part == 3) {
-            Geometry g = Measure(h, sb, sb->pos);
-            sb->dragOffset = (Vertical(h) ? pt.y : pt.x) - g.thumbPos;
-            sb->trackPos = sb->pos;
-        } else {
-            Press(h, sb, part);
-        }
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (sb->pressed == 3) {
-            POINT pt = MakePointFromLong(DWORD(lParam));
-            Geometry g = Measure(h, sb, sb->pos);
-            int p = (Vertical(h) ? pt.y : pt.x) - sb->dragOffset;
-            int track = g.length - 2 * g.arrow - g.thumb;
-            int v = track > 0 ? sb->min + (p - g.arrow) * (sb->max - sb->min) / track : sb->min;
-            v = std::clamp(v, sb->min, sb->max);
-            if (v != sb->trackPos) {
-                sb->trackPos = v;
-                InvalidateRect(h, nullptr, TRUE);
-                Send(h, SB_THUMBTRACK, v);
-            }
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (sb->pressed) {
-            int part = sb->pressed;
-            sb->pressed = 0;
-            ReleaseCapture();
-            if (part == 3) Send(h, SB_THUMBPOSITION, sb->trackPos);
-            if ((sb = Table().get(h))) {
-                Send(h, SB_ENDSCROLL, 0);
-                InvalidateRect(h, nullptr, TRUE);
-            }
-        }
-        return 0;
-    case WM_KEYDOWN:
-        switch (wParam) {
-        case VK_UP:
-        case VK_LEFT: Send(h, SB_LINEUP, 0); break;
-        case VK_DOWN:
-        case VK_RIGHT: Send(h, SB_LINEDOWN, 0); break;
-        case VK_PRIOR: Send(h, SB_PAGEUP, 0); break;
-        case VK_NEXT: Send(h, SB_PAGEDOWN, 0); break;
-        case VK_HOME: Send(h, SB_TOP, 0); break;
-        case VK_END: Send(h, SB_BOTTOM, 0); break;
-        default: return 0;
-        }
-        if (Table().get(h)) Send(h, SB_ENDSCROLL, 0);
-        return 0;
-    case VST_SBM_SETPOS: {
-        int old = sb->pos;
-        sb->pos = std::clamp(int(int16_t(wParam)), sb->min, std::max(sb->min, sb->max));
-        if (lParam && sb->pos != old) InvalidateRect(h, nullptr, TRUE);
-        return old;
-    }
+    case WM_LBUTTONDBLCLK: return ScrollPress(h, sb, lParam);
+    case WM_MOUSEMOVE: return ScrollDrag(h, sb, lParam);
+    case WM_LBUTTONUP: return ScrollRelease(h, sb);
+    case WM_KEYDOWN: return ScrollKey(h, wParam);
+    case VST_SBM_SETPOS: return ScrollSetPos(h, sb, wParam, lParam);
     case VST_SBM_GETPOS: return sb->pos;
-    case VST_SBM_SETRANGE:
-        sb->min = int16_t(wParam);
-        sb->max = std::max<int>(sb->min, int16_t(LOWORD(lParam)));
-        sb->pos = std::clamp(sb->pos, sb->min, sb->max);
-        if (HIWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case VST_SBM_SETRANGE: return ScrollSetRange(h, sb, wParam, lParam);
     case VST_SBM_GETRANGE: return MAKELRESULT(sb->min, sb->max);
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);

@@ -324,18 +324,17 @@ void CalcChildScroll(HWND client, MdiClient& c) {
     c.scrollCounting = true;
     SetScrollPos(client, SB_HORZ, 0, FALSE);
     SetScrollPos(client, SB_VERT, 0, FALSE);
-    if (horz)
-        SetScrollRange(client, SB_HORZ, std::min(0, reach.left), std::max(0, reach.right - w),
-                       TRUE);
-    else
-        SetScrollRange(client, SB_HORZ, 0, 0, TRUE);
-    if (ClientOf(client) != &c) return;
-    if (vert)
-        SetScrollRange(client, SB_VERT, std::min(0, reach.top), std::max(0, reach.bottom - h),
-                       TRUE);
-    else
-        SetScrollRange(client, SB_VERT, 0, 0, TRUE);
-    if (ClientOf(client) != &c) return;
+    // A range of 0 to 0 hides a bar; the client may go while a bar changes its size.
+    const struct {
+        int bar;
+        bool shown;
+        int lo, hi;
+    } bars[] = {{SB_HORZ, horz, std::min(0, reach.left), std::max(0, reach.right - w)},
+                {SB_VERT, vert, std::min(0, reach.top), std::max(0, reach.bottom - h)}};
+    for (const auto& b : bars) {
+        SetScrollRange(client, b.bar, b.shown ? b.lo : 0, b.shown ? b.hi : 0, TRUE);
+        if (ClientOf(client) != &c) return;
+    }
     SetScrollPos(client, SB_HORZ, 0, TRUE);
     SetScrollPos(client, SB_VERT, 0, TRUE);
     c.scrollCounting = false;

@@ -6,6 +6,7 @@
 #include "user/user_hooks.h"
 #include "user/user_internal.h"
 #include <algorithm>
+#include <optional>
 
 namespace vst::user {
 
@@ -162,6 +163,20 @@ struct NcPainter {
             fillColor(Rect{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNSHADOW);
         }
     }
+    // Inverts the pixels of r (the tracked thumb's outline).
+    void invert(const Rect& r) const {
+        if (r.empty() || !top || top->backing.pixels.empty()) return;
+        Surface& sf = top->backing;
+        uint32_t mask = sf.bpp >= 24 ? 0xFFFFFFu : ((1u << sf.bpp) - 1u);
+        Region rgn(r.offset(off.x, off.y).intersect(sf.bounds()));
+        rgn.intersect(clip);
+        for (const Rect& x : rgn.rects()) {
+            for (int y = x.top; y < x.bottom; ++y)
+                for (int i = x.left; i < x.right; ++i)
+                    sf.at(i, y) ^= mask;
+            AddDamage(top, x);
+        }
+    }
     // A solid triangle pointing up (dir 0), down (1), left (2) or right (3), centred in r.
     void triangle(const Rect& r, int dir, int size, int color) const {
         uint32_t px = SysPixel(color);
@@ -313,12 +328,14 @@ struct BarGeom {
     bool vertical = false;
 };
 
-static BarGeom Geometry(Window* w, int bar) {
+// The bar's parts with its thumb at `pos` (the position when none is given).
+static BarGeom Geometry(Window* w, int bar, std::optional<int> at = std::nullopt) {
     BarGeom g;
     g.bar = ScrollBarRect(w, bar);
     g.vertical = bar == SB_VERT;
     if (g.bar.empty()) return g;
     const ScrollInfo& si = bar == SB_VERT ? w->vbar : w->hbar;
+    int pos = at ? std::clamp(*at, si.min, si.max) : si.pos;
     int len = g.vertical ? g.bar.height() : g.bar.width();
     int arrow = g.vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL);
     if (2 * arrow > len) arrow = len / 2;
@@ -334,7 +351,7 @@ static BarGeom Geometry(Window* w, int bar) {
     }
     if (g.trackLen < g.thumbLen || si.max <= si.min) return g; // no thumb
     int span = si.max - si.min;
-    int off = int((long long)(si.pos - si.min) * (g.trackLen - g.thumbLen) / span);
+    int off = int((long long)(pos - si.min) * (g.trackLen - g.thumbLen) / span);
     int start = g.trackStart + off;
     if (g.vertical)
         g.thumb = Rect{g.bar.left, g.bar.top + start, g.bar.right, g.bar.top + start + g.thumbLen};
@@ -365,11 +382,41 @@ void PaintScrollBar(Window* w, int bar) {
                  false);
         p.frame(g.thumb, COLOR_WINDOWFRAME);
     }
+    // While the thumb is dragged its outline follows the pointer: a frame of
+    // inverted pixels two wide, over the bar as just painted.
+    const ScrollInfo& si = bar == SB_VERT ? w->vbar : w->hbar;
+    if (si.tracking) {
+        Rect t = Geometry(w, bar, si.trackPos).thumb;
+        if (t.width() >= 4 && t.height() >= 4) {
+            p.invert(Rect{t.left, t.top, t.right, t.top + 2});
+            p.invert(Rect{t.left, t.bottom - 2, t.right, t.bottom});
+            p.invert(Rect{t.left, t.top + 2, t.left + 2, t.bottom - 2});
+            p.invert(Rect{t.right - 2, t.top + 2, t.right, t.bottom - 2});
+        }
+    }
 }
 
-// A press on a scroll bar: arrows and page areas send their code at once and
-// SB_ENDSCROLL on release; the thumb sends SB_THUMBTRACK while it moves and
-// SB_THUMBPOSITION where it is released.
+// Which part of the bar a window point is on: SB_LINEUP or SB_LINEDOWN for
+// the arrows, SB_PAGEUP or SB_PAGEDOWN for the shaft, SB_THUMBTRACK for the
+// thumb, -1 for none.
+static int BarPart(const BarGeom& g, int x, int y) {
+    if (g.arrow1.contains(x, y)) return SB_LINEUP;
+    if (g.arrow2.contains(x, y)) return SB_LINEDOWN;
+    if (g.thumb.empty() || !g.bar.contains(x, y)) return -1;
+    if (g.thumb.contains(x, y)) return SB_THUMBTRACK;
+    int at = g.vertical ? y : x, t0 = g.vertical ? g.thumb.top : g.thumb.left;
+    return at < t0 ? SB_PAGEUP : SB_PAGEDOWN;
+}
+
+// The auto-repeat of a held arrow or shaft: the first repeat after a short
+// delay, then at a steady rate, each while the pointer stays on the part pressed.
+constexpr UINT kRepeatTimer = 0xFFF0;
+constexpr UINT kRepeatFirst = 250, kRepeatEvery = 50;
+
+// A press on a scroll bar: arrows and the shaft send their code at once and again
+// by the auto-repeat while held, SB_ENDSCROLL on release; the thumb's outline
+// follows the pointer with SB_THUMBTRACK as it moves and SB_THUMBPOSITION where
+// it is released.
 void ScrollBarTrack(Window* w, int bar, Point screen) {
     HWND hwnd = w->hwnd;
     UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
@@ -378,34 +425,50 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
     Point o = WindowOrigin(w);
     int x = screen.x - o.x, y = screen.y - o.y;
     const ScrollInfo si = bar == SB_VERT ? w->vbar : w->hbar;
-    int code = -1;
-    bool thumb = false;
-    if (g.arrow1.contains(x, y))
-        code = SB_LINEUP;
-    else if (g.arrow2.contains(x, y))
-        code = SB_LINEDOWN;
-    else if (!g.thumb.empty() && g.thumb.contains(x, y))
-        thumb = true;
-    else if (!g.thumb.empty()) {
-        int at = g.vertical ? y : x, t0 = g.vertical ? g.thumb.top : g.thumb.left;
-        code = at < t0 ? SB_PAGEUP : SB_PAGEDOWN;
-    } else
-        return;
-    if (code >= 0) SendMessage(hwnd, msg, WPARAM(code), MAKELPARAM(0, 0));
-    HWND oldCapture = SetCapture(hwnd);
+    int code = BarPart(g, x, y);
+    if (code < 0) return;
+    bool thumb = code == SB_THUMBTRACK;
+    auto info = [hwnd, bar]() -> ScrollInfo* {
+        Window* ww = PeekWnd(hwnd);
+        return ww ? (bar == SB_VERT ? &ww->vbar : &ww->hbar) : nullptr;
+    };
+    if (thumb) {
+        info()->tracking = true;
+        info()->trackPos = si.pos;
+        PaintScrollBar(w, bar);
+    } else {
+        SendMessage(hwnd, msg, WPARAM(code), MAKELPARAM(0, 0));
+        if (IsWindow(hwnd)) SetTimer(hwnd, kRepeatTimer, kRepeatFirst, nullptr);
+    }
+    HWND oldCapture = IsWindow(hwnd) ? SetCapture(hwnd) : 0;
     int grab = g.vertical ? y - g.thumb.top : x - g.thumb.left;
     int lastPos = si.pos;
+    Point pointer = screen;
     for (;;) {
         MSG m;
-        if (!PeekMessage(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        bool got = PeekMessage(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) ||
+                   (!thumb && PeekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
+        if (!got) {
             if (!IsWindow(hwnd)) break;
             if (PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
             WaitMessage();
             continue;
         }
         if (!IsWindow(hwnd)) break;
+        if (m.message == WM_TIMER) {
+            if (m.wParam != kRepeatTimer) continue;
+            Window* ww = PeekWnd(hwnd);
+            if (!ww) break;
+            Point oo = WindowOrigin(ww);
+            // The shaft stops repeating once the thumb reaches the pointer.
+            if (BarPart(Geometry(ww, bar), pointer.x - oo.x, pointer.y - oo.y) == code)
+                SendMessage(hwnd, msg, WPARAM(code), MAKELPARAM(0, 0));
+            if (IsWindow(hwnd)) SetTimer(hwnd, kRepeatTimer, kRepeatEvery, nullptr);
+            continue;
+        }
         POINT pt = MakePointFromLong(DWORD(m.lParam));
         ClientToScreen(m.hwnd, &pt);
+        pointer = Point{pt.x, pt.y};
         if (thumb && (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP)) {
             Window* ww = PeekWnd(hwnd);
             if (!ww) break;
@@ -417,12 +480,24 @@ void ScrollBarTrack(Window* w, int bar, Point screen) {
             int pos = range > 0 ? si.min + int((long long)rel * (si.max - si.min) / range) : si.min;
             if (m.message == WM_MOUSEMOVE && pos != lastPos) {
                 lastPos = pos;
+                if (ScrollInfo* cur = info()) cur->trackPos = pos;
+                PaintScrollBar(ww, bar);
                 SendMessage(hwnd, msg, SB_THUMBTRACK, MAKELPARAM(pos, 0));
             }
-            if (m.message == WM_LBUTTONUP)
+            if (m.message == WM_LBUTTONUP) {
+                if (ScrollInfo* cur = info()) cur->tracking = false;
+                PaintScrollBar(ww, bar);
                 SendMessage(hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(pos, 0));
+            }
         }
         if (m.message == WM_LBUTTONUP) break;
+    }
+    if (IsWindow(hwnd)) {
+        KillTimer(hwnd, kRepeatTimer);
+        if (ScrollInfo* cur = info(); cur && cur->tracking) {
+            cur->tracking = false;
+            PaintScrollBar(PeekWnd(hwnd), bar);
+        }
     }
     if (WindowManager().capture == hwnd) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);

@@ -319,6 +319,37 @@ static bool InRange(UINT msg, UINT first, UINT last) {
     return msg >= first && msg <= last;
 }
 
+// ---- Timers -------------------------------------------------------------------------
+// A timer comes due `elapse` milliseconds after it was set or last taken; a due
+// timer gives one WM_TIMER when the queue has nothing else (late ones do not pile up).
+
+namespace {
+struct Timer {
+    HWND hwnd = 0;
+    UINT id = 0;
+    UINT elapse = 0;
+    FARPROC proc = nullptr;
+    uint32_t due = 0;
+};
+} // namespace
+
+static std::vector<Timer>& Timers() {
+    static std::vector<Timer> timers;
+    return timers;
+}
+
+static uint32_t Now() {
+    return display::HasBackend() ? display::CurrentBackend().clockMs() : 0;
+}
+
+static bool Due(const Timer& t, uint32_t now) {
+    return int32_t(now - t.due) >= 0;
+}
+
+void KillTimersOf(HWND hwnd) {
+    std::erase_if(Timers(), [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+}
+
 static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     PumpBackend();
     PresentAll();
@@ -388,6 +419,22 @@ static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) 
             return true;
         }
     }
+    if (InRange(WM_TIMER, first, last)) {
+        uint32_t now = Now();
+        for (Timer& t : Timers()) {
+            if ((filter && t.hwnd != filter) || !Due(t, now)) continue;
+            MSG m{};
+            m.hwnd = t.hwnd;
+            m.message = WM_TIMER;
+            m.wParam = WPARAM(t.id);
+            m.lParam = LPARAM(reinterpret_cast<intptr_t>(t.proc));
+            m.time = DWORD(now);
+            m.pt = POINT{int16_t(s.cursorPos.x), int16_t(s.cursorPos.y)};
+            if (remove) t.due = now + t.elapse;
+            if (out) *out = m;
+            return true;
+        }
+    }
     PresentAll(); // what painting the non-client areas just drew
     s.seenSeq = s.wakeSeq;
     s.tookMessage = false;
@@ -397,8 +444,23 @@ static bool PeekCore(MSG* out, HWND filter, UINT first, UINT last, bool remove) 
 static void WaitForEvents() {
     PresentAll();
     ApplyCursor();
-    if (display::HasBackend()) display::CurrentBackend().waitEvent();
+    if (display::HasBackend()) {
+        display::Backend& be = display::CurrentBackend();
+        if (Timers().empty()) {
+            be.waitEvent();
+        } else {
+            uint32_t now = Now();
+            int32_t wait = INT32_MAX;
+            for (const Timer& t : Timers())
+                wait = std::min(wait, int32_t(t.due - now));
+            if (wait > 0) be.waitEventFor(uint32_t(wait));
+        }
+    }
     PumpBackend();
+    uint32_t now = Now();
+    if (std::any_of(Timers().begin(), Timers().end(),
+                    [now](const Timer& t) { return Due(t, now); }))
+        ++WindowManager().wakeSeq;
 }
 
 static uint32_t VkToChar(WPARAM vk) {
@@ -530,7 +592,13 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LONG DispatchMessage(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam && !msg->hwnd) {
+        auto proc = reinterpret_cast<void (*)(HWND, UINT, UINT, DWORD)>(msg->lParam);
+        proc(0, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    if (!msg->hwnd) return 0;
     Window* w = Wnd(msg->hwnd, "DispatchMessage");
     if (!w) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
@@ -578,9 +646,29 @@ UINT RegisterWindowMessage(LPCSTR name) {
     return id;
 }
 
-UINT SetTimer(HWND, UINT, UINT, FARPROC) {
-    return 0;
-} // no timers on this platform
-BOOL KillTimer(HWND, UINT) {
-    return FALSE;
+UINT SetTimer(HWND hwnd, UINT id, UINT elapse, FARPROC proc) {
+    if (hwnd && !Wnd(hwnd, "SetTimer")) return 0;
+    if (!hwnd && !proc) return 0;
+    std::vector<Timer>& timers = Timers();
+    if (!hwnd) {
+        // A timer of no window gets an id of its own.
+        id = 1;
+        while (std::any_of(timers.begin(), timers.end(),
+                           [id](const Timer& t) { return !t.hwnd && t.id == id; }))
+            ++id;
+    }
+    elapse = std::max<UINT>(elapse, 1);
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    Timer t{hwnd, id, elapse, proc, Now() + elapse};
+    if (it != timers.end())
+        *it = t;
+    else
+        timers.push_back(t);
+    return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT id) {
+    return std::erase_if(Timers(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) >
+           0;
 }

@@ -28,7 +28,9 @@ struct WndClass {
 
 struct ScrollInfo {
     int min = 0, max = 0, pos = 0;
-    bool shown = false; // in the style bit as well (WS_HSCROLL / WS_VSCROLL)
+    bool shown = false;    // in the style bit as well (WS_HSCROLL / WS_VSCROLL)
+    bool tracking = false; // the thumb is being dragged: its outline is at trackPos
+    int trackPos = 0;
 };
 
 // A window. Rectangles are in the parent's client coordinates (top-level
@@ -150,6 +152,8 @@ void PresentAll();
 Region VisibleRegion(Window* w, bool client, bool clipChildren); // surface coordinates
 bool IsReallyVisible(const Window* w);
 void InvalidateWindowArea(Window* w, const Region& clientRgn, bool erase, bool children);
+// A window is going: its timers stop.
+void KillTimersOf(HWND hwnd);
 void InvalidateAll(Window* w, bool erase); // client and frame, with children
 void ExposeInParent(Window* w, const Rect& rcInParent);
 HWND FindPaintWindow(HWND filter);

@@ -218,6 +218,7 @@ static void FreeWindow(HWND hwnd) {
     w = PeekWnd(hwnd);
     if (!w) return;
     MenuWindowDestroyed(hwnd);
+    KillTimersOf(hwnd);
     w = PeekWnd(hwnd);
     if (!w) return;
     WindowGoing(w);

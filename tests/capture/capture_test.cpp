@@ -29,6 +29,13 @@ class Grab : public ::testing::Test {
         sc.start(WinMain, "");
         frame_ = kit::Frame(sc);
     }
+    // The frame restored, with hide-on-grab on or off.
+    void StartRestored(Scenario& sc, bool hide) {
+        Start(sc);
+        ShowWindow(frame_, SW_SHOWNORMAL);
+        sc.runUntilIdle();
+        if (!hide) Command(sc, IDM_HIDEONGRAB);
+    }
     // Runs a grab command and returns the grabbed image's window, if any.
     void Command(Scenario& sc, UINT id, bool sys = false) {
         PostMessage(frame_, sys ? WM_SYSCOMMAND : WM_COMMAND, id, 0);
@@ -240,10 +247,7 @@ class HideOnGrab : public Grab, public ::testing::WithParamInterface<bool> {};
 TEST_P(HideOnGrab, DecidesWhetherOurWindowsAreInThePicture) {
     bool hide = GetParam();
     kit::Session sc;
-    Start(sc);
-    ShowWindow(frame_, SW_SHOWNORMAL);
-    sc.runUntilIdle();
-    if (!hide) Command(sc, IDM_HIDEONGRAB);
+    StartRestored(sc, hide);
     RECT r = sc.screenRect(frame_);
     int x = (r.left + r.right) / 2, y = r.top + 3;
     Command(sc, IDM_GRABDESKTOP);
@@ -341,8 +345,6 @@ TEST_F(Grab, TheLedgerIsCleanAfterGrabsAndCloseAll) {
     kit::ExpectLedgerClean(sc);
 }
 
-} // namespace
-
 // A mark left in an image window is erased through the grab's screen DC in that
 // window's coordinates, a rectangle the band never inverted: the band still goes
 // with the drag, with or without the frame hidden, and the grab is the desktop.
@@ -351,10 +353,7 @@ class GrabAfterAMark : public Grab, public ::testing::WithParamInterface<bool> {
 TEST_P(GrabAfterAMark, LeavesNoBandBehind) {
     bool hide = GetParam();
     kit::Session sc;
-    Start(sc);
-    ShowWindow(frame_, SW_SHOWNORMAL);
-    sc.runUntilIdle();
-    if (!hide) Command(sc, IDM_HIDEONGRAB);
+    StartRestored(sc, hide);
     Command(sc, IDM_GRABDESKTOP);
     HWND first = OnlyImage(sc);
     ASSERT_NE(first, 0);
@@ -383,3 +382,5 @@ TEST_P(GrabAfterAMark, LeavesNoBandBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Flag, GrabAfterAMark, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Hidden" : "Shown"; });
+
+} // namespace

@@ -138,6 +138,62 @@ TEST_F(Reach, AHugePictureStartsNoLargerThanItsWindowMaySize) {
     EXPECT_GT(hi, 3000);
 }
 
+// ---- the scroll bars by the mouse ----
+
+TEST_F(Reach, AHeldArrowRepeatsAfterADelayThenSteadily) {
+    kit::Session sc;
+    HWND image = Open(sc, 1000, 800);
+    RECT client = sc.clientScreenRect(hwndMDIClient);
+    int line = GetSystemMetrics(SM_CYCAPTION);
+    int x = client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    int y = client.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2; // the down arrow
+    sc.moveTo(x, y);
+    sc.press(1);
+    auto moved = [&] { return int(client.top - sc.screenRect(image).top); };
+    EXPECT_EQ(moved(), line) << "a line at the press";
+    sc.advanceClock(200);
+    sc.runUntilIdle();
+    EXPECT_EQ(moved(), line) << "not before the first delay";
+    sc.advanceClock(60);
+    sc.runUntilIdle();
+    EXPECT_EQ(moved(), 2 * line);
+    for (int i = 0; i < 3; ++i) {
+        sc.advanceClock(50);
+        sc.runUntilIdle();
+    }
+    EXPECT_EQ(moved(), 5 * line) << "then one line every 50 ms";
+    // Off the arrow it pauses; back on it goes on.
+    sc.moveTo(x, client.top + 60);
+    sc.advanceClock(50);
+    sc.runUntilIdle();
+    EXPECT_EQ(moved(), 5 * line);
+    sc.release(1);
+    sc.advanceClock(500);
+    sc.runUntilIdle();
+    EXPECT_EQ(moved(), 5 * line) << "nothing after the release";
+}
+
+TEST_F(Reach, TheDraggedThumbsOutlineFollowsAndTheReleaseScrolls) {
+    kit::Session sc;
+    HWND image = Open(sc, 1000, 800);
+    RECT client = sc.clientScreenRect(hwndMDIClient);
+    int x = client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    int arrow = GetSystemMetrics(SM_CYVSCROLL);
+    int thumbTop = client.top + arrow;
+    uint32_t shaft = vst::PackRgb(sc.screenPixel(x, client.top + 200));
+    sc.moveTo(x, thumbTop + 5);
+    sc.press(1);
+    sc.moveTo(x, thumbTop + 105);
+    EXPECT_EQ(vst::PackRgb(sc.screenPixel(x, thumbTop + 100)), shaft ^ 0xffffffu)
+        << "the outline's top edge at the pointer";
+    EXPECT_EQ(sc.screenRect(image).top, client.top) << "the client scrolls at the release";
+    sc.release(1);
+    EXPECT_LT(sc.screenRect(image).top, client.top);
+    for (int yy = client.top; yy < client.bottom; ++yy)
+        ASSERT_NE(vst::PackRgb(sc.screenPixel(x, yy)), shaft ^ 0xffffffu)
+            << "outline left at " << yy;
+}
+
 // ---- moving and sizing ----
 
 vst::display::HeadlessBackend& Screen() {

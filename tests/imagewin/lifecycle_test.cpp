@@ -329,10 +329,7 @@ namespace {
 
 TEST_F(ImageWindows, AMinimizedImageShowsTheWindowBeneathThroughItsIcon) {
     kit::Session sc;
-    sc.start(WinMain, "x.bmp y.bmp");
-    HWND frame = kit::Frame(sc);
-    ShowWindow(frame, SW_RESTORE);
-    sc.runUntilIdle();
+    kit::StartRestored(sc, "x.bmp y.bmp");
     std::vector<HWND> images = kit::ImageWindows(sc);
     ASSERT_EQ(images.size(), 2u);
     // One image an icon, the other stretched over the icon row, the icon in front.

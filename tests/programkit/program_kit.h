@@ -183,6 +183,15 @@ inline HWND Frame(const vst::test::Scenario& sc) {
     return sc.findWindow("VistrelClass");
 }
 
+// Starts the program with `args` and opens its frame from the desktop icon.
+inline HWND StartRestored(vst::test::Scenario& sc, const std::string& args) {
+    sc.start(WinMain, args);
+    HWND frame = Frame(sc);
+    ShowWindow(frame, SW_RESTORE);
+    sc.runUntilIdle();
+    return frame;
+}
+
 inline std::vector<HWND> ImageWindows(const vst::test::Scenario& sc) {
     return sc.findAll("MDICHILD");
 }

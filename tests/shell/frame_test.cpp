@@ -287,9 +287,7 @@ namespace {
 
 TEST(FrameBar, DraggedNarrowTheMenuBarWrapsAndEveryItemShows) {
     kit::Session sc;
-    sc.start(WinMain, "");
-    HWND frame = kit::Frame(sc);
-    ShowWindow(frame, SW_RESTORE);
+    HWND frame = kit::StartRestored(sc, "");
     MoveWindow(frame, 0, 0, 768, 500, TRUE);
     sc.runUntilIdle();
     // The right border dragged to the left, as a hand does it.

@@ -219,5 +219,41 @@ TEST_F(MessagesTest, DoubleClicksOnlyForClassesThatAskForThem) {
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
 }
 
+// Timers run on the display's clock: due after their interval, one WM_TIMER
+// however late the look (no backlog), stopped by KillTimer and with their window.
+TEST_F(MessagesTest, TimersComeDueOnTheClockWithoutABacklog) {
+    HWND a = Top("Logged", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    HWND b = Top("Logged", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50);
+    Pump();
+    EXPECT_EQ(SetTimer(a, 7, 100, nullptr), 7u);
+    EXPECT_EQ(SetTimer(b, 3, 100, nullptr), 3u);
+    EXPECT_EQ(SetTimer(0, 0, 100, nullptr), 0u) << "no window and no procedure";
+    auto timers = [](HWND h) {
+        size_t n = 0;
+        for (const MsgRec& r : Log())
+            if (r.hwnd == h && r.msg == WM_TIMER) ++n;
+        return n;
+    };
+    Log().clear();
+    display().advanceClock(99);
+    Pump();
+    EXPECT_EQ(timers(a), 0u);
+    display().advanceClock(1);
+    Pump();
+    EXPECT_EQ(timers(a), 1u);
+    display().advanceClock(450);
+    Pump();
+    EXPECT_EQ(timers(a), 2u) << "a late look gets one message";
+    EXPECT_EQ(Log().back().wp, 3u);
+    EXPECT_TRUE(KillTimer(a, 7));
+    EXPECT_FALSE(KillTimer(a, 7));
+    DestroyWindow(b);
+    display().advanceClock(500);
+    Log().clear();
+    Pump();
+    EXPECT_EQ(timers(a), 0u);
+    EXPECT_TRUE(Log().empty() || Log().back().msg != WM_TIMER);
+}
+
 } // namespace
 } // namespace vst::test

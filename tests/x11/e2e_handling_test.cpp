@@ -1,6 +1,7 @@
 // Handling the windows on a real X server (a private Xvfb, without and with
 // openbox) as a user does, with xdotool, judged from the screen by `import`:
-//   - the MDI client's scroll bars bring the last rows of a large image into view;
+//   - the MDI client's scroll bars bring the last rows of a large image into view,
+//     an arrow held down repeats, and the dragged thumb's outline follows the pointer;
 //   - moving and sizing an image window or the frame shows an inverted outline
 //     that follows the pointer, and nothing of it (nor of old scroll bars) stays;
 //   - the system menu's Move by the keyboard: arrows move the outline, Enter
@@ -24,6 +25,18 @@ void Click(int x, int y) {
 
 bool WaitShown(const Surface& part) {
     return WaitFor([&] { return FindOnScreen(Screen(), part).x >= 0; }, 5000);
+}
+
+// The picture's row shown on the screen at (x, y) onwards (its first 200
+// pixels), or -1.
+int RowAt(const Surface& screen, const Surface& picture, int x, int y) {
+    for (int r = 0; r < picture.height; ++r) {
+        bool same = true;
+        for (int i = 0; i < 200 && same; ++i)
+            same = screen.at(x + i, y) == picture.at(i, r);
+        if (same) return r;
+    }
+    return -1;
 }
 
 // The frame's border and the scroll bars' thickness, in pixels.
@@ -68,6 +81,85 @@ void Drag(Point from, Point to, const std::function<void()>& whileHeld = {}) {
     Sh("xdotool mouseup 1");
 }
 
+// The program on a w x h picture of noise (`picture` as ImageMagick decodes it),
+// its frame restored from the icon (frame() is 0 when it did not come back).
+std::unique_ptr<Program> StartWith(const std::string& name, int w, int h, Surface& picture) {
+    std::string file = Make24BitFile(name, w, h);
+    picture = DecodeWithMagick(file);
+    auto program = std::make_unique<Program>(Quote(file));
+    if (!file.empty()) program->Restore();
+    return program;
+}
+
+// A 1000 x 800 picture in the restored frame, its window at the MDI client's
+// top-left corner; the client's rectangle on the screen.
+class LargeImage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vistrel_ = StartWith("large-bars.bmp", 1000, 800, picture_);
+        ASSERT_NE(vistrel_->frame(), 0u) << "no picture, or the frame did not come back";
+        ASSERT_TRUE(WaitShown(Crop(picture_, 0, 0, 300, 20)));
+        image_ = FindOnScreen(Screen(), Crop(picture_, 0, 0, 300, 20));
+        Geometry g = GeometryOf(vistrel_->frame());
+        FrameParts p;
+        client_ =
+            Rect{image_.x - 4, image_.y - 23, g.x + g.width - p.border, g.y + g.height - p.border};
+        barX_ = client_.right - p.bar / 2;
+    }
+    void TearDown() override { vistrel_.reset(); }
+    int TopRow() { return RowAt(Screen(), picture_, image_.x, image_.y); }
+
+    Surface picture_;
+    std::unique_ptr<Program> vistrel_;
+    Point image_;
+    Rect client_; // with its scroll bars
+    int barX_ = 0;
+};
+
+TEST_F(LargeImage, AnArrowHeldForASecondScrollsManyLines) {
+    ASSERT_EQ(TopRow(), 0);
+    FrameParts p;
+    int arrowY = client_.bottom - p.bar - p.bar / 2; // the down arrow, above the other bar
+    Click(barX_, arrowY);
+    ASSERT_TRUE(WaitFor([&] { return TopRow() > 0; })) << "a click on the arrow scrolls a line";
+    int line = TopRow();
+    Sh("xdotool mousemove " + std::to_string(barX_) + " " + std::to_string(arrowY) +
+       " mousedown 1 sleep 1 mouseup 1");
+    Sh("xdotool mousemove 1000 10");
+    Surface after = Screen("arrow-held.png");
+    int row = RowAt(after, picture_, image_.x, image_.y);
+    // Scrolled by many lines (or to the end of the range, 262 pixels past the first line).
+    EXPECT_TRUE(row < 0 || row >= line * 6) << "row " << row << " after a line of " << line;
+}
+
+TEST_F(LargeImage, TheDraggedThumbsOutlineFollowsThePointer) {
+    FrameParts p;
+    Surface before = Screen();
+    int thumbTop = client_.top + p.bar;
+    Point grip{barX_, thumbTop + p.bar / 2};
+    bool outlined = false;
+    Drag(grip, Point{grip.x, grip.y + 150}, [&] {
+        outlined = WaitFor([&] {
+            Surface now = Screen();
+            // The outline's top edge where the pointer took the thumb, inverted; the
+            // thumb itself and the windows wait for the release.
+            return now.at(barX_, thumbTop + 150) ==
+                       (before.at(barX_, thumbTop + 150) ^ 0xffffffu) &&
+                   RowAt(now, picture_, image_.x, image_.y) == 0;
+        });
+        Screen("thumb-outline.png");
+    });
+    EXPECT_TRUE(outlined) << "no outline of the thumb at the pointer";
+    EXPECT_TRUE(WaitFor([&] { return TopRow() != 0; })) << "the release did not scroll";
+    Surface after = Screen("thumb-released.png");
+    // Nothing of the outline stays in the bar: no inverted shaft anywhere on it.
+    int stray = 0;
+    for (int y = client_.top; y < client_.bottom; ++y)
+        for (int x = client_.right - p.bar; x < client_.right; ++x)
+            if (after.at(x, y) == (before.at(barX_, thumbTop + 150) ^ 0xffffffu)) ++stray;
+    EXPECT_EQ(stray, 0);
+}
+
 // Pixels inside `r` but outside `except` that are not `color`.
 int Stray(const Surface& screen, const Rect& r, const Rect& except, uint32_t color) {
     int bad = 0;
@@ -87,11 +179,8 @@ Rect Outer(const Rect& client) {
 class Handling : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string file = Make24BitFile("handled.bmp", 200, 150);
-        ASSERT_FALSE(file.empty());
-        picture_ = DecodeWithMagick(file);
-        vistrel_ = std::make_unique<Program>(Quote(file));
-        ASSERT_NE(vistrel_->Restore(), 0u);
+        vistrel_ = StartWith("handled.bmp", 200, 150, picture_);
+        ASSERT_NE(vistrel_->frame(), 0u) << "no picture, or the frame did not come back";
         ASSERT_TRUE(WaitShown(picture_));
         Point at = FindOnScreen(Screen(), picture_);
         client_ = Rect{at.x, at.y, at.x + 200, at.y + 150};

@@ -245,6 +245,17 @@ class Grabs : public ::testing::Test {
         Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
+    // Starts Selected Area (Ctrl+M) and drags from (x0, y0) to (x1, y1), the
+    // button still held.
+    static void StartAreaDrag(int x0, int y0, int x1, int y1) {
+        Key("ctrl+m");
+        ASSERT_TRUE(WaitFor(PointerGrabbedElsewhere)) << "no pointer grab for the drag";
+        Sh("xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1");
+        for (int i = 1; i <= 4; ++i)
+            Sh("xdotool mousemove " + std::to_string(x0 + (x1 - x0) * i / 4) + " " +
+               std::to_string(y0 + (y1 - y0) * i / 4));
+    }
+
     static void ExpectClockGrab(const Surface& got, bool withFrame, const std::string& name);
 
     static Display* dpy_;
@@ -346,12 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PickedWindow,
 TEST_F(Grabs, SelectedAreaIsTheDraggedPixelsWithoutTheBand) {
     // Across the place of the hidden frame, the desktop and the clock.
     const int x0 = 600, y0 = 400, x1 = 850, y1 = 640;
-    Key("ctrl+m");
-    ASSERT_TRUE(WaitFor(PointerGrabbedElsewhere)) << "no pointer grab for the drag";
-    Sh("xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1");
-    for (int i = 1; i <= 4; ++i)
-        Sh("xdotool mousemove " + std::to_string(x0 + (x1 - x0) * i / 4) + " " +
-           std::to_string(y0 + (y1 - y0) * i / 4));
+    ASSERT_NO_FATAL_FAILURE(StartAreaDrag(x0, y0, x1, y1));
     // The band shows on the screen while the button is held: the dragged area inverted.
     Surface band;
     Surface inverted = Crop(reference_, x0, y0, x1 - x0, y1 - y0);
@@ -383,12 +389,7 @@ TEST_F(Grabs, TheBandAfterAMarkGoesWithItsDrag) {
        " mousedown 1 mousemove " + std::to_string(f.x + 160) + " " + std::to_string(f.y + 220) +
        " mousemove " + std::to_string(f.x + 210) + " " + std::to_string(f.y + 270) + " mouseup 1");
     const int x0 = 600, y0 = 400, x1 = 850, y1 = 640;
-    Key("ctrl+m");
-    ASSERT_TRUE(WaitFor(PointerGrabbedElsewhere)) << "no pointer grab for the drag";
-    Sh("xdotool mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1");
-    for (int i = 1; i <= 4; ++i)
-        Sh("xdotool mousemove " + std::to_string(x0 + (x1 - x0) * i / 4) + " " +
-           std::to_string(y0 + (y1 - y0) * i / 4));
+    ASSERT_NO_FATAL_FAILURE(StartAreaDrag(x0, y0, x1, y1));
     Surface want = reference_;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)

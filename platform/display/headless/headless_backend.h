@@ -54,6 +54,7 @@ class HeadlessBackend : public Backend {
     void clipboardPersist(const std::vector<uint8_t>& dib) override { persisted_ = dib; }
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
+    uint32_t clockMs() override { return clock_; }
 
     // ---- Test hooks ------------------------------------------------------------
     // Queues an input event; pointer events move the pointer when taken, and

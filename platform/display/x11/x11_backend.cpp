@@ -1252,23 +1252,22 @@ void X11Backend::translate(const XEvent& xe) {
     }
 }
 
+void X11Backend::noteInputTime(Window w, Time t, bool press) {
+    lastTime_ = t;
+    if (!press) return;
+    userTime_ = t; // a press is the user's latest action
+    if (surfaceOf(w)) setUserTime(w, userTime_);
+}
+
 void X11Backend::onKeyEvent(const XKeyEvent& ke) {
     bool down = ke.type == KeyPress;
-    lastTime_ = ke.time;
-    if (down) {
-        userTime_ = ke.time;
-        if (surfaceOf(ke.window)) setUserTime(ke.window, userTime_);
-    }
+    noteInputTime(ke.window, ke.time, down);
     onKey(ke, down);
 }
 
 void X11Backend::onButton(const XButtonEvent& be) {
     bool down = be.type == ButtonPress;
-    lastTime_ = be.time;
-    if (down) {
-        userTime_ = be.time;
-        if (surfaceOf(be.window)) setUserTime(be.window, userTime_);
-    }
+    noteInputTime(be.window, be.time, down);
     if (be.button < 1 || be.button > 3) return; // wheel and extra buttons
     Event ev;
     ev.type = down ? EventType::ButtonDown : EventType::ButtonUp;
@@ -1394,6 +1393,11 @@ bool X11Backend::pollEvent(Event& ev) {
 }
 
 void X11Backend::waitEvent() {
+    waitEventFor(UINT32_MAX);
+}
+
+void X11Backend::waitEventFor(uint32_t ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (queue_.empty()) {
         if (XPending(dpy_) > 0) {
             XEvent xe;
@@ -1405,7 +1409,15 @@ void X11Backend::waitEvent() {
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
-        select(fd + 1, &set, nullptr, nullptr, nullptr);
+        if (ms == UINT32_MAX) {
+            select(fd + 1, &set, nullptr, nullptr, nullptr);
+            continue;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        timeval tv{long(left.count() / 1000000), long(left.count() % 1000000)};
+        select(fd + 1, &set, nullptr, nullptr, &tv);
     }
 }
 

@@ -144,6 +144,7 @@ class X11Backend final : public Backend {
 
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
+    void waitEventFor(uint32_t ms) override;
 
     // For the tests and the benchmark: the connection and the overlay window.
     Display* display() const { return dpy_; }
@@ -187,6 +188,8 @@ class X11Backend final : public Backend {
     SurfaceId surfaceOf(Window w) const;
     // Event translation: one handler per X event type.
     void translate(const XEvent& xe);
+    // Keys and buttons: the time of the event, and of the user's last press.
+    void noteInputTime(Window w, Time t, bool press);
     void onKeyEvent(const XKeyEvent& ke);
     void onButton(const XButtonEvent& be);
     void onMotion(const XMotionEvent& first);

@@ -4,6 +4,7 @@
 // the image; the work done is bounded by the input size plus the image size.
 #include "gdi/dib/dibcodec.h"
 #include "gdi/dib/dibio.h"
+#include "core/parallel.h"
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -91,10 +92,10 @@ struct ThroughLut {
 // Uncompressed rows, bottom-up. A row cut short by the end of the data decodes
 // from a zero-padded copy; rows past the end are `fill`.
 template <typename Pixel, typename RowFn>
-void DecodeRows(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowBytes,
-                uint64_t usedBytes, Pixel* out, Pixel fill, RowFn row) {
+void DecodeRowBand(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowBytes,
+                   uint64_t usedBytes, Pixel* out, Pixel fill, RowFn row, int first, int last) {
     std::vector<uint8_t> tail;
-    for (int r = 0; r < h; ++r) {
+    for (int r = first; r < last; ++r) {
         Pixel* dst = out + size_t(h - 1 - r) * size_t(w);
         uint64_t off = uint64_t(r) * rowBytes;
         if (off >= avail) {
@@ -110,6 +111,15 @@ void DecodeRows(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowByt
         }
         row(src, w, dst);
     }
+}
+
+template <typename Pixel, typename RowFn>
+void DecodeRows(const uint8_t* bits, size_t avail, int w, int h, uint64_t rowBytes,
+                uint64_t usedBytes, Pixel* out, Pixel fill, RowFn row) {
+    // Bands of rows on worker threads when the image is large.
+    ForRowBands(h, size_t(w) * size_t(h), [&](int first, int last) {
+        DecodeRowBand(bits, avail, w, h, rowBytes, usedBytes, out, fill, row, first, last);
+    });
 }
 
 // memset for the short spans of RLE streams: overlapping word stores below 32

@@ -4,6 +4,7 @@
 // varied stretches, end of line per row, end of bitmap at the end).
 #include "gdi/dib/dibcodec.h"
 #include "gdi/dib/dibio.h"
+#include "core/parallel.h"
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -274,19 +275,24 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
     if (palette.empty()) return false;
     std::vector<Rgb> usable(
         palette.begin(), palette.begin() + std::min<size_t>(palette.size(), size_t(1) << bitCount));
-    NearestMatcher match(usable);
     std::vector<uint8_t> index(size_t(width) * size_t(height));
-    // Neighbours are often alike: a pixel equal to the one before takes its answer.
-    uint32_t prev = rgbTopDown[0];
-    uint8_t prevIndex = match.Match(prev);
-    for (size_t i = 0; i < index.size(); ++i) {
-        uint32_t px = rgbTopDown[i];
-        if (px != prev) {
-            prev = px;
-            prevIndex = match.Match(px);
+    // Bands of rows on worker threads when the image is large, each with a
+    // matcher of its own (every pixel's answer is the same whoever finds it).
+    ForRowBands(height, index.size(), [&](int first, int last) {
+        NearestMatcher match(usable);
+        size_t from = size_t(first) * size_t(width), to = size_t(last) * size_t(width);
+        // Neighbours are often alike: a pixel equal to the one before takes its answer.
+        uint32_t prev = rgbTopDown[from];
+        uint8_t prevIndex = match.Match(prev);
+        for (size_t i = from; i < to; ++i) {
+            uint32_t px = rgbTopDown[i];
+            if (px != prev) {
+                prev = px;
+                prevIndex = match.Match(px);
+            }
+            index[i] = prevIndex;
         }
-        index[i] = prevIndex;
-    }
+    });
     return EncodeIndices(index.data(), width, height, bitCount, compression, out);
 }
 
