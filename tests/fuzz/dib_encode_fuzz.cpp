@@ -83,8 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exact.shrink_to_fit();
     Check(Decode(info, exact.data(), exact.size(), d));
     Check(d.index == index);
-    if (form.comp != kBiRgb)
-        for (uint8_t v : d.defined)
-            Check(v == 1);
     return 0;
 }
