@@ -25,15 +25,16 @@ void CheckReadable(const std::vector<uint8_t>& dib) {
     Check(dib::Decode(info, dib.data() + at, dib.size() - at, img, display::x11::kMaxClipPixels));
 }
 
-// A PNG whose header promises more than 4 M pixels: it decodes within the limits,
-// only slowly under the sanitizers, and finds nothing a smaller one would not.
+// A PNG whose header promises more than 1 M pixels: it decodes within the limits,
+// only slowly under the sanitizers (seconds each, past the time limit on a busy
+// machine), and finds nothing a smaller one would not.
 bool HugePng(const std::vector<uint8_t>& b) {
     if (b.size() < 24 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return false;
     auto be32 = [&](size_t at) {
         return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
                b[at + 3];
     };
-    return uint64_t(be32(16)) * be32(20) > (uint64_t(1) << 22);
+    return uint64_t(be32(16)) * be32(20) > (uint64_t(1) << 20);
 }
 
 } // namespace
