@@ -113,18 +113,6 @@ std::string PillowReads(const std::string& file, const std::string& rgbOut) {
     return ShOut("/usr/bin/python3 " + script + " " + Quote(file) + " " + Quote(rgbOut) + " 2>&1");
 }
 
-Surface ReadRgb(const std::string& path, int w, int h) {
-    std::ifstream f(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (bytes.size() != size_t(w) * size_t(h) * 3) return {};
-    Surface s(w, h, 24);
-    for (size_t i = 0; i < s.pixels.size(); ++i) {
-        auto b = [&](size_t k) { return uint32_t(static_cast<unsigned char>(bytes[i * 3 + k])); };
-        s.pixels[i] = (b(0) << 16) | (b(1) << 8) | b(2);
-    }
-    return s;
-}
-
 TEST(FileDialogs, OpenThroughTheDialogAndSaveWithTheOptions) {
     // An 8-bit image of 200 colours: both saves below keep every colour.
     std::string file = MakeRle8File("dialog-source.bmp", 120, 90);
@@ -160,7 +148,7 @@ TEST(FileDialogs, OpenThroughTheDialogAndSaveWithTheOptions) {
         ASSERT_TRUE(vistrel.SaveActive(out, sc.keys)) << "the Save dialog wrote no " << out;
         std::string rgb = out + ".rgb";
         EXPECT_EQ(PillowReads(out, rgb), sc.pillow);
-        Surface got = ReadRgb(rgb, 120, 90);
+        Surface got = ReadRgbFile(rgb, 120, 90);
         ASSERT_EQ(got.width, 120) << "Pillow could not read " << out;
         EXPECT_EQ(Mismatches(got, want), 0);
     }
