@@ -37,6 +37,27 @@ bool HugePng(const std::vector<uint8_t>& b) {
     return uint64_t(be32(16)) * be32(20) > (uint64_t(1) << 20);
 }
 
+// The same for a BMP file promising more than 4 M pixels: its decode is cheap
+// per pixel but a large one runs for seconds under the sanitizers.
+bool HugeBmp(const std::vector<uint8_t>& b) {
+    if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return false;
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | b[at + i];
+        return v;
+    };
+    uint64_t w, h;
+    if (le(14, 4) == 12) {
+        w = le(18, 2);
+        h = le(20, 2);
+    } else {
+        w = uint64_t(std::abs(int64_t(int32_t(le(18, 4)))));
+        h = uint64_t(std::abs(int64_t(int32_t(le(22, 4)))));
+    }
+    return w * h > (uint64_t(1) << 22);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fromPng.size() < (1u << 20))
             Check(display::x11::PngToDib(display::x11::DibToPng(fromPng)) == fromPng);
     }
-    std::vector<uint8_t> fromBmp = display::x11::BmpFileToDib(bytes);
+    std::vector<uint8_t> fromBmp;
+    if (!HugeBmp(bytes)) fromBmp = display::x11::BmpFileToDib(bytes);
     if (!fromBmp.empty()) CheckReadable(fromBmp);
     return 0;
 }
