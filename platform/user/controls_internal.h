@@ -1,6 +1,7 @@
 // The control classes of USER: registering them, the helpers they share
-// (notifying and colouring through the parent, the window text) and the
-// per-window state table each control class keeps.
+// (notifying and colouring through the parent, the window text, painting,
+// the mouse capture they hold) and the per-window state table each control
+// class keeps.
 #pragma once
 #include "windows.h"
 #include <memory>
@@ -57,6 +58,44 @@ HBRUSH DefaultCtlColor(HDC hdc, int type);
 
 // The window text as a std::string.
 std::string WindowText(HWND hwnd);
+
+// WM_GETTEXT's answer: s copied into the caller's buffer `buf` of `cb` bytes,
+// cut to fit and ended by a 0; the number of characters copied (0 without a
+// buffer).
+LRESULT CopyTextOut(const std::string& s, WPARAM cb, LPARAM buf);
+
+// A control's WM_PAINT: BeginPaint for its life, EndPaint when it ends, and the
+// client rectangle. False when there is nothing to paint on.
+class ControlPaint {
+  public:
+    explicit ControlPaint(HWND h);
+    ~ControlPaint();
+    ControlPaint(const ControlPaint&) = delete;
+    ControlPaint& operator=(const ControlPaint&) = delete;
+    explicit operator bool() const { return hdc_ != 0; }
+    HDC hdc() const { return hdc_; }
+    const RECT& client() const { return client_; }
+
+  private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC hdc_ = 0;
+    RECT client_{};
+};
+
+// WM_SETFONT of a control that only keeps its font: kept in `font`, and the
+// control redrawn when lParam asks.
+LRESULT ControlSetFont(HWND h, HFONT& font, WPARAM wParam, LPARAM lParam);
+
+// Whether pt (client coordinates) lies in the control's client area.
+bool InClient(HWND h, POINT pt);
+// Lets go of the mouse a control holds while `tracking` is set, and clears it;
+// false when it held none.
+bool EndTracking(bool& tracking);
+
+// The background and text colour of a line of a list (the list box, the
+// combo box's field): the highlight when selected, else `fg` on what is there.
+void HighlightItem(HDC hdc, const RECT& rc, bool selected, COLORREF fg);
 
 // Per-window state of a control class, kept by handle.
 template <class T> class ControlTable {
