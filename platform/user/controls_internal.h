@@ -83,6 +83,16 @@ class ControlPaint {
     RECT client_{};
 };
 
+// WM_SETFONT of a control that only keeps its font: kept in `font`, and the
+// control redrawn when lParam asks.
+LRESULT ControlSetFont(HWND h, HFONT& font, WPARAM wParam, LPARAM lParam);
+
+// Whether pt (client coordinates) lies in the control's client area.
+bool InClient(HWND h, POINT pt);
+// Lets go of the mouse a control holds while `tracking` is set, and clears it;
+// false when it held none.
+bool EndTracking(bool& tracking);
+
 // The background and text colour of a line of a list (the list box, the
 // combo box's field): the highlight when selected, else `fg` on what is there.
 void HighlightItem(HDC hdc, const RECT& rc, bool selected, COLORREF fg);

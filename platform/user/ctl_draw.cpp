@@ -238,6 +238,25 @@ ControlPaint::~ControlPaint() {
     if (hdc_) EndPaint(hwnd_, &ps_);
 }
 
+LRESULT ControlSetFont(HWND h, HFONT& font, WPARAM wParam, LPARAM lParam) {
+    font = HFONT(wParam);
+    if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+bool InClient(HWND h, POINT pt) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    return PtInRect(&rc, pt);
+}
+
+bool EndTracking(bool& tracking) {
+    if (!tracking) return false;
+    tracking = false;
+    ReleaseCapture();
+    return true;
+}
+
 void HighlightItem(HDC hdc, const RECT& rc, bool selected, COLORREF fg) {
     if (selected) {
         FillSolid(hdc, rc, GetSysColor(COLOR_HIGHLIGHT));
