@@ -1,11 +1,12 @@
 // The control classes of USER: registering them, the helpers they share
-// (notifying and colouring through the parent, the window text) and the
-// per-window state table each control class keeps.
+// (notifying and colouring through the parent, the window text, painting,
+// the mouse capture they hold) and the table through which each control
+// class reaches the state it keeps with its windows.
 #pragma once
+#include "user/window_state.h"
 #include "windows.h"
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace vst::user {
 
@@ -58,35 +59,78 @@ HBRUSH DefaultCtlColor(HDC hdc, int type);
 // The window text as a std::string.
 std::string WindowText(HWND hwnd);
 
-// Per-window state of a control class, kept by handle.
+// WM_GETTEXT's answer: s copied into the caller's buffer `buf` of `cb` bytes,
+// cut to fit and ended by a 0; the number of characters copied (0 without a
+// buffer).
+LRESULT CopyTextOut(const std::string& s, WPARAM cb, LPARAM buf);
+
+// A control's WM_PAINT: BeginPaint for its life, EndPaint when it ends, and the
+// client rectangle. False when there is nothing to paint on.
+class ControlPaint {
+  public:
+    explicit ControlPaint(HWND h);
+    ~ControlPaint();
+    ControlPaint(const ControlPaint&) = delete;
+    ControlPaint& operator=(const ControlPaint&) = delete;
+    explicit operator bool() const { return hdc_ != 0; }
+    HDC hdc() const { return hdc_; }
+    const RECT& client() const { return client_; }
+
+  private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC hdc_ = 0;
+    RECT client_{};
+};
+
+// WM_SETFONT of a control that only keeps its font: kept in `font`, and the
+// control redrawn when lParam asks.
+LRESULT ControlSetFont(HWND h, HFONT& font, WPARAM wParam, LPARAM lParam);
+
+// Whether pt (client coordinates) lies in the control's client area.
+bool InClient(HWND h, POINT pt);
+// Lets go of the mouse a control holds while `tracking` is set, and clears it;
+// false when it held none.
+bool EndTracking(bool& tracking);
+
+// The background and text colour of a line of a list (the list box, the
+// combo box's field): the highlight when selected, else `fg` on what is there.
+void HighlightItem(HDC hdc, const RECT& rc, bool selected, COLORREF fg);
+
+// Per-window state of a control class, kept in the control slot of the
+// window (window_state.h) and released with it.
 template <class T> class ControlTable {
+    struct Held : WindowState {
+        static constexpr WindowSlot kSlot = WindowSlot::Control;
+        T state;
+    };
+
   public:
     T* get(HWND h) {
-        auto it = map_.find(h);
-        return it == map_.end() ? nullptr : it->second.get();
+        Held* held = StateOf<Held>(h);
+        return held ? &held->state : nullptr;
     }
+    // Fresh state for the window; nullptr for a handle that is no window.
     T* make(HWND h) {
-        auto& p = map_[h];
-        p = std::make_unique<T>();
-        return p.get();
+        Held* held = MakeState<Held>(h);
+        return held ? &held->state : nullptr;
     }
-    void erase(HWND h) { map_.erase(h); }
+    void erase(HWND h) {
+        if (get(h)) DropState<Held>(h);
+    }
     // The state a message to `h` works on, made (and given to `init`) on the
-    // first message; nullptr only for WM_NCDESTROY of a window that never had
-    // any (nothing to free).
+    // first message; nullptr for WM_NCDESTROY of a window that never had any
+    // (nothing to free) and for a handle that is no window.
     template <class Init> T* forMessage(HWND h, UINT msg, Init init) {
         if (T* t = get(h)) return t;
         if (msg == WM_NCDESTROY) return nullptr;
         T* t = make(h);
-        init(*t);
+        if (t) init(*t);
         return t;
     }
     T* forMessage(HWND h, UINT msg) {
         return forMessage(h, msg, [](T&) {});
     }
-
-  private:
-    std::unordered_map<HWND, std::unique_ptr<T>> map_;
 };
 
 } // namespace vst::user

@@ -104,12 +104,24 @@ void Drop(HWND h, Combo* c) {
     InvalidateRect(h, nullptr, TRUE);
 }
 
+// Opens the list when it is up, closes it when it is down.
+void ToggleDrop(HWND h, Combo* c) {
+    if (c->dropped)
+        CloseUp(h, c);
+    else
+        Drop(h, c);
+}
+
+// What the field shows: the edit field's text, or the list's selection.
+std::string FieldText(Combo* c) {
+    return c->edit ? WindowText(c->edit) : SelectedText(c);
+}
+
 void Paint(HWND h, Combo* c) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(h, &rc);
+    ControlPaint paint(h);
+    if (!paint) return;
+    HDC hdc = paint.hdc();
+    RECT rc = paint.client();
     HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_EDIT);
     COLORREF fg = IsWindowEnabled(h) ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
     FillRect(hdc, &rc, bk);
@@ -131,39 +143,25 @@ void Paint(HWND h, Combo* c) {
         std::string s = SelectedText(c);
         FontScope fs(hdc, c->font);
         SetBkMode(hdc, TRANSPARENT);
-        if (c->focus && !c->dropped) {
-            FillSolid(hdc, field, GetSysColor(COLOR_HIGHLIGHT));
-            SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        } else {
-            SetTextColor(hdc, fg);
-        }
+        HighlightItem(hdc, field, c->focus && !c->dropped, fg);
         RECT tr = field;
         tr.left += 1;
         DrawText(hdc, s.c_str(), int(s.size()), &tr,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (c->focus) DrawFocusDots(hdc, field);
     }
-    EndPaint(h, &ps);
 }
 
 LRESULT Keys(HWND h, Combo* c, UINT msg, WPARAM vk, LPARAM lParam) {
     if (msg == WM_SYSKEYDOWN) {
         if (vk == VK_DOWN || vk == VK_UP) {
-            if (c->dropped)
-                CloseUp(h, c);
-            else
-                Drop(h, c);
+            ToggleDrop(h, c);
             return 0;
         }
         return DefWindowProc(h, msg, vk, lParam);
     }
     switch (vk) {
-    case VK_F4:
-        if (c->dropped)
-            CloseUp(h, c);
-        else
-            Drop(h, c);
-        return 0;
+    case VK_F4: ToggleDrop(h, c); return 0;
     case VK_RETURN:
     case VK_ESCAPE: CloseUp(h, c); return 0;
     case VK_UP:
@@ -179,200 +177,234 @@ LRESULT Keys(HWND h, Combo* c, UINT msg, WPARAM vk, LPARAM lParam) {
     }
 }
 
+// ---- One routine per message -------------------------------------------------------
+
+LRESULT ComboCreate(HWND h, Combo* c, const CREATESTRUCT* cs) {
+    DWORD style = DWORD(GetWindowLong(h, GWL_STYLE));
+    // The scroll bar belongs to the list, not the field.
+    SetWindowLong(h, GWL_STYLE, LONG(style & ~(WS_VSCROLL | WS_HSCROLL)));
+    c->dropH = cs->cy;
+    c->fieldH = FontMetrics(0).tmHeight + 6;
+    HINSTANCE inst = HINSTANCE(GetWindowWord(h, GWW_HINSTANCE));
+    DWORD ls = WS_POPUP | WS_BORDER | LBS_NOTIFY | WS_VSCROLL;
+    if (style & CBS_SORT) ls |= LBS_SORT;
+    HWND owner = TopLevelOf(GetParent(h));
+    c->list = CreateWindowEx(0, "listbox", "", ls, 0, 0, cs->cx, std::max(c->dropH - c->fieldH, 16),
+                             owner, 0, inst, nullptr);
+    if (!c->list) return -1;
+    SendMessage(c->list, VST_LB_SETCOMBO, WPARAM(h), 0);
+    if (Kind(h) != CBS_DROPDOWNLIST) {
+        c->edit = CreateWindow("edit", cs->lpszName ? cs->lpszName : "",
+                               WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 1, 1, h,
+                               HMENU(kEditId), inst, nullptr);
+        if (c->edit) SendMessage(c->edit, VST_EM_SETCOMBO, WPARAM(h), 0);
+    }
+    SetWindowPos(h, 0, 0, 0, cs->cx, c->fieldH,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if ((c = Table().get(h))) LayoutEdit(h, c);
+    return 0;
+}
+
+LRESULT ComboDestroy(Combo* c) {
+    if (c->list && IsWindow(c->list)) {
+        if (GetCapture() == c->list) ReleaseCapture();
+        HWND list = c->list;
+        c->list = 0;
+        DestroyWindow(list);
+    }
+    return 0;
+}
+
+LRESULT ComboSetFont(HWND h, Combo* c, WPARAM wParam, LPARAM lParam) {
+    c->font = HFONT(wParam);
+    if (c->list) SendMessage(c->list, WM_SETFONT, wParam, 0);
+    if (c->edit) SendMessage(c->edit, WM_SETFONT, wParam, 0);
+    int fh = FontMetrics(c->font).tmHeight + 6;
+    if (fh != c->fieldH) {
+        c->fieldH = fh;
+        RECT rc;
+        GetWindowRect(h, &rc);
+        SetWindowPos(h, 0, 0, 0, rc.right - rc.left, fh,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT ComboEnable(HWND h, Combo* c, WPARAM enable) {
+    if (c->edit) EnableWindow(c->edit, enable);
+    InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT ComboSetText(HWND h, Combo* c, LPARAM lParam) {
+    const char* s = reinterpret_cast<const char*>(lParam);
+    if (c->edit) {
+        SetWindowText(c->edit, s ? s : "");
+        SyncTitle(h, s ? s : "");
+        return TRUE;
+    }
+    int i = s ? int(SendMessage(c->list, LB_FINDSTRING, WPARAM(-1), lParam)) : -1;
+    if (i < 0) return CB_ERR;
+    SendMessage(c->list, LB_SETCURSEL, WPARAM(i), 0);
+    UpdateField(h, c);
+    return TRUE;
+}
+
+LRESULT ComboSetFocus(HWND h, Combo* c) {
+    if (c->edit) {
+        SetFocus(c->edit);
+        return 0;
+    }
+    c->focus = true;
+    InvalidateRect(h, nullptr, TRUE);
+    ControlFocusChanged(h, true);
+    NotifyParent(h, CBN_SETFOCUS);
+    return 0;
+}
+
+LRESULT ComboKillFocus(HWND h, Combo* c) {
+    CloseUp(h, c);
+    c->focus = false;
+    InvalidateRect(h, nullptr, TRUE);
+    NotifyParent(h, CBN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT ComboPress(HWND h, Combo* c, LPARAM lParam) {
+    HWND target = c->edit ? c->edit : h;
+    if (GetFocus() != target) SetFocus(target);
+    if (!(c = Table().get(h))) return 0;
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    RECT rc;
+    GetClientRect(h, &rc);
+    if (!c->edit || pt.x >= rc.right - ButtonWidth()) ToggleDrop(h, c);
+    return 0;
+}
+
+LRESULT ComboChar(Combo* c, WPARAM wParam, LPARAM lParam) {
+    if (!c->edit) SendMessage(c->list, WM_CHAR, wParam, lParam);
+    return 0;
+}
+
+// The list's and the edit field's notifications.
+LRESULT ComboCommand(HWND h, Combo* c, LPARAM lParam) {
+    if (HWND(LOWORD(lParam)) == c->list) {
+        if (HIWORD(lParam) == LBN_SELCHANGE) {
+            UpdateField(h, c);
+            NotifyParent(h, CBN_SELCHANGE);
+        }
+    } else if (c->edit && HWND(LOWORD(lParam)) == c->edit) {
+        if (HIWORD(lParam) == EN_CHANGE) {
+            SyncTitle(h, WindowText(c->edit));
+            NotifyParent(h, CBN_EDITCHANGE);
+        } else if (HIWORD(lParam) == EN_SETFOCUS) {
+            c->focus = true;
+            NotifyParent(h, CBN_SETFOCUS);
+        } else if (HIWORD(lParam) == EN_KILLFOCUS) {
+            CloseUp(h, c);
+            c->focus = false;
+            NotifyParent(h, CBN_KILLFOCUS);
+        }
+    }
+    return 0;
+}
+
+// The dropped list is done: closed, and `chosen` when an item was clicked.
+LRESULT ComboListDone(HWND h, Combo* c, bool chosen) {
+    CloseUp(h, c);
+    if (chosen && (c = Table().get(h))) UpdateField(h, c);
+    return 0;
+}
+
+LRESULT ComboDeleteString(HWND h, Combo* c, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = SendMessage(c->list, LB_DELETESTRING, wParam, lParam);
+    InvalidateRect(h, nullptr, TRUE);
+    return r;
+}
+
+LRESULT ComboResetContent(HWND h, Combo* c) {
+    SendMessage(c->list, LB_RESETCONTENT, 0, 0);
+    if (c->edit) SetWindowText(c->edit, "");
+    SyncTitle(h, "");
+    InvalidateRect(h, nullptr, TRUE);
+    return CB_OKAY;
+}
+
+LRESULT ComboSetCurSel(HWND h, Combo* c, WPARAM wParam) {
+    LRESULT r = SendMessage(c->list, LB_SETCURSEL, wParam, 0);
+    UpdateField(h, c);
+    return r;
+}
+
+LRESULT ComboSelectString(HWND h, Combo* c, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = SendMessage(c->list, LB_SELECTSTRING, wParam, lParam);
+    if (r >= 0) UpdateField(h, c);
+    return r;
+}
+
+LRESULT ComboShowDropDown(HWND h, Combo* c, bool show) {
+    if (show)
+        Drop(h, c);
+    else
+        CloseUp(h, c);
+    return TRUE;
+}
+
+// The edit field's messages, CB_ERR without one.
+LRESULT ToEdit(Combo* c, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return c->edit ? SendMessage(c->edit, msg, wParam, lParam) : CB_ERR;
+}
+
 } // namespace
 
 LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     Combo* c = Table().forMessage(h, msg);
     if (!c) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        DWORD style = DWORD(GetWindowLong(h, GWL_STYLE));
-        // The scroll bar belongs to the list, not the field.
-        SetWindowLong(h, GWL_STYLE, LONG(style & ~(WS_VSCROLL | WS_HSCROLL)));
-        c->dropH = cs->cy;
-        c->fieldH = FontMetrics(0).tmHeight + 6;
-        HINSTANCE inst = HINSTANCE(GetWindowWord(h, GWW_HINSTANCE));
-        DWORD ls = WS_POPUP | WS_BORDER | LBS_NOTIFY | WS_VSCROLL;
-        if (style & CBS_SORT) ls |= LBS_SORT;
-        HWND owner = TopLevelOf(GetParent(h));
-        c->list = CreateWindowEx(0, "listbox", "", ls, 0, 0, cs->cx,
-                                 std::max(c->dropH - c->fieldH, 16), owner, 0, inst, nullptr);
-        if (!c->list) return -1;
-        SendMessage(c->list, VST_LB_SETCOMBO, WPARAM(h), 0);
-        if (Kind(h) != CBS_DROPDOWNLIST) {
-            c->edit = CreateWindow("edit", cs->lpszName ? cs->lpszName : "",
-                                   WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 1, 1, h,
-                                   HMENU(kEditId), inst, nullptr);
-            if (c->edit) SendMessage(c->edit, VST_EM_SETCOMBO, WPARAM(h), 0);
-        }
-        SetWindowPos(h, 0, 0, 0, cs->cx, c->fieldH,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-        if ((c = Table().get(h))) LayoutEdit(h, c);
-        return 0;
-    }
-    case WM_DESTROY:
-        if (c->list && IsWindow(c->list)) {
-            if (GetCapture() == c->list) ReleaseCapture();
-            HWND list = c->list;
-            c->list = 0;
-            DestroyWindow(list);
-        }
-        return 0;
+    case WM_CREATE: return ComboCreate(h, c, reinterpret_cast<CREATESTRUCT*>(lParam));
+    case WM_DESTROY: return ComboDestroy(c);
     case WM_SIZE: LayoutEdit(h, c); return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTMESSAGE : 0);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, c); return 0;
-    case WM_SETFONT:
-        c->font = HFONT(wParam);
-        if (c->list) SendMessage(c->list, WM_SETFONT, wParam, 0);
-        if (c->edit) SendMessage(c->edit, WM_SETFONT, wParam, 0);
-        {
-            int fh = FontMetrics(c->font).tmHeight + 6;
-            if (fh != c->fieldH) {
-                c->fieldH = fh;
-                RECT rc;
-                GetWindowRect(h, &rc);
-                SetWindowPos(h, 0, 0, 0, rc.right - rc.left, fh,
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-        }
-        if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case WM_SETFONT: return ComboSetFont(h, c, wParam, lParam);
     case WM_GETFONT: return LRESULT(c->font);
-    case WM_ENABLE:
-        if (c->edit) EnableWindow(c->edit, wParam);
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_SETTEXT: {
-        const char* s = reinterpret_cast<const char*>(lParam);
-        if (c->edit) {
-            SetWindowText(c->edit, s ? s : "");
-            SyncTitle(h, s ? s : "");
-            return TRUE;
-        }
-        int i = s ? int(SendMessage(c->list, LB_FINDSTRING, WPARAM(-1), lParam)) : -1;
-        if (i < 0) return CB_ERR;
-        SendMessage(c->list, LB_SETCURSEL, WPARAM(i), 0);
-        UpdateField(h, c);
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        std::string s = c->edit ? WindowText(c->edit) : SelectedText(c);
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || !wParam) return 0;
-        size_t n = std::min(s.size(), size_t(wParam) - 1);
-        std::memcpy(buf, s.data(), n);
-        buf[n] = 0;
-        return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH: return LRESULT((c->edit ? WindowText(c->edit) : SelectedText(c)).size());
-    case WM_SETFOCUS:
-        if (c->edit) {
-            SetFocus(c->edit);
-            return 0;
-        }
-        c->focus = true;
-        InvalidateRect(h, nullptr, TRUE);
-        ControlFocusChanged(h, true);
-        NotifyParent(h, CBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        CloseUp(h, c);
-        c->focus = false;
-        InvalidateRect(h, nullptr, TRUE);
-        NotifyParent(h, CBN_KILLFOCUS);
-        return 0;
+    case WM_ENABLE: return ComboEnable(h, c, wParam);
+    case WM_SETTEXT: return ComboSetText(h, c, lParam);
+    case WM_GETTEXT: return CopyTextOut(FieldText(c), wParam, lParam);
+    case WM_GETTEXTLENGTH: return LRESULT(FieldText(c).size());
+    case WM_SETFOCUS: return ComboSetFocus(h, c);
+    case WM_KILLFOCUS: return ComboKillFocus(h, c);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        HWND target = c->edit ? c->edit : h;
-        if (GetFocus() != target) SetFocus(target);
-        if (!(c = Table().get(h))) return 0;
-        POINT pt = MakePointFromLong(DWORD(lParam));
-        RECT rc;
-        GetClientRect(h, &rc);
-        if (!c->edit || pt.x >= rc.right - ButtonWidth()) {
-            if (c->dropped)
-                CloseUp(h, c);
-            else
-                Drop(h, c);
-        }
-        return 0;
-    }
+    case WM_LBUTTONDBLCLK: return ComboPress(h, c, lParam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: return Keys(h, c, msg, wParam, lParam);
-    case WM_CHAR:
-        if (!c->edit) SendMessage(c->list, WM_CHAR, wParam, lParam);
-        return 0;
-    case WM_COMMAND:
-        if (HWND(LOWORD(lParam)) == c->list) {
-            if (HIWORD(lParam) == LBN_SELCHANGE) {
-                UpdateField(h, c);
-                NotifyParent(h, CBN_SELCHANGE);
-            }
-        } else if (c->edit && HWND(LOWORD(lParam)) == c->edit) {
-            if (HIWORD(lParam) == EN_CHANGE) {
-                SyncTitle(h, WindowText(c->edit));
-                NotifyParent(h, CBN_EDITCHANGE);
-            } else if (HIWORD(lParam) == EN_SETFOCUS) {
-                c->focus = true;
-                NotifyParent(h, CBN_SETFOCUS);
-            } else if (HIWORD(lParam) == EN_KILLFOCUS) {
-                CloseUp(h, c);
-                c->focus = false;
-                NotifyParent(h, CBN_KILLFOCUS);
-            }
-        }
-        return 0;
-    case VST_CB_LISTDONE: {
-        bool chosen = wParam != 0;
-        CloseUp(h, c);
-        if (chosen && (c = Table().get(h))) UpdateField(h, c);
-        return 0;
-    }
+    case WM_CHAR: return ComboChar(c, wParam, lParam);
+    case WM_COMMAND: return ComboCommand(h, c, lParam);
+    case VST_CB_LISTDONE: return ComboListDone(h, c, wParam != 0);
     // The list's messages.
     case CB_ADDSTRING: return SendMessage(c->list, LB_ADDSTRING, wParam, lParam);
     case CB_INSERTSTRING: return SendMessage(c->list, LB_INSERTSTRING, wParam, lParam);
-    case CB_DELETESTRING: {
-        LRESULT r = SendMessage(c->list, LB_DELETESTRING, wParam, lParam);
-        InvalidateRect(h, nullptr, TRUE);
-        return r;
-    }
-    case CB_RESETCONTENT:
-        SendMessage(c->list, LB_RESETCONTENT, 0, 0);
-        if (c->edit) SetWindowText(c->edit, "");
-        SyncTitle(h, "");
-        InvalidateRect(h, nullptr, TRUE);
-        return CB_OKAY;
+    case CB_DELETESTRING: return ComboDeleteString(h, c, wParam, lParam);
+    case CB_RESETCONTENT: return ComboResetContent(h, c);
     case CB_GETCOUNT: return SendMessage(c->list, LB_GETCOUNT, 0, 0);
     case CB_GETCURSEL: return SendMessage(c->list, LB_GETCURSEL, 0, 0);
-    case CB_SETCURSEL: {
-        LRESULT r = SendMessage(c->list, LB_SETCURSEL, wParam, 0);
-        UpdateField(h, c);
-        return r;
-    }
+    case CB_SETCURSEL: return ComboSetCurSel(h, c, wParam);
     case CB_GETLBTEXT: return SendMessage(c->list, LB_GETTEXT, wParam, lParam);
     case CB_GETLBTEXTLEN: return SendMessage(c->list, LB_GETTEXTLEN, wParam, lParam);
     case CB_FINDSTRING: return SendMessage(c->list, LB_FINDSTRING, wParam, lParam);
-    case CB_SELECTSTRING: {
-        LRESULT r = SendMessage(c->list, LB_SELECTSTRING, wParam, lParam);
-        if (r >= 0) UpdateField(h, c);
-        return r;
-    }
+    case CB_SELECTSTRING: return ComboSelectString(h, c, wParam, lParam);
     case CB_GETITEMDATA: return SendMessage(c->list, LB_GETITEMDATA, wParam, lParam);
     case CB_SETITEMDATA: return SendMessage(c->list, LB_SETITEMDATA, wParam, lParam);
     case CB_DIR:
         return ListDirectory(c->list, wParam, reinterpret_cast<const char*>(lParam), false);
-    case CB_SHOWDROPDOWN:
-        if (wParam)
-            Drop(h, c);
-        else
-            CloseUp(h, c);
-        return TRUE;
-    case CB_LIMITTEXT: return c->edit ? SendMessage(c->edit, EM_LIMITTEXT, wParam, 0) : CB_ERR;
-    case CB_GETEDITSEL: return c->edit ? SendMessage(c->edit, EM_GETSEL, 0, 0) : CB_ERR;
-    case CB_SETEDITSEL: return c->edit ? SendMessage(c->edit, EM_SETSEL, 0, lParam) : CB_ERR;
+    case CB_SHOWDROPDOWN: return ComboShowDropDown(h, c, wParam != 0);
+    // The edit field's messages.
+    case CB_LIMITTEXT: return ToEdit(c, EM_LIMITTEXT, wParam, 0);
+    case CB_GETEDITSEL: return ToEdit(c, EM_GETSEL, 0, 0);
+    case CB_SETEDITSEL: return ToEdit(c, EM_SETSEL, 0, lParam);
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }

@@ -5,6 +5,7 @@
 #include "user/draw31.h"
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace vst::user {
 
@@ -217,6 +218,52 @@ std::string WindowText(HWND hwnd) {
     int got = GetWindowText(hwnd, s.data(), n + 1);
     s.resize(size_t(got > 0 ? got : 0));
     return s;
+}
+
+LRESULT CopyTextOut(const std::string& s, WPARAM cb, LPARAM buf) {
+    char* out = reinterpret_cast<char*>(buf);
+    if (!out || !cb) return 0;
+    size_t n = std::min(s.size(), size_t(cb) - 1);
+    std::memcpy(out, s.data(), n);
+    out[n] = 0;
+    return LRESULT(n);
+}
+
+ControlPaint::ControlPaint(HWND h) : hwnd_(h) {
+    hdc_ = BeginPaint(h, &ps_);
+    if (hdc_) GetClientRect(h, &client_);
+}
+
+ControlPaint::~ControlPaint() {
+    if (hdc_) EndPaint(hwnd_, &ps_);
+}
+
+LRESULT ControlSetFont(HWND h, HFONT& font, WPARAM wParam, LPARAM lParam) {
+    font = HFONT(wParam);
+    if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+bool InClient(HWND h, POINT pt) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    return PtInRect(&rc, pt);
+}
+
+bool EndTracking(bool& tracking) {
+    if (!tracking) return false;
+    tracking = false;
+    ReleaseCapture();
+    return true;
+}
+
+void HighlightItem(HDC hdc, const RECT& rc, bool selected, COLORREF fg) {
+    if (selected) {
+        FillSolid(hdc, rc, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    } else {
+        SetTextColor(hdc, fg);
+    }
 }
 
 } // namespace vst::user

@@ -292,11 +292,10 @@ void Char(HWND h, Edit* e, unsigned ch) {
 }
 
 void Paint(HWND h, Edit* e) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(h, &rc);
+    ControlPaint paint(h);
+    if (!paint) return;
+    HDC hdc = paint.hdc();
+    RECT rc = paint.client();
     HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_EDIT);
     FillRect(hdc, &rc, bk);
     {
@@ -331,7 +330,6 @@ void Paint(HWND h, Edit* e) {
             if (xc >= rc.left && xc < rc.right) FillSolid(hdc, xc, y, 1, tm.tmHeight, RGB(0, 0, 0));
         }
     }
-    EndPaint(h, &ps);
 }
 
 void SetText(HWND h, Edit* e, const char* s) {
@@ -346,146 +344,166 @@ void SetText(HWND h, Edit* e, const char* s) {
     if (Table().get(h)) NotifyParent(h, EN_CHANGE);
 }
 
+// ---- One routine per message -------------------------------------------------------
+
+LRESULT EditCreate(HWND h, Edit* e, const CREATESTRUCT* cs) {
+    e->text = Filter(h, cs && cs->lpszName ? cs->lpszName : "");
+    return 0;
+}
+
+LRESULT EditDlgCode(const Edit* e) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    // While its combo box's list is down, Enter and Esc close the list.
+    if (e->combo) code |= SendMessage(e->combo, WM_GETDLGCODE, 0, 0) & DLGC_WANTMESSAGE;
+    return code;
+}
+
+// The keys that work the combo box's list go to the combo box.
+LRESULT EditKeyDown(HWND h, Edit* e, WPARAM vk, LPARAM lParam) {
+    if (e->combo && (vk == VK_UP || vk == VK_DOWN || vk == VK_F4 || vk == VK_PRIOR ||
+                     vk == VK_NEXT || vk == VK_RETURN || vk == VK_ESCAPE))
+        return SendMessage(e->combo, WM_KEYDOWN, vk, lParam);
+    KeyDown(h, e, vk);
+    return 0;
+}
+
+// Alt+Down and Alt+Up open and close the combo box's list.
+LRESULT EditSysKeyDown(HWND h, Edit* e, WPARAM vk, LPARAM lParam) {
+    if (e->combo && (vk == VK_DOWN || vk == VK_UP))
+        return SendMessage(e->combo, WM_SYSKEYDOWN, vk, lParam);
+    return DefWindowProc(h, WM_SYSKEYDOWN, vk, lParam);
+}
+
+LRESULT EditPress(HWND h, Edit* e, WPARAM keys, LPARAM lParam) {
+    if (GetFocus() != h) SetFocus(h);
+    if (!(e = Table().get(h))) return 0;
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    MoveCaret(h, e, IndexAt(h, e, pt.x), (keys & MK_SHIFT) != 0);
+    e->selecting = true;
+    SetCapture(h);
+    return 0;
+}
+
+LRESULT EditDrag(HWND h, Edit* e, LPARAM lParam) {
+    if (e->selecting) {
+        POINT pt = MakePointFromLong(DWORD(lParam));
+        MoveCaret(h, e, IndexAt(h, e, pt.x), true);
+    }
+    return 0;
+}
+
+// A double click selects the word under the pointer.
+LRESULT EditSelectWord(HWND h, Edit* e, LPARAM lParam) {
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    int i = IndexAt(h, e, pt.x);
+    int a = i, b = i, n = int(e->text.size());
+    while (a > 0 && e->text[size_t(a - 1)] != ' ')
+        --a;
+    while (b < n && e->text[size_t(b)] != ' ')
+        ++b;
+    e->anchor = a;
+    e->caret = b;
+    ScrollToCaret(h, e);
+    InvalidateRect(h, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT EditSetFocus(HWND h, Edit* e) {
+    e->focus = true;
+    InvalidateRect(h, nullptr, TRUE);
+    ControlFocusChanged(h, true);
+    if (Table().get(h)) NotifyParent(h, EN_SETFOCUS);
+    return 0;
+}
+
+LRESULT EditKillFocus(HWND h, Edit* e) {
+    e->focus = false;
+    EndTracking(e->selecting);
+    InvalidateRect(h, nullptr, TRUE);
+    NotifyParent(h, EN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT EditSetSel(HWND h, Edit* e, WPARAM noScroll, LPARAM lParam) {
+    int n = int(e->text.size());
+    int a = int16_t(LOWORD(lParam)), b = int16_t(HIWORD(lParam));
+    if (a < 0) {
+        e->anchor = e->caret;
+    } else {
+        if (b < 0 || b > n) b = n;
+        if (a > n) a = n;
+        e->anchor = a;
+        e->caret = b;
+    }
+    if (!noScroll) ScrollToCaret(h, e);
+    InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT EditReplaceSel(HWND h, Edit* e, LPARAM lParam) {
+    const char* s = reinterpret_cast<const char*>(lParam);
+    Replace(h, e, s ? s : "", false);
+    if ((e = Table().get(h))) e->modified = true;
+    return 0;
+}
+
+LRESULT EditGetRect(HWND h, LPARAM lParam) {
+    RECT* r = reinterpret_cast<RECT*>(lParam);
+    if (r) {
+        GetClientRect(h, r);
+        InflateRect(r, -kMargin, 0);
+    }
+    return 0;
+}
+
+LRESULT EditCut(HWND h, Edit* e) {
+    CopySelection(h, e);
+    if (!(StyleOf(h) & ES_READONLY)) Replace(h, e, "", true);
+    return 0;
+}
+
+LRESULT EditClear(HWND h, Edit* e) {
+    if (!(StyleOf(h) & ES_READONLY)) Replace(h, e, "", true);
+    return 0;
+}
+
 } // namespace
 
 LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     Edit* e = Table().forMessage(h, msg);
     if (!e) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        e->text = Filter(h, cs && cs->lpszName ? cs->lpszName : "");
-        return 0;
-    }
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        // While its combo box's list is down, Enter and Esc close the list.
-        if (e->combo) code |= SendMessage(e->combo, WM_GETDLGCODE, 0, 0) & DLGC_WANTMESSAGE;
-        return code;
-    }
+    case WM_CREATE: return EditCreate(h, e, reinterpret_cast<CREATESTRUCT*>(lParam));
+    case WM_GETDLGCODE: return EditDlgCode(e);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, e); return 0;
-    case WM_SETFONT:
-        e->font = HFONT(wParam);
-        if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case WM_SETFONT: return ControlSetFont(h, e->font, wParam, lParam);
     case WM_GETFONT: return LRESULT(e->font);
     case WM_SETTEXT: SetText(h, e, reinterpret_cast<const char*>(lParam)); return TRUE;
-    case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || !wParam) return 0;
-        size_t n = std::min(e->text.size(), size_t(wParam) - 1);
-        std::memcpy(buf, e->text.data(), n);
-        buf[n] = 0;
-        return LRESULT(n);
-    }
+    case WM_GETTEXT: return CopyTextOut(e->text, wParam, lParam);
     case WM_GETTEXTLENGTH: return LRESULT(e->text.size());
     case WM_CHAR: Char(h, e, wParam); return 0;
-    case WM_KEYDOWN:
-        if (e->combo &&
-            (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_F4 || wParam == VK_PRIOR ||
-             wParam == VK_NEXT || wParam == VK_RETURN || wParam == VK_ESCAPE))
-            return SendMessage(e->combo, msg, wParam, lParam);
-        KeyDown(h, e, wParam);
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (e->combo && (wParam == VK_DOWN || wParam == VK_UP))
-            return SendMessage(e->combo, msg, wParam, lParam);
-        return DefWindowProc(h, msg, wParam, lParam);
-    case WM_LBUTTONDOWN: {
-        if (GetFocus() != h) SetFocus(h);
-        if (!(e = Table().get(h))) return 0;
-        POINT pt = MakePointFromLong(DWORD(lParam));
-        MoveCaret(h, e, IndexAt(h, e, pt.x), (wParam & MK_SHIFT) != 0);
-        e->selecting = true;
-        SetCapture(h);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (e->selecting) {
-            POINT pt = MakePointFromLong(DWORD(lParam));
-            MoveCaret(h, e, IndexAt(h, e, pt.x), true);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (e->selecting) {
-            e->selecting = false;
-            ReleaseCapture();
-        }
-        return 0;
-    case WM_LBUTTONDBLCLK: {
-        POINT pt = MakePointFromLong(DWORD(lParam));
-        int i = IndexAt(h, e, pt.x);
-        int a = i, b = i, n = int(e->text.size());
-        while (a > 0 && e->text[size_t(a - 1)] != ' ')
-            --a;
-        while (b < n && e->text[size_t(b)] != ' ')
-            ++b;
-        e->anchor = a;
-        e->caret = b;
-        ScrollToCaret(h, e);
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    }
-    case WM_SETFOCUS:
-        e->focus = true;
-        InvalidateRect(h, nullptr, TRUE);
-        ControlFocusChanged(h, true);
-        if (Table().get(h)) NotifyParent(h, EN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        e->focus = false;
-        if (e->selecting) {
-            e->selecting = false;
-            ReleaseCapture();
-        }
-        InvalidateRect(h, nullptr, TRUE);
-        NotifyParent(h, EN_KILLFOCUS);
-        return 0;
+    case WM_KEYDOWN: return EditKeyDown(h, e, wParam, lParam);
+    case WM_SYSKEYDOWN: return EditSysKeyDown(h, e, wParam, lParam);
+    case WM_LBUTTONDOWN: return EditPress(h, e, wParam, lParam);
+    case WM_MOUSEMOVE: return EditDrag(h, e, lParam);
+    case WM_LBUTTONUP: EndTracking(e->selecting); return 0;
+    case WM_LBUTTONDBLCLK: return EditSelectWord(h, e, lParam);
+    case WM_SETFOCUS: return EditSetFocus(h, e);
+    case WM_KILLFOCUS: return EditKillFocus(h, e);
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case EM_GETSEL: return MAKELRESULT(SelMin(e), SelMax(e));
-    case EM_SETSEL: {
-        int n = int(e->text.size());
-        int a = int16_t(LOWORD(lParam)), b = int16_t(HIWORD(lParam));
-        if (a < 0) {
-            e->anchor = e->caret;
-        } else {
-            if (b < 0 || b > n) b = n;
-            if (a > n) a = n;
-            e->anchor = a;
-            e->caret = b;
-        }
-        if (!wParam) ScrollToCaret(h, e);
-        InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-    }
-    case EM_REPLACESEL: {
-        const char* s = reinterpret_cast<const char*>(lParam);
-        Replace(h, e, s ? s : "", false);
-        if ((e = Table().get(h))) e->modified = true;
-        return 0;
-    }
+    case EM_SETSEL: return EditSetSel(h, e, wParam, lParam);
+    case EM_REPLACESEL: return EditReplaceSel(h, e, lParam);
     case EM_LIMITTEXT: e->limit = wParam ? int(wParam) : 65535; return 0;
     case EM_GETMODIFY: return e->modified ? TRUE : FALSE;
     case EM_SETMODIFY: e->modified = wParam != 0; return 0;
     case EM_GETLINECOUNT: return 1;
-    case EM_GETRECT: {
-        RECT* r = reinterpret_cast<RECT*>(lParam);
-        if (r) {
-            GetClientRect(h, r);
-            InflateRect(r, -kMargin, 0);
-        }
-        return 0;
-    }
-    case WM_CUT:
-        CopySelection(h, e);
-        if (!(StyleOf(h) & ES_READONLY)) Replace(h, e, "", true);
-        return 0;
+    case EM_GETRECT: return EditGetRect(h, lParam);
+    case WM_CUT: return EditCut(h, e);
     case WM_COPY: CopySelection(h, e); return 0;
     case WM_PASTE: Paste(h, e); return 0;
-    case WM_CLEAR:
-        if (!(StyleOf(h) & ES_READONLY)) Replace(h, e, "", true);
-        return 0;
+    case WM_CLEAR: return EditClear(h, e);
     case VST_EM_SETCOMBO: e->combo = HWND(wParam); return 0;
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);

@@ -6,12 +6,10 @@
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
 #include "user/clipboard_internal.h"
-#include "user/mdi_internal.h"
 #include "user/menu_internal.h"
 #include "user/user_hooks.h"
 #include <cctype>
 #include <cstring>
-#include <map>
 
 namespace vst::user {
 
@@ -22,11 +20,6 @@ constexpr UINT kKeptBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_
 
 HandleSpace& Handles() {
     return HandleSpace::Get();
-}
-
-std::map<HWND, HMENU>& SystemMenus() {
-    static std::map<HWND, HMENU> menus;
-    return menus;
 }
 
 HMENU NewMenu(bool popup) {
@@ -135,9 +128,8 @@ void DestroyMenuTree(HMENU h, int depth) {
     for (const MenuItem& it : m->items)
         if (it.flags & MF_POPUP) subs.push_back(it.popup);
     if (m->system) {
-        auto& map = SystemMenus();
-        auto found = map.find(m->systemOf);
-        if (found != map.end() && found->second == h) map.erase(found);
+        WindowMenus* of = StateOf<WindowMenus>(m->systemOf);
+        if (of && of->systemMenu == h) of->systemMenu = 0;
     }
     Handles().remove(HandleKind::Menu, h, "DestroyMenu");
     for (HMENU s : subs)
@@ -145,6 +137,10 @@ void DestroyMenuTree(HMENU h, int depth) {
 }
 
 } // namespace
+
+WindowMenus::~WindowMenus() {
+    if (systemMenu) DestroyMenuTree(systemMenu, 0);
+}
 
 Menu* FindMenu(HMENU h, const char* who) {
     return Handles().get<Menu>(HandleKind::Menu, h, who);
@@ -270,21 +266,23 @@ HMENU GetSubMenu(HMENU menu, int pos) {
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     if (!IsWindow(hwnd)) return 0;
-    auto& map = SystemMenus();
-    auto found = map.find(hwnd);
+    WindowMenus* st = StateOf<WindowMenus>(hwnd);
+    HMENU have = st ? st->systemMenu : HMENU(0);
     if (revert) {
-        if (found != map.end()) {
-            HMENU old = found->second;
-            map.erase(found);
-            DestroyMenu(old);
+        if (have) {
+            st->systemMenu = 0;
+            DestroyMenu(have);
         }
         return 0;
     }
-    if (found != map.end()) return found->second;
+    if (have) return have;
     LONG style = GetWindowLong(hwnd, GWL_STYLE);
     if (!(style & WS_SYSMENU)) return 0;
     HMENU h = BuildSystemMenu(hwnd, (style & WS_CHILD) != 0);
-    if (h) map[hwnd] = h;
+    if (h) {
+        if (!st) st = MakeState<WindowMenus>(hwnd);
+        if (st) st->systemMenu = h;
+    }
     return h;
 }
 
@@ -450,19 +448,6 @@ void TrackMenuBarKey(HWND hwnd, WPARAM key) {
 
 void TrackSystemMenu(HWND hwnd, POINT ptScreen) {
     RunSystemMenu(hwnd, ptScreen);
-}
-
-void MenuWindowDestroyed(HWND hwnd) {
-    MenuLoopWindowGone(hwnd);
-    auto& map = SystemMenus();
-    auto found = map.find(hwnd);
-    if (found != map.end()) {
-        HMENU h = found->second;
-        map.erase(found);
-        DestroyMenuTree(h, 0);
-    }
-    MdiWindowDestroyed(hwnd);
-    ClipboardWindowDestroyed(hwnd);
 }
 
 void ClipboardEvent(const display::Event& ev) {

@@ -3,6 +3,7 @@
 #pragma once
 #include "user/mnemonic.h"
 #include "core/handles.h"
+#include "user/window_state.h"
 #include "windows.h"
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ struct Menu : HandleObject {
     bool system = false; // a window's system menu
     HWND systemOf = 0;   // the window of a system menu
     std::vector<MenuItem> items;
+};
+
+// What the menus keep with a window: its system menu (made on first use,
+// destroyed with the window) and where its menu bar was last drawn.
+struct WindowMenus : WindowState {
+    static constexpr WindowSlot kSlot = WindowSlot::Menus;
+    HMENU systemMenu = 0;
+    RECT barRect{}; // window coordinates; empty when never drawn
+    ~WindowMenus() override;
 };
 
 // The menu of a live handle, else nullptr (recorded as a bad handle).

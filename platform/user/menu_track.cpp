@@ -8,7 +8,6 @@
 #include "user/user_hooks.h"
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <memory>
 
 namespace vst::user {
@@ -116,11 +115,6 @@ void DrawLabel(HDC hdc, int x, int y, const ItemText& t, COLORREF color) {
 }
 
 // ---- The menu bar -----------------------------------------------------------------
-
-std::map<HWND, RECT>& BarRects() {
-    static std::map<HWND, RECT> rects;
-    return rects;
-}
 
 // Item cells of a bar `cxBar` wide, relative to the bar's top-left corner.
 std::vector<RECT> LayoutBar(HMENU bar, int cxBar, HDC hdc) {
@@ -800,7 +794,6 @@ void MenuLoopWindowGone(HWND hwnd) {
         for (Level& lv : L->levels)
             if (lv.wnd == hwnd) lv.wnd = 0;
     }
-    BarRects().erase(hwnd);
 }
 
 void RunMenuBarMouse(HWND hwnd, POINT ptScreen) {
@@ -891,7 +884,9 @@ int LayoutBarHeight(HWND hwnd, int cxBar) {
 }
 
 void DrawBar(HWND hwnd, HDC hdc, const RECT& rcBar, int selected) {
-    BarRects()[hwnd] = rcBar;
+    WindowMenus* st = StateOf<WindowMenus>(hwnd);
+    if (!st) st = MakeState<WindowMenus>(hwnd);
+    if (st) st->barRect = rcBar;
     if (selected == -2) selected = BarSelFor(hwnd);
     HMENU bar = GetMenu(hwnd);
     Menu* m = PeekMenu(bar);
@@ -921,8 +916,8 @@ void DrawBar(HWND hwnd, HDC hdc, const RECT& rcBar, int selected) {
 }
 
 RECT LastBarRect(HWND hwnd) {
-    auto found = BarRects().find(hwnd);
-    return found == BarRects().end() ? RECT{} : found->second;
+    const WindowMenus* st = StateOf<WindowMenus>(hwnd);
+    return st ? st->barRect : RECT{};
 }
 
 std::vector<RECT> BarItemScreenRects(HWND hwnd) {

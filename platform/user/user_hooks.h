@@ -21,8 +21,6 @@ void TrackMenuBarKey(HWND hwnd, WPARAM key);
 // Opens the system menu of a window (its system-menu box, Alt+Space, or a click
 // on its desktop icon) with its top-left corner at ptScreen, and runs it.
 void TrackSystemMenu(HWND hwnd, POINT ptScreen);
-// A window is going away: drop its system menu and any menu state.
-void MenuWindowDestroyed(HWND hwnd);
 // A window has had WM_DESTROY: if it owns the clipboard and still holds formats
 // offered for delayed rendering, it is asked for all of them (WM_RENDERALLFORMATS)
 // while it still exists.

@@ -6,7 +6,9 @@
 #include "core/region.h"
 #include "display/backend.h"
 #include "user/rect_util.h"
+#include "user/window_state.h"
 #include "windows.h"
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -77,6 +79,10 @@ struct Window : HandleObject {
 
     // A window of another program seen through WindowFromPoint.
     display::ForeignId foreign = 0;
+
+    // What menus, MDI, dialogs, message boxes, controls and the common dialogs
+    // keep with the window (window_state.h), released when it dies.
+    std::array<std::unique_ptr<WindowState>, kWindowSlots> states;
 };
 
 // ---- Global state ------------------------------------------------------------

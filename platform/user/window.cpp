@@ -1,6 +1,9 @@
 // The window tree: creation (in the documented message order), destruction
 // (WM_DESTROY parent first, WM_NCDESTROY children first), the tree queries,
 // window words and longs, window text.
+#include "user/clipboard_internal.h"
+#include "user/mdi_internal.h"
+#include "user/menu_internal.h"
 #include "user/user_hooks.h"
 #include "user/user_internal.h"
 #include <algorithm>
@@ -31,6 +34,28 @@ Window* TopOf(Window* w) {
     while (w && w->parent)
         w = PeekWnd(w->parent);
     return w;
+}
+
+WindowState* WindowStateOf(HWND hwnd, WindowSlot slot) {
+    Window* w = PeekWnd(hwnd);
+    return w ? w->states[size_t(slot)].get() : nullptr;
+}
+
+WindowState* SetWindowState(HWND hwnd, WindowSlot slot, std::unique_ptr<WindowState> state) {
+    Window* w = PeekWnd(hwnd);
+    if (!w) return nullptr;
+    // What was there goes after the slot holds the new state: its destructor
+    // may look the slot up.
+    std::unique_ptr<WindowState> old = std::exchange(w->states[size_t(slot)], std::move(state));
+    old.reset();
+    w = PeekWnd(hwnd);
+    return w ? w->states[size_t(slot)].get() : nullptr;
+}
+
+// Everything the parts kept with a dying window goes, slot by slot.
+static void ReleaseWindowStates(HWND hwnd) {
+    for (int slot = 0; slot < kWindowSlots; ++slot)
+        SetWindowState(hwnd, WindowSlot(slot), nullptr);
 }
 
 static std::vector<HWND>& SiblingList(Window* w) {
@@ -217,7 +242,10 @@ static void FreeWindow(HWND hwnd) {
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
     w = PeekWnd(hwnd);
     if (!w) return;
-    MenuWindowDestroyed(hwnd);
+    MenuLoopWindowGone(hwnd);
+    ReleaseWindowStates(hwnd);
+    MdiWindowDestroyed(hwnd);
+    ClipboardWindowDestroyed(hwnd);
     KillTimersOf(hwnd);
     w = PeekWnd(hwnd);
     if (!w) return;

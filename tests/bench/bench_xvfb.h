@@ -18,7 +18,7 @@ namespace vst::bench {
 constexpr int kXvfbWidth = 1920, kXvfbHeight = 1080;
 
 // True when the display is the screen the benchmarks need. Otherwise starts this
-// program again under tests/x11/with_xvfb.sh (VST_XVFB_SCRIPT) and does not
+// program again under tests/kit/x11/with_xvfb.sh (VST_XVFB_SCRIPT) and does not
 // return, or returns false (with a message) when that already happened or failed.
 inline bool OnBenchScreen(int argc, char** argv, const char* who) {
     if (Display* d = XOpenDisplay(nullptr)) {

@@ -7,8 +7,9 @@
 //   - a save in every form against ImageMagick's convert doing the same work:
 //     the same pixels already decoded (an MPC cache file), the same palette
 //     (-remap, no dither), its start-up and read (convert in.mpc null:) taken off;
-//   - a photo-like picture (hundreds of thousands of colours) reduced to a
-//     256-colour palette at 8 bits (MB/s of 24-bit input);
+//   - a real photograph (hundreds of thousands of colours) reduced to a
+//     256-colour palette made for it at 8 bits (MB/s of 24-bit input), and the
+//     same for the photo-like 12-Mpx picture (millions of colours);
 //   - one scroll step of an image window against a full repaint of it;
 //   - the peak memory of opening one 12-Mpx image against its DIB's size;
 //   - regions of 4000 and 8000 rectangles (the growth shows the order).
@@ -402,45 +403,105 @@ void SaveRows() {
     GlobalUnlock(hData);
 }
 
-void ReductionRow(const std::vector<uint32_t>& photo) {
-    std::unordered_set<uint32_t> distinct(photo.begin(), photo.end());
-    HGLOBAL hData;
-    IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
-    if (!lpData) return;
-    // A palette of the picture's own colours: 256 of them spread over its
-    // histogram (every n-th distinct colour in sorted order).
-    std::vector<uint32_t> sorted(distinct.begin(), distinct.end());
-    std::sort(sorted.begin(), sorted.end());
+// The median seconds of GetDIBits reducing all of `hbm` (w x h) to 8 bits
+// against the palette `entries`, selected and realized in the screen DC.
+double ReductionTime(HBITMAP hbm, int w, int h, const std::vector<PALETTEENTRY>& entries) {
     std::vector<uint8_t> lp(4 + 256 * 4);
     auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
     pal->palVersion = 0x300;
-    pal->palNumEntries = 256;
-    for (size_t i = 0; i < 256; ++i) {
-        uint32_t c = sorted[i * sorted.size() / 256];
-        pal->palPalEntry[i] = PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0};
-    }
+    pal->palNumEntries = WORD(entries.size());
+    std::copy(entries.begin(), entries.end(), pal->palPalEntry);
     HPALETTE hPal = CreatePalette(pal);
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
-    std::vector<uint8_t> bits(size_t((kW + 3) & ~3) * kH);
+    std::vector<uint8_t> bits(size_t((w + 3) & ~3) * size_t(h));
     double t = Time(
         [&] {
             auto* bi = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-            *bi = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, kH, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+            *bi = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
             HDC hdc = GetDC(0);
             HPALETTE old = SelectPalette(hdc, hPal, FALSE);
             RealizePalette(hdc);
-            GetDIBits(hdc, lpData->hBitmap, 0, kH, bits.data(),
-                      reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+            GetDIBits(hdc, hbm, 0, UINT(h), bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                      DIB_RGB_COLORS);
             SelectPalette(hdc, old, FALSE);
             ReleaseDC(0, hdc);
         },
-        5);
-    GlobalUnlock(hData);
+        kRuns);
     DeleteObject(hPal);
+    return t;
+}
+
+// A real photograph from a Debian package (scripts/bench installs it): a
+// ladybird on a grass stalk before blurred flowers, 2560 x 1600 with about
+// 270 000 colours.
+constexpr const char* kRealPhoto = "/usr/share/backgrounds/mate/nature/LadyBird.jpg";
+
+void ReductionRows(const std::vector<uint32_t>& photo) {
+    // The real photograph, as a 24-bit BMP the program opens, reduced to a
+    // palette made for it (ImageMagick's 256 colours of it, as an editor would).
+    std::string bmp = WorkDir() + "/real.bmp", rgb = WorkDir() + "/real-pal.rgb";
+    struct stat st;
+    bool have = stat(kRealPhoto, &st) == 0 &&
+                std::system(("/usr/bin/convert " + std::string(kRealPhoto) +
+                             " -type TrueColor BMP3:" + bmp + " && /usr/bin/convert " + bmp +
+                             " +dither -colors 256 -unique-colors -depth 8 rgb:" + rgb)
+                                .c_str()) == 0;
+    HGLOBAL hDib = 0;
+    if (have) {
+        lstrcpyn(szFileName, bmp.c_str(), sizeof(szFileName));
+        hDib = LoadDibFile();
+    }
+    if (hDib) {
+        auto* bi = static_cast<BITMAPINFOHEADER*>(GlobalLock(hDib));
+        int w = bi->biWidth, h = bi->biHeight;
+        const uint8_t* px = reinterpret_cast<const uint8_t*>(bi) + bi->biSize;
+        size_t row = size_t((w * 3 + 3) & ~3);
+        std::unordered_set<uint32_t> distinct;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = px + size_t(y) * row + size_t(x) * 3;
+                distinct.insert(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+            }
+        GlobalUnlock(hDib);
+        HBITMAP hbm = DibToBitmap(hDib, 0);
+        GlobalFree(hDib);
+        std::vector<PALETTEENTRY> entries;
+        std::ifstream f(rgb, std::ios::binary);
+        char c[3];
+        while (entries.size() < 256 && f.read(c, 3))
+            entries.push_back(PALETTEENTRY{BYTE(c[0]), BYTE(c[1]), BYTE(c[2]), 0});
+        double t = ReductionTime(hbm, w, h, entries);
+        DeleteObject(hbm);
+        double mbs = double(w) * h * 3 / 1e6 / t;
+        Row("real photo reduced to 8 bits, its 256-colour palette (MB/s)",
+            Fmt("%.0f MB/s (%.1f ms, %dx%d, %.0f colours)", mbs, t * 1e3, w, h,
+                double(distinct.size())),
+            mbs / 40, "/40 >= 4");
+    } else {
+        Row("real photo reduced to 8 bits, its 256-colour palette (MB/s)",
+            Fmt("not measured: %s missing", kRealPhoto), 0, "/40 >= 4");
+    }
+
+    // The synthetic 12-Mpx picture, with far more colours than a photo: a
+    // palette of 256 of them spread over its histogram (every n-th distinct
+    // colour in sorted order).
+    HGLOBAL hData;
+    IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
+    if (!lpData) return;
+    std::unordered_set<uint32_t> distinct(photo.begin(), photo.end());
+    std::vector<uint32_t> sorted(distinct.begin(), distinct.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<PALETTEENTRY> entries;
+    for (size_t i = 0; i < 256; ++i) {
+        uint32_t c = sorted[i * sorted.size() / 256];
+        entries.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+    }
+    double t = ReductionTime(lpData->hBitmap, kW, kH, entries);
+    GlobalUnlock(hData);
     double mbs = double(kW) * kH * 3 / 1e6 / t;
-    Row("photo-like picture reduced to 8 bits, 256-colour palette (MB/s)",
-        Fmt("%.0f MB/s (%.0f ms, %.0f distinct colours)", mbs, t * 1e3, double(distinct.size())),
-        mbs / 40, "/40 >= 4");
+    Row("  photo-like 12-Mpx picture, the same (MB/s)",
+        Fmt("%.0f MB/s (%.0f ms, %.0f colours)", mbs, t * 1e3, double(distinct.size())), mbs / 40,
+        "/40 >= 4");
 }
 
 void ScrollRow() {
@@ -540,7 +601,7 @@ int main(int argc, char** argv) {
     lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
     gPhotoWindow = CreateImageWindow(LoadDibFile(), "photo.bmp");
     if (gPhotoWindow) {
-        if (want("reduce")) ReductionRow(photo);
+        if (want("reduce")) ReductionRows(photo);
         if (want("save")) SaveRows();
         if (want("scroll")) ScrollRow();
     }

@@ -2,7 +2,7 @@
 // readScreen against a bare XShmGetImage of the same rectangle, the limit of
 // what the server can give. Prints both and their ratio.
 // It needs a 1920x1080x24 X screen; without one it starts a private Xvfb itself:
-//   tests/x11/with_xvfb.sh --size 1920x1080x24 build/tests/x11/x11_screen_read_bench
+//   tests/kit/x11/with_xvfb.sh --size 1920x1080x24 build/tests/platform/x11/x11_screen_read_bench
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "display/x11/x11_internal.h"
 #include "bench_xvfb.h"

@@ -76,7 +76,7 @@ x11)
   shift 3
   prefix="$tmp/prefix"
   install_into "$prefix"
-  VST_VISTREL="$prefix/bin/vistrel" "$here/../x11/with_xvfb.sh" "$@" "$test_exe"
+  VST_VISTREL="$prefix/bin/vistrel" "$here/../kit/x11/with_xvfb.sh" "$@" "$test_exe"
   ;;
 package)
   out="$tmp/pkg"

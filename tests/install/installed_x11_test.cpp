@@ -2,7 +2,7 @@
 // prefix ($VST_VISTREL, run by install_test.sh) opens the file it is given,
 // finds its help file in the prefix's share/vistrel/ and its clipboard viewer
 // beside itself in bin/.
-#include "../x11/e2e_util.h"
+#include "e2e_util.h"
 
 using namespace vst;
 using namespace vst::e2e;

@@ -88,10 +88,12 @@ bool DecodePixels(const DibInfo& info, const uint8_t* bits, size_t avail,
 uint8_t NearestIndex(const std::vector<Rgb>& palette, Rgb c);
 
 // The same reduction for many pixels against one palette: a copy of the palette
-// (first 256 entries), a two-way cache of recent answers, and a grid over the
-// colour cube whose cells each list the entries that can be nearest to a colour
-// inside them (made when a colour first falls in the cell), so a search looks
-// at a handful of entries instead of all of them.
+// (first 256 entries), a grid over the colour cube whose cells each list the
+// entries that can be nearest to a colour inside them (made when a colour first
+// falls in the cell), so a search looks at a handful of entries instead of all
+// of them, and a two-way cache of recent answers. A cell that keeps missing the
+// cache gets a map of the answers for all of its colours, made at once, and
+// from then on its colours are looked up there.
 class NearestMatcher {
   public:
     explicit NearestMatcher(const std::vector<Rgb>& palette);
@@ -100,9 +102,36 @@ class NearestMatcher {
     uint8_t operator()(Rgb c) { return Match(PackRgb(c)); }
     // The same for 0x00RRGGBB (higher bits are ignored).
     uint8_t Match(uint32_t rgb) {
+        uint32_t cell = CellOf(rgb);
+        uint32_t m = maps_[cell];
+        if (!(m & kNoMap)) return answers_[m + LocalOf(rgb)];
+        return Cached(rgb & 0xFFFFFF, cell);
+    }
+    // Match for n pixels of `rgb` into `index`.
+    void MatchRow(const uint32_t* rgb, size_t n, uint8_t* index);
+
+  private:
+    static constexpr uint32_t kSets = 4096;
+    static constexpr int kCellBits = 3; // cells 8 values wide: a 32 x 32 x 32 grid
+    static constexpr int kSide = 256 >> kCellBits;
+    static constexpr uint32_t kCellColours = 1u << (3 * kCellBits);
+    static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
+    // A cell without a map: this bit, and the count of its cache misses below it.
+    static constexpr uint32_t kNoMap = 0x80000000;
+    // Misses after which a cell gets its map, and the most cells that get one.
+    static constexpr uint32_t kMapAfter = 24;
+    static constexpr size_t kMostMaps = 8192;
+    static uint32_t CellOf(uint32_t rgb) {
+        return ((rgb >> (16 + kCellBits)) & 31) << 10 | ((rgb >> (8 + kCellBits)) & 31) << 5 |
+               ((rgb >> kCellBits) & 31);
+    }
+    static uint32_t LocalOf(uint32_t rgb) {
+        constexpr uint32_t m = (1u << kCellBits) - 1;
+        return ((rgb >> 16) & m) << (2 * kCellBits) | ((rgb >> 8) & m) << kCellBits | (rgb & m);
+    }
+    uint8_t Cached(uint32_t key, uint32_t cell) {
         // An entry is the colour in its low 24 bits and the answer in the high 8;
         // the newer entry of a set comes first.
-        uint32_t key = rgb & 0xFFFFFF;
         uint32_t h = key * 0x9E3779B1u;
         uint32_t* set = &cache_[((h ^ (h >> 16)) & (kSets - 1)) * 2];
         if ((set[0] & 0xFFFFFF) == key) return uint8_t(set[0] >> 24);
@@ -111,24 +140,25 @@ class NearestMatcher {
             return uint8_t(set[0] >> 24);
         }
         set[1] = set[0];
-        set[0] = key | (uint32_t(Search(key)) << 24);
+        set[0] = key | (uint32_t(Missed(key, cell)) << 24);
         return uint8_t(set[0] >> 24);
     }
-
-  private:
-    static constexpr uint32_t kSets = 4096;
-    static constexpr int kCellBits = 3; // cells 8 values wide: a 32 x 32 x 32 grid
-    static constexpr int kSide = 256 >> kCellBits;
-    static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
     void Load(const std::vector<Rgb>& palette);
+    uint8_t Missed(uint32_t key, uint32_t cell);
     uint8_t Search(uint32_t key);
     uint32_t BuildCell(uint32_t cell);
+    void MapCell(uint32_t cell);
     std::vector<Rgb> palette_;
     std::vector<uint8_t> distinct_; // the first index of each colour, in index order
+    // Their red, green and blue channels: 256 of each, in distinct_'s order.
+    std::array<int32_t, 3 * 256> channels_;
     // Per cell: kUnbuilt, or the offset of its candidates in cand_ (high 24
     // bits) and their count - 1 (low 8 bits).
     std::vector<uint32_t> cells_;
     std::vector<uint8_t> cand_; // entry indices, each cell's in index order
+    // Per cell: the offset of its map in answers_, or kNoMap and its misses.
+    std::vector<uint32_t> maps_;
+    std::vector<uint8_t> answers_; // kCellColours answers a map, colours in LocalOf order
     std::array<uint32_t, kSets * 2> cache_;
 };
 

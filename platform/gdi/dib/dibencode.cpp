@@ -26,39 +26,64 @@ void NearestMatcher::Load(const std::vector<Rgb>& palette) {
             seen = seen || palette_[j] == palette_[i];
         if (!seen) distinct_.push_back(uint8_t(i));
     }
+    for (size_t k = 0; k < distinct_.size(); ++k) {
+        const Rgb& e = palette_[distinct_[k]];
+        channels_[k] = e.r;
+        channels_[256 + k] = e.g;
+        channels_[512 + k] = e.b;
+    }
     cells_.assign(size_t(kSide) * kSide * kSide, kUnbuilt);
     cand_.clear();
+    maps_.assign(size_t(kSide) * kSide * kSide, kNoMap);
+    answers_.clear();
     // Every entry starts as a true answer: black's.
     uint8_t black = Search(0);
     cache_.fill(uint32_t(black) << 24);
 }
+
+namespace {
+
+// Each of the n entries' (channels in er, eg, eb) smallest squared distance to
+// the cell of 8 x 8 x 8 colours from (r0, g0, b0), into dmin; returns the
+// smallest over the entries of their largest distance to it. Built for AVX2
+// as well, chosen when the processor has it.
+__attribute__((target_clones("avx2", "default"))) int32_t
+CellDistances(const int32_t* er, const int32_t* eg, const int32_t* eb, int n, int r0, int g0,
+              int b0, int32_t* dmin) {
+    constexpr int kSpan = 7;
+    int32_t limit = INT32_MAX;
+    for (int k = 0; k < n; ++k) {
+        // Below the cell, inside it, or above it, per channel; the farthest
+        // colour of the cell is at whichever end is farther.
+        int32_t nr = std::max(r0 - er[k], 0) + std::max(er[k] - (r0 + kSpan), 0);
+        int32_t ng = std::max(g0 - eg[k], 0) + std::max(eg[k] - (g0 + kSpan), 0);
+        int32_t nb = std::max(b0 - eb[k], 0) + std::max(eb[k] - (b0 + kSpan), 0);
+        int32_t fr = std::max(er[k] - r0, r0 + kSpan - er[k]);
+        int32_t fg = std::max(eg[k] - g0, g0 + kSpan - eg[k]);
+        int32_t fb = std::max(eb[k] - b0, b0 + kSpan - eb[k]);
+        dmin[k] = nr * nr + ng * ng + nb * nb;
+        limit = std::min(limit, fr * fr + fg * fg + fb * fb);
+    }
+    return limit;
+}
+
+} // namespace
 
 // The entries that can be nearest to some colour of the cell: those whose
 // smallest distance to the cell is at most the smallest over all entries of the
 // largest distance to it (the nearest entry of any colour inside is within
 // that, and so is every entry tying with it).
 uint32_t NearestMatcher::BuildCell(uint32_t cell) {
-    const int lo[3] = {int(cell >> (2 * 5)) << kCellBits, int((cell >> 5) & 31) << kCellBits,
-                       int(cell & 31) << kCellBits};
-    const int span = (1 << kCellBits) - 1;
-    int32_t dmin[256], limit = INT32_MAX;
-    for (size_t k = 0; k < distinct_.size(); ++k) {
-        const Rgb& e = palette_[distinct_[k]];
-        const int v[3] = {e.r, e.g, e.b};
-        int32_t near = 0, far = 0;
-        for (int c = 0; c < 3; ++c) {
-            int a = lo[c], b = lo[c] + span;
-            int dn = v[c] < a ? a - v[c] : v[c] > b ? v[c] - b : 0;
-            int df = std::max(std::abs(v[c] - a), std::abs(v[c] - b));
-            near += dn * dn;
-            far += df * df;
-        }
-        dmin[k] = near;
-        limit = std::min(limit, far);
-    }
+    static_assert(kCellBits == 3, "CellDistances takes cells 8 values wide");
+    const int n = int(distinct_.size());
+    int32_t dmin[256];
+    int32_t limit =
+        CellDistances(channels_.data(), channels_.data() + 256, channels_.data() + 512, n,
+                      int(cell >> 10) << kCellBits, int((cell >> 5) & 31) << kCellBits,
+                      int(cell & 31) << kCellBits, dmin);
     uint32_t offset = uint32_t(cand_.size());
-    for (size_t k = 0; k < distinct_.size(); ++k)
-        if (dmin[k] <= limit) cand_.push_back(distinct_[k]);
+    for (int k = 0; k < n; ++k)
+        if (dmin[k] <= limit) cand_.push_back(distinct_[size_t(k)]);
     uint32_t count = uint32_t(cand_.size()) - offset;
     return cells_[cell] = (offset << 8) | (count - 1);
 }
@@ -84,6 +109,125 @@ uint8_t NearestMatcher::Search(uint32_t key) {
         }
     }
     return best;
+}
+
+namespace {
+
+// The answers for the 8 x 8 x 8 colours of a cell from (r0, g0, b0), in
+// LocalOf order, out of the n candidates (colour, index): each colour's
+// squared distance to a candidate shifted up 8 bits with the index below it,
+// so the smallest is the nearest entry and the lowest index among equally
+// near ones. Built for AVX2 as well, chosen when the processor has it.
+__attribute__((target_clones("avx2", "default"))) void FillMap(const int32_t* er, const int32_t* eg,
+                                                               const int32_t* eb,
+                                                               const int32_t* tag, int n, int r0,
+                                                               int g0, int b0, uint8_t* out) {
+    int32_t best[512];
+    for (int32_t& v : best)
+        v = INT32_MAX;
+    for (int k = 0; k < n; ++k) {
+        int32_t dg[8], db[8];
+        for (int j = 0; j < 8; ++j) {
+            int32_t g = g0 + j - eg[k], b = b0 + j - eb[k];
+            dg[j] = (g * g) << 8;
+            db[j] = ((b * b) << 8) | tag[k];
+        }
+        for (int ri = 0; ri < 8; ++ri) {
+            int32_t r = r0 + ri - er[k], dr = (r * r) << 8;
+            for (int gi = 0; gi < 8; ++gi) {
+                int32_t drg = dr + dg[gi];
+                int32_t* row = best + ri * 64 + gi * 8;
+                for (int bi = 0; bi < 8; ++bi)
+                    row[bi] = std::min(row[bi], drg + db[bi]);
+            }
+        }
+    }
+    for (int i = 0; i < 512; ++i)
+        out[i] = uint8_t(best[i]);
+}
+
+} // namespace
+
+void NearestMatcher::MapCell(uint32_t cell) {
+    static_assert(kCellColours == 512, "FillMap makes maps of 8 x 8 x 8 colours");
+    uint32_t entry = cells_[cell];
+    if (entry == kUnbuilt) entry = BuildCell(cell);
+    const uint8_t* c = cand_.data() + (entry >> 8);
+    int n = int(entry & 255) + 1;
+    int32_t er[256], eg[256], eb[256], tag[256];
+    for (int k = 0; k < n; ++k) {
+        const Rgb& e = palette_[c[k]];
+        er[k] = e.r;
+        eg[k] = e.g;
+        eb[k] = e.b;
+        tag[k] = c[k];
+    }
+    uint32_t offset = uint32_t(answers_.size());
+    answers_.resize(answers_.size() + kCellColours);
+    FillMap(er, eg, eb, tag, n, int(cell >> 10) << kCellBits, int((cell >> 5) & 31) << kCellBits,
+            int(cell & 31) << kCellBits, answers_.data() + offset);
+    maps_[cell] = offset;
+}
+
+uint8_t NearestMatcher::Missed(uint32_t key, uint32_t cell) {
+    uint8_t answer = Search(key);
+    uint32_t& m = maps_[cell];
+    if (m - kNoMap < kMapAfter) ++m;
+    if (m - kNoMap >= kMapAfter && answers_.size() < kMostMaps * kCellColours && !distinct_.empty())
+        MapCell(cell);
+    return answer;
+}
+
+void NearestMatcher::MatchRow(const uint32_t* rgb, size_t n, uint8_t* index) {
+    // The tables are held in locals (the stores to index could otherwise be
+    // them), taken again after a miss, which may add a map. `last` and `answer`
+    // are the pixel before and its answer. The pixels go in stretches: where
+    // most of the stretch before repeated its neighbour (flat areas), a repeat
+    // takes the answer before without a look-up; elsewhere (photographs) every
+    // pixel is looked up in its cell's map, without a test that mostly fails.
+    const uint32_t* maps = maps_.data();
+    const uint8_t* answers = answers_.data();
+    uint32_t last = n ? ~rgb[0] : 0;
+    uint8_t answer = 0;
+    constexpr size_t kStretch = 256;
+    bool flat = true;
+    for (size_t i = 0; i < n;) {
+        size_t end = std::min(n, i + kStretch), repeats = 0;
+        if (flat) {
+            for (; i < end; ++i) {
+                uint32_t px = rgb[i];
+                if (px != last) {
+                    uint32_t cell = CellOf(px), m = maps[cell];
+                    if (!(m & kNoMap)) {
+                        answer = answers[m + LocalOf(px)];
+                    } else {
+                        answer = Cached(px & 0xFFFFFF, cell);
+                        maps = maps_.data();
+                        answers = answers_.data();
+                    }
+                    last = px;
+                } else {
+                    ++repeats;
+                }
+                index[i] = answer;
+            }
+        } else {
+            for (; i < end; ++i) {
+                uint32_t px = rgb[i], cell = CellOf(px), m = maps[cell];
+                repeats += px == last;
+                if (!(m & kNoMap)) {
+                    answer = answers[m + LocalOf(px)];
+                } else if (px != last) {
+                    answer = Cached(px & 0xFFFFFF, cell);
+                    maps = maps_.data();
+                    answers = answers_.data();
+                }
+                last = px;
+                index[i] = answer;
+            }
+        }
+        flat = repeats * 2 > kStretch;
+    }
 }
 
 NearestMatcher::NearestMatcher(const std::vector<Rgb>& palette) {
@@ -281,17 +425,7 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
     ForRowBands(height, index.size(), [&](int first, int last) {
         NearestMatcher match(usable);
         size_t from = size_t(first) * size_t(width), to = size_t(last) * size_t(width);
-        // Neighbours are often alike: a pixel equal to the one before takes its answer.
-        uint32_t prev = rgbTopDown[from];
-        uint8_t prevIndex = match.Match(prev);
-        for (size_t i = from; i < to; ++i) {
-            uint32_t px = rgbTopDown[i];
-            if (px != prev) {
-                prev = px;
-                prevIndex = match.Match(px);
-            }
-            index[i] = prevIndex;
-        }
+        match.MatchRow(rgbTopDown + from, to - from, index.data() + from);
     });
     return EncodeIndices(index.data(), width, height, bitCount, compression, out);
 }

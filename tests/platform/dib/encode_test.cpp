@@ -100,25 +100,29 @@ TEST(DibEncode, NearestColour) {
         EXPECT_EQ(m(Rgb{240, 20, 10}), 2);
 }
 
-// The grid search gives exactly what a search of every entry gives (lowest
-// index on ties), for palettes of every size, with repeated and clustered
-// entries, on random colours and on the corners of the grid's cells.
+// The nearest entry by a search of every entry (lowest index on ties).
+uint8_t FullSearch(const std::vector<Rgb>& pal, Rgb c) {
+    int best = 0, bestDist = INT32_MAX;
+    for (size_t i = 0; i < pal.size() && i < 256; ++i) {
+        int dr = pal[i].r - c.r, dg = pal[i].g - c.g, db = pal[i].b - c.b;
+        int d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+            bestDist = d;
+            best = int(i);
+        }
+    }
+    return uint8_t(best);
+}
+
+// The matcher gives exactly what a search of every entry gives (lowest index on
+// ties), for palettes of every size, with repeated and clustered entries and
+// entries at equal distances, on random colours, on the corners of the grid's
+// cells, and on every colour of some whole cells, swept until the cells are
+// looked up in maps of their own (one at a time and a row at a time).
 TEST(DibEncode, NearestColourMatchesAFullSearch) {
     std::mt19937 rng(5);
-    auto full = [](const std::vector<Rgb>& pal, Rgb c) {
-        int best = 0, bestDist = INT32_MAX;
-        for (size_t i = 0; i < pal.size() && i < 256; ++i) {
-            int dr = pal[i].r - c.r, dg = pal[i].g - c.g, db = pal[i].b - c.b;
-            int d = dr * dr + dg * dg + db * db;
-            if (d < bestDist) {
-                bestDist = d;
-                best = int(i);
-            }
-        }
-        return best;
-    };
     for (int size : {1, 2, 3, 16, 20, 255, 256, 300}) {
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             std::vector<Rgb> pal;
             for (int i = 0; i < size; ++i) {
                 uint8_t base = uint8_t(rng() % 256);
@@ -128,9 +132,13 @@ TEST(DibEncode, NearestColourMatchesAFullSearch) {
                     pal.push_back({uint8_t(100 + rng() % 8), uint8_t(100 + rng() % 8),
                                    uint8_t(base % 2 ? 0 : 255)});
                     break;
-                default: // the static colours and black repeated, as a 24-bit display gives
+                case 2: // the static colours and black repeated, as a 24-bit display gives
                     pal.push_back(i < 10 || i >= size - 10 ? Rgb{base, uint8_t(base * 3), 7}
                                                            : Rgb{});
+                    break;
+                default: // a lattice 2 apart (later entries first), so colours between tie
+                    pal.push_back({uint8_t(120 - 2 * (i % 4)), uint8_t(120 - 2 * (i / 4 % 4)),
+                                   uint8_t(120 - 2 * (i / 16 % 16))});
                     break;
                 }
             }
@@ -141,12 +149,68 @@ TEST(DibEncode, NearestColourMatchesAFullSearch) {
             for (int r = 0; r < 256; r += 7)
                 for (int g = 0; g < 256; g += 8)
                     probes.push_back({uint8_t(r), uint8_t(g), uint8_t(255 - r)});
+            // Whole cells 8 wide: the first, the last, the one the lattice and
+            // clusters sit in, and a random one, each swept twice.
+            for (Rgb lo :
+                 {Rgb{0, 0, 0}, Rgb{248, 248, 248}, Rgb{112, 112, 112}, Rgb{104, 96, 0},
+                  Rgb{uint8_t(rng() & 0xF8), uint8_t(rng() & 0xF8), uint8_t(rng() & 0xF8)}})
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int i = 0; i < 512; ++i)
+                        probes.push_back({uint8_t(lo.r + (i >> 6)), uint8_t(lo.g + ((i >> 3) & 7)),
+                                          uint8_t(lo.b + (i & 7))});
             for (const Rgb& c : probes)
-                ASSERT_EQ(m(c), full(pal, c))
+                ASSERT_EQ(m(c), FullSearch(pal, c))
                     << "palette " << size << " kind " << kind << " colour " << int(c.r) << ","
                     << int(c.g) << "," << int(c.b);
+            std::vector<uint32_t> row;
+            for (const Rgb& c : probes)
+                row.push_back(PackRgb(c) | 0xAB000000); // bits above the colour are ignored
+            std::vector<uint8_t> got(row.size());
+            NearestMatcher fresh(pal);
+            for (int pass = 0; pass < 2; ++pass) {
+                fresh.MatchRow(row.data(), row.size(), got.data());
+                for (size_t i = 0; i < row.size(); ++i)
+                    ASSERT_EQ(got[i], FullSearch(pal, probes[i]))
+                        << "row, palette " << size << " kind " << kind << " pass " << pass;
+            }
         }
     }
+}
+
+// A large image reduced by Encode (bands of rows on worker threads, more cells
+// swept than get maps) gives every pixel the entry a search of every entry
+// gives: a half of random colours (channels below 176, so each band sweeps
+// ten thousand cells many times), and a half of smooth gradients with repeats.
+TEST(DibEncode, ReductionOfALargeImageMatchesAFullSearch) {
+    const int w = 2048, h = 1100;
+    std::mt19937 rng(9);
+    std::vector<uint32_t> rgb(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (y < h / 2) {
+                uint32_t r = rng() % 176, g = rng() % 176, b = rng() % 176;
+                rgb[size_t(y) * w + size_t(x)] = r << 16 | g << 8 | b;
+            } else {
+                rgb[size_t(y) * w + size_t(x)] = uint32_t((x / 3) & 255) << 16 |
+                                                 uint32_t(y & 255) << 8 |
+                                                 uint32_t((x + y) / 7 & 255);
+            }
+    std::vector<Rgb> pal;
+    for (int i = 0; i < 40; ++i) // a few entries repeated, and two at the same distance
+        pal.push_back(i % 9 == 8 ? pal[size_t(i - 8)]
+                                 : Rgb{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    pal[0] = {10, 10, 10};
+    pal[1] = {12, 10, 10};
+    std::vector<uint8_t> bits;
+    ASSERT_TRUE(Encode(rgb.data(), w, h, pal, 8, kBiRgb, bits));
+    std::vector<uint8_t> want(rgb.size());
+    for (size_t i = 0; i < rgb.size(); ++i)
+        want[i] = FullSearch(pal, UnpackRgb(rgb[i]));
+    std::vector<uint8_t> wantBits;
+    ASSERT_TRUE(EncodeIndices(want.data(), w, h, 8, kBiRgb, wantBits));
+    ASSERT_EQ(bits.size(), wantBits.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        ASSERT_EQ(bits[i], wantBits[i]) << "byte " << i;
 }
 
 // A test image of indices below `colours`: stretches of repeats, varied
