@@ -8,6 +8,7 @@
 #include "commdlg/commdlg_internal.h"
 #include "commdlg/filepath.h"
 #include "user/dialog_internal.h"
+#include "user/window_state.h"
 #include "user/draw31.h"
 #include "user/wildcard.h"
 #include <algorithm>
@@ -37,10 +38,13 @@ struct FileDialog {
     DWORD error = 0;
 };
 
-std::unordered_map<HWND, FileDialog*>& Dialogs() {
-    static std::unordered_map<HWND, FileDialog*> map;
-    return map;
-}
+// What a file dialog keeps with its window, in USER's slot for the common
+// dialogs: the dialog's record, which lives as long as its modal run.
+struct FileDialogLink : WindowState {
+    static constexpr WindowSlot kSlot = WindowSlot::CommonDialog;
+    explicit FileDialogLink(FileDialog* d) : fd(d) {}
+    FileDialog* fd;
+};
 
 std::string CurrentDir() {
     char buf[4096];
@@ -357,19 +361,15 @@ void InitControls(HWND dlg, FileDialog* fd) {
 BOOL CALLBACK FileDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         auto* fd = reinterpret_cast<FileDialog*>(lParam);
-        Dialogs()[dlg] = fd;
+        MakeState<FileDialogLink>(dlg, fd);
         InitControls(dlg, fd);
         if (fd->ofn->lpfnHook && (fd->ofn->Flags & OFN_ENABLEHOOK))
             return BOOL(fd->ofn->lpfnHook(dlg, msg, wParam, reinterpret_cast<LPARAM>(fd->ofn)));
         return TRUE;
     }
-    auto it = Dialogs().find(dlg);
-    if (it == Dialogs().end()) return FALSE;
-    FileDialog* fd = it->second;
-    if (msg == WM_NCDESTROY) {
-        Dialogs().erase(it);
-        return FALSE;
-    }
+    FileDialogLink* link = StateOf<FileDialogLink>(dlg);
+    if (!link || msg == WM_NCDESTROY) return FALSE;
+    FileDialog* fd = link->fd;
     if (fd->ofn->lpfnHook && (fd->ofn->Flags & OFN_ENABLEHOOK))
         if (fd->ofn->lpfnHook(dlg, msg, wParam, lParam)) return TRUE;
     if (msg == WM_COMMAND) {

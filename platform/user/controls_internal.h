@@ -1,12 +1,12 @@
 // The control classes of USER: registering them, the helpers they share
 // (notifying and colouring through the parent, the window text, painting,
-// the mouse capture they hold) and the per-window state table each control
-// class keeps.
+// the mouse capture they hold) and the table through which each control
+// class reaches the state it keeps with its windows.
 #pragma once
+#include "user/window_state.h"
 #include "windows.h"
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace vst::user {
 
@@ -97,35 +97,40 @@ bool EndTracking(bool& tracking);
 // combo box's field): the highlight when selected, else `fg` on what is there.
 void HighlightItem(HDC hdc, const RECT& rc, bool selected, COLORREF fg);
 
-// Per-window state of a control class, kept by handle.
+// Per-window state of a control class, kept in the control slot of the
+// window (window_state.h) and released with it.
 template <class T> class ControlTable {
+    struct Held : WindowState {
+        static constexpr WindowSlot kSlot = WindowSlot::Control;
+        T state;
+    };
+
   public:
     T* get(HWND h) {
-        auto it = map_.find(h);
-        return it == map_.end() ? nullptr : it->second.get();
+        Held* held = StateOf<Held>(h);
+        return held ? &held->state : nullptr;
     }
+    // Fresh state for the window; nullptr for a handle that is no window.
     T* make(HWND h) {
-        auto& p = map_[h];
-        p = std::make_unique<T>();
-        return p.get();
+        Held* held = MakeState<Held>(h);
+        return held ? &held->state : nullptr;
     }
-    void erase(HWND h) { map_.erase(h); }
+    void erase(HWND h) {
+        if (get(h)) DropState<Held>(h);
+    }
     // The state a message to `h` works on, made (and given to `init`) on the
-    // first message; nullptr only for WM_NCDESTROY of a window that never had
-    // any (nothing to free).
+    // first message; nullptr for WM_NCDESTROY of a window that never had any
+    // (nothing to free) and for a handle that is no window.
     template <class Init> T* forMessage(HWND h, UINT msg, Init init) {
         if (T* t = get(h)) return t;
         if (msg == WM_NCDESTROY) return nullptr;
         T* t = make(h);
-        init(*t);
+        if (t) init(*t);
         return t;
     }
     T* forMessage(HWND h, UINT msg) {
         return forMessage(h, msg, [](T&) {});
     }
-
-  private:
-    std::unordered_map<HWND, std::unique_ptr<T>> map_;
 };
 
 } // namespace vst::user

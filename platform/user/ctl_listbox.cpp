@@ -135,12 +135,6 @@ int ItemAt(HWND h, const ListBox* lb, int y, bool clamp) {
     return i >= 0 && i < Count(lb) ? i : -1;
 }
 
-bool InClient(HWND h, POINT pt) {
-    RECT rc;
-    GetClientRect(h, &rc);
-    return PtInRect(&rc, pt);
-}
-
 int Insert(HWND h, ListBox* lb, int at, const char* text, bool sorted) {
     Item it;
     it.text = text ? text : "";
@@ -177,11 +171,10 @@ void FitToItems(HWND h, ListBox* lb) {
 }
 
 void Paint(HWND h, ListBox* lb) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(h, &rc);
+    ControlPaint paint(h);
+    if (!paint) return;
+    HDC hdc = paint.hdc();
+    RECT rc = paint.client();
     HBRUSH bk = lb->combo ? DefaultCtlColor(hdc, CTLCOLOR_LISTBOX)
                           : ControlColors(h, hdc, CTLCOLOR_LISTBOX);
     FillRect(hdc, &rc, bk);
@@ -196,12 +189,7 @@ void Paint(HWND h, ListBox* lb) {
                     rc.top + (i - lb->top + 1) * lb->itemH);
             const std::string& s = lb->items[size_t(i)].text;
             bool selected = i == lb->sel;
-            if (selected) {
-                FillSolid(hdc, ir, GetSysColor(COLOR_HIGHLIGHT));
-                SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            } else {
-                SetTextColor(hdc, fg);
-            }
+            HighlightItem(hdc, ir, selected, fg);
             RECT tr = ir;
             tr.left += 2;
             DrawText(hdc, s.c_str(), int(s.size()), &tr,
@@ -211,7 +199,6 @@ void Paint(HWND h, ListBox* lb) {
             if (caret && lb->focus) DrawFocusDots(hdc, ir);
         }
     }
-    EndPaint(h, &ps);
 }
 
 void KeyDown(HWND h, ListBox* lb, WPARAM vk) {
@@ -259,66 +246,195 @@ void VScroll(HWND h, ListBox* lb, WPARAM code, LPARAM lParam) {
     }
 }
 
-LRESULT Mouse(HWND h, ListBox* lb, UINT msg, LPARAM lParam) {
+// ---- The mouse on a combo box's dropped list --------------------------------------
+// The list holds the mouse while it is down: a press outside it closes it, a
+// release on it chooses.
+
+LRESULT DroppedPress(HWND h, ListBox* lb, POINT pt) {
+    if (!InClient(h, pt)) {
+        SendMessage(lb->combo, VST_CB_LISTDONE, 0, 0);
+        return 0;
+    }
+    lb->tracking = true;
+    Select(h, lb, ItemAt(h, lb, pt.y, true), true);
+    return 0;
+}
+
+LRESULT DroppedDrag(HWND h, ListBox* lb, POINT pt) {
+    if (lb->tracking && InClient(h, pt)) Select(h, lb, ItemAt(h, lb, pt.y, true), true);
+    return 0;
+}
+
+LRESULT DroppedRelease(HWND h, ListBox* lb, POINT pt) {
+    if (lb->tracking) {
+        lb->tracking = false;
+        if (InClient(h, pt)) SendMessage(lb->combo, VST_CB_LISTDONE, 1, 0);
+    }
+    return 0;
+}
+
+// ---- One routine per message -------------------------------------------------------
+
+LRESULT ListBoxCreate(HWND h, ListBox* lb) {
+    lb->vscroll = (StyleOf(h) & WS_VSCROLL) != 0;
+    UpdateScroll(h, lb);
+    return 0;
+}
+
+LRESULT ListBoxSetFont(HWND h, ListBox* lb, WPARAM wParam, LPARAM lParam) {
+    lb->font = HFONT(wParam);
+    lb->itemH = std::max<int>(1, FontMetrics(lb->font).tmHeight);
+    FitToItems(h, lb);
+    if (!(lb = Table().get(h))) return 0;
+    UpdateScroll(h, lb);
+    if (LOWORD(lParam)) Redraw(h);
+    return 0;
+}
+
+LRESULT ListBoxSetFocus(HWND h, ListBox* lb) {
+    lb->focus = true;
+    Redraw(h);
+    ControlFocusChanged(h, true);
+    if ((lb = Table().get(h))) Notify(h, lb, LBN_SETFOCUS);
+    return 0;
+}
+
+LRESULT ListBoxKillFocus(HWND h, ListBox* lb) {
+    lb->focus = false;
+    if (!lb->combo) EndTracking(lb->tracking);
+    Redraw(h);
+    Notify(h, lb, LBN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT ListBoxPress(HWND h, ListBox* lb, LPARAM lParam) {
     POINT pt = MakePointFromLong(DWORD(lParam));
-    if (lb->combo) {
-        switch (msg) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (!InClient(h, pt)) {
-                SendMessage(lb->combo, VST_CB_LISTDONE, 0, 0);
-                return 0;
-            }
-            lb->tracking = true;
+    if (lb->combo) return DroppedPress(h, lb, pt);
+    if (GetFocus() != h) SetFocus(h);
+    if (!(lb = Table().get(h))) return 0;
+    lb->tracking = true;
+    SetCapture(h);
+    if (int i = ItemAt(h, lb, pt.y, false); i >= 0) Select(h, lb, i, true);
+    return 0;
+}
+
+// Dragging above or below the items scrolls the selection there.
+LRESULT ListBoxDrag(HWND h, ListBox* lb, LPARAM lParam) {
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    if (lb->combo) return DroppedDrag(h, lb, pt);
+    if (lb->tracking && Count(lb)) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        if (pt.y < rc.top)
+            Select(h, lb, std::max(0, lb->top - 1), true);
+        else if (pt.y >= rc.bottom)
+            Select(h, lb, std::min(Count(lb) - 1, lb->top + Visible(h, lb)), true);
+        else
             Select(h, lb, ItemAt(h, lb, pt.y, true), true);
-            return 0;
-        case WM_MOUSEMOVE:
-            if (lb->tracking && InClient(h, pt)) Select(h, lb, ItemAt(h, lb, pt.y, true), true);
-            return 0;
-        case WM_LBUTTONUP:
-            if (lb->tracking) {
-                lb->tracking = false;
-                if (InClient(h, pt)) SendMessage(lb->combo, VST_CB_LISTDONE, 1, 0);
-            }
-            return 0;
-        default: return 0;
+    }
+    return 0;
+}
+
+LRESULT ListBoxRelease(HWND h, ListBox* lb, LPARAM lParam) {
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    if (lb->combo) return DroppedRelease(h, lb, pt);
+    EndTracking(lb->tracking);
+    return 0;
+}
+
+LRESULT ListBoxDoubleClick(HWND h, ListBox* lb, LPARAM lParam) {
+    POINT pt = MakePointFromLong(DWORD(lParam));
+    if (lb->combo) return DroppedPress(h, lb, pt);
+    int i = ItemAt(h, lb, pt.y, false);
+    if (i < 0) return 0;
+    Select(h, lb, i, true);
+    if ((lb = Table().get(h))) Notify(h, lb, LBN_DBLCLK);
+    return 0;
+}
+
+LRESULT ListBoxDeleteString(HWND h, ListBox* lb, int idx) {
+    if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+    lb->items.erase(lb->items.begin() + idx);
+    if (lb->sel == idx)
+        lb->sel = -1;
+    else if (lb->sel > idx)
+        lb->sel--;
+    UpdateScroll(h, lb);
+    Redraw(h);
+    return Count(lb);
+}
+
+LRESULT ListBoxResetContent(HWND h, ListBox* lb) {
+    lb->items.clear();
+    lb->sel = -1;
+    lb->top = 0;
+    UpdateScroll(h, lb);
+    Redraw(h);
+    return 0;
+}
+
+LRESULT ListBoxSetCurSel(HWND h, ListBox* lb, int idx) {
+    if (idx == -1) {
+        Select(h, lb, -1, false);
+        return LB_ERR;
+    }
+    if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+    Select(h, lb, idx, false);
+    return idx;
+}
+
+LRESULT ListBoxSetSel(HWND h, ListBox* lb, WPARAM select, LPARAM lParam) {
+    int i = int16_t(LOWORD(lParam));
+    if (i == -1 || i >= Count(lb)) return LB_ERR;
+    Select(h, lb, select ? i : -1, false);
+    return 0;
+}
+
+LRESULT ListBoxGetText(const ListBox* lb, int idx, LPARAM lParam) {
+    if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+    char* buf = reinterpret_cast<char*>(lParam);
+    const std::string& s = lb->items[size_t(idx)].text;
+    if (buf) std::memcpy(buf, s.c_str(), s.size() + 1);
+    return LRESULT(s.size());
+}
+
+LRESULT ListBoxGetTextLen(const ListBox* lb, int idx) {
+    if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+    return LRESULT(lb->items[size_t(idx)].text.size());
+}
+
+// LB_FINDSTRING and LB_SELECTSTRING: the first item after `idx` that starts
+// with the text, round to the top.
+LRESULT ListBoxFind(HWND h, ListBox* lb, int idx, LPARAM lParam, bool select) {
+    const char* p = reinterpret_cast<const char*>(lParam);
+    int n = Count(lb);
+    if (!p || !n) return LB_ERR;
+    int start = idx < 0 || idx >= n ? -1 : idx;
+    for (int k = 1; k <= n; ++k) {
+        int i = (start + k + n) % n;
+        if (StartsWithNoCase(lb->items[size_t(i)].text, p)) {
+            if (select) Select(h, lb, i, false);
+            return i;
         }
     }
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-        if (GetFocus() != h) SetFocus(h);
-        if (!(lb = Table().get(h))) return 0;
-        lb->tracking = true;
-        SetCapture(h);
-        if (int i = ItemAt(h, lb, pt.y, false); i >= 0) Select(h, lb, i, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (lb->tracking && Count(lb)) {
-            RECT rc;
-            GetClientRect(h, &rc);
-            if (pt.y < rc.top)
-                Select(h, lb, std::max(0, lb->top - 1), true);
-            else if (pt.y >= rc.bottom)
-                Select(h, lb, std::min(Count(lb) - 1, lb->top + Visible(h, lb)), true);
-            else
-                Select(h, lb, ItemAt(h, lb, pt.y, true), true);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (lb->tracking) {
-            lb->tracking = false;
-            ReleaseCapture();
-        }
-        return 0;
-    case WM_LBUTTONDBLCLK: {
-        int i = ItemAt(h, lb, pt.y, false);
-        if (i < 0) return 0;
-        Select(h, lb, i, true);
-        if ((lb = Table().get(h))) Notify(h, lb, LBN_DBLCLK);
-        return 0;
-    }
-    default: return 0;
-    }
+    return LB_ERR;
+}
+
+LRESULT ListBoxSetTopIndex(HWND h, ListBox* lb, int idx) {
+    if (idx < 0 || idx >= std::max(1, Count(lb))) return LB_ERR;
+    SetTop(h, lb, idx);
+    return 0;
+}
+
+LRESULT ListBoxGetItemData(const ListBox* lb, int idx) {
+    if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+    return LRESULT(lb->items[size_t(idx)].data);
+}
+
+LRESULT ListBoxSetItemData(ListBox* lb, int idx, LPARAM data) {
+    if (idx < 0 || idx >= Count(lb)) return LB_ERR;
+    lb->items[size_t(idx)].data = DWORD(data);
+    return 0;
 }
 
 } // namespace
@@ -329,120 +445,43 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!lb) return DefWindowProc(h, msg, wParam, lParam);
     int idx = int16_t(wParam);
     switch (msg) {
-    case WM_CREATE:
-        lb->vscroll = (StyleOf(h) & WS_VSCROLL) != 0;
-        UpdateScroll(h, lb);
-        return 0;
+    case WM_CREATE: return ListBoxCreate(h, lb);
     case WM_SIZE: UpdateScroll(h, lb); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, lb); return 0;
-    case WM_SETFONT:
-        lb->font = HFONT(wParam);
-        lb->itemH = std::max<int>(1, FontMetrics(lb->font).tmHeight);
-        FitToItems(h, lb);
-        if (!(lb = Table().get(h))) return 0;
-        UpdateScroll(h, lb);
-        if (LOWORD(lParam)) Redraw(h);
-        return 0;
+    case WM_SETFONT: return ListBoxSetFont(h, lb, wParam, lParam);
     case WM_GETFONT: return LRESULT(lb->font);
     case WM_ENABLE: Redraw(h); return 0;
-    case WM_SETFOCUS:
-        lb->focus = true;
-        Redraw(h);
-        ControlFocusChanged(h, true);
-        if ((lb = Table().get(h))) Notify(h, lb, LBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        lb->focus = false;
-        if (lb->tracking && !lb->combo) {
-            lb->tracking = false;
-            ReleaseCapture();
-        }
-        Redraw(h);
-        Notify(h, lb, LBN_KILLFOCUS);
-        return 0;
+    case WM_SETFOCUS: return ListBoxSetFocus(h, lb);
+    case WM_KILLFOCUS: return ListBoxKillFocus(h, lb);
     case WM_MOUSEACTIVATE: return lb->combo ? MA_NOACTIVATE : DefWindowProc(h, msg, wParam, lParam);
     case WM_KEYDOWN: KeyDown(h, lb, wParam); return 0;
     case WM_CHAR: CharSelect(h, lb, wParam); return 0;
     case WM_VSCROLL: VScroll(h, lb, wParam, lParam); return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP: return Mouse(h, lb, msg, lParam);
+    case WM_LBUTTONDOWN: return ListBoxPress(h, lb, lParam);
+    case WM_MOUSEMOVE: return ListBoxDrag(h, lb, lParam);
+    case WM_LBUTTONUP: return ListBoxRelease(h, lb, lParam);
+    case WM_LBUTTONDBLCLK: return ListBoxDoubleClick(h, lb, lParam);
     case LB_ADDSTRING:
         return Insert(h, lb, -1, reinterpret_cast<const char*>(lParam),
                       (StyleOf(h) & LBS_SORT) != 0);
     case LB_INSERTSTRING: return Insert(h, lb, idx, reinterpret_cast<const char*>(lParam), false);
-    case LB_DELETESTRING:
-        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
-        lb->items.erase(lb->items.begin() + idx);
-        if (lb->sel == idx)
-            lb->sel = -1;
-        else if (lb->sel > idx)
-            lb->sel--;
-        UpdateScroll(h, lb);
-        Redraw(h);
-        return Count(lb);
-    case LB_RESETCONTENT:
-        lb->items.clear();
-        lb->sel = -1;
-        lb->top = 0;
-        UpdateScroll(h, lb);
-        Redraw(h);
-        return 0;
-    case LB_SETCURSEL:
-        if (idx == -1) {
-            Select(h, lb, -1, false);
-            return LB_ERR;
-        }
-        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
-        Select(h, lb, idx, false);
-        return idx;
+    case LB_DELETESTRING: return ListBoxDeleteString(h, lb, idx);
+    case LB_RESETCONTENT: return ListBoxResetContent(h, lb);
+    case LB_SETCURSEL: return ListBoxSetCurSel(h, lb, idx);
     case LB_GETCURSEL: return lb->sel;
-    case LB_SETSEL:
-        if (int16_t(LOWORD(lParam)) == -1 || int16_t(LOWORD(lParam)) >= Count(lb)) return LB_ERR;
-        Select(h, lb, wParam ? int16_t(LOWORD(lParam)) : -1, false);
-        return 0;
+    case LB_SETSEL: return ListBoxSetSel(h, lb, wParam, lParam);
     case LB_GETSEL: return idx >= 0 && idx < Count(lb) ? (idx == lb->sel ? 1 : 0) : LB_ERR;
-    case LB_GETTEXT: {
-        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
-        char* buf = reinterpret_cast<char*>(lParam);
-        const std::string& s = lb->items[size_t(idx)].text;
-        if (buf) std::memcpy(buf, s.c_str(), s.size() + 1);
-        return LRESULT(s.size());
-    }
-    case LB_GETTEXTLEN:
-        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
-        return LRESULT(lb->items[size_t(idx)].text.size());
+    case LB_GETTEXT: return ListBoxGetText(lb, idx, lParam);
+    case LB_GETTEXTLEN: return ListBoxGetTextLen(lb, idx);
     case LB_GETCOUNT: return Count(lb);
-    case LB_FINDSTRING:
-    case LB_SELECTSTRING: {
-        const char* p = reinterpret_cast<const char*>(lParam);
-        int n = Count(lb);
-        if (!p || !n) return LB_ERR;
-        int start = idx < 0 || idx >= n ? -1 : idx;
-        for (int k = 1; k <= n; ++k) {
-            int i = (start + k + n) % n;
-            if (StartsWithNoCase(lb->items[size_t(i)].text, p)) {
-                if (msg == LB_SELECTSTRING) Select(h, lb, i, false);
-                return i;
-            }
-        }
-        return LB_ERR;
-    }
-    case LB_SETTOPINDEX:
-        if (idx < 0 || idx >= std::max(1, Count(lb))) return LB_ERR;
-        SetTop(h, lb, idx);
-        return 0;
+    case LB_FINDSTRING: return ListBoxFind(h, lb, idx, lParam, false);
+    case LB_SELECTSTRING: return ListBoxFind(h, lb, idx, lParam, true);
+    case LB_SETTOPINDEX: return ListBoxSetTopIndex(h, lb, idx);
     case LB_GETTOPINDEX: return lb->top;
-    case LB_GETITEMDATA:
-        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
-        return LRESULT(lb->items[size_t(idx)].data);
-    case LB_SETITEMDATA:
-        if (idx < 0 || idx >= Count(lb)) return LB_ERR;
-        lb->items[size_t(idx)].data = DWORD(lParam);
-        return 0;
+    case LB_GETITEMDATA: return ListBoxGetItemData(lb, idx);
+    case LB_SETITEMDATA: return ListBoxSetItemData(lb, idx, lParam);
     case LB_DIR: return ListDirectory(h, wParam, reinterpret_cast<const char*>(lParam), false);
     case VST_LB_SETCOMBO: lb->combo = HWND(wParam); return 0;
     case VST_LB_ITEMFROMPT: return ItemAt(h, lb, int16_t(HIWORD(lParam)), false);

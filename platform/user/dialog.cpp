@@ -13,22 +13,15 @@
 namespace vst::user {
 namespace {
 
-std::unordered_map<HWND, std::unique_ptr<DialogState>>& Dialogs() {
-    static std::unordered_map<HWND, std::unique_ptr<DialogState>> map;
-    return map;
-}
-
 // The state of a dialog being created: adopted by its first message.
 std::unique_ptr<DialogState> g_pending;
 
+// The state of a window DefDlgProc works for, made on its first message;
+// nullptr for a handle that is no window.
 DialogState* Adopt(HWND dlg) {
-    auto& map = Dialogs();
-    auto it = map.find(dlg);
-    if (it != map.end()) return it->second.get();
-    auto st = g_pending ? std::move(g_pending) : std::make_unique<DialogState>();
-    DialogState* p = st.get();
-    map[dlg] = std::move(st);
-    return p;
+    if (DialogState* st = StateOf<DialogState>(dlg)) return st;
+    if (!IsWindow(dlg)) return nullptr;
+    return AttachState(dlg, g_pending ? std::move(g_pending) : std::make_unique<DialogState>());
 }
 
 struct FontChoice {
@@ -164,9 +157,11 @@ bool IsDialogWindow(HWND hwnd) {
 }
 
 DialogState* DialogOf(HWND hwnd) {
-    auto& map = Dialogs();
-    auto it = map.find(hwnd);
-    return it == map.end() ? nullptr : it->second.get();
+    return StateOf<DialogState>(hwnd);
+}
+
+DialogState::~DialogState() {
+    if (ownFont && font) DeleteObject(font);
 }
 
 HWND TopLevelOf(HWND hwnd) {
@@ -271,10 +266,7 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPR
     HWND dlg = CreateWindowEx(exStyle, cls, t.caption.c_str(), style, x, y, w, h, ownerTop, menu,
                               inst, nullptr);
     if (!dlg) {
-        if (g_pending) {
-            if (g_pending->ownFont) DeleteObject(g_pending->font);
-            g_pending.reset();
-        }
+        g_pending.reset();
         if (menu) DestroyMenu(menu);
         return 0;
     }
@@ -379,24 +371,12 @@ bool ModalLoop(bool (*done)(void* ctx), void* ctx, HWND dialog) {
 
 using namespace vst::user;
 
-namespace {
-void DropDialog(HWND dlg) {
-    auto& map = Dialogs();
-    auto it = map.find(dlg);
-    if (it == map.end()) return;
-    if (it->second->ownFont && it->second->font) DeleteObject(it->second->font);
-    map.erase(it);
-}
-} // namespace
-
 LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     DialogState* st = Adopt(dlg);
+    if (!st) return DefWindowProc(dlg, msg, wParam, lParam);
     if (DLGPROC proc = st->proc) {
         BOOL r = proc(dlg, msg, wParam, lParam);
-        if (msg == WM_NCDESTROY) {
-            DropDialog(dlg);
-            return DefWindowProc(dlg, msg, wParam, lParam);
-        }
+        if (msg == WM_NCDESTROY) return DefWindowProc(dlg, msg, wParam, lParam);
         st = DialogOf(dlg);
         if (r) {
             switch (msg) {
@@ -411,10 +391,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (!st) return DefWindowProc(dlg, msg, wParam, lParam);
     }
-    if (msg == WM_NCDESTROY) {
-        DropDialog(dlg);
-        return DefWindowProc(dlg, msg, wParam, lParam);
-    }
+    if (msg == WM_NCDESTROY) return DefWindowProc(dlg, msg, wParam, lParam);
     if (msg == WM_INITDIALOG) return FALSE;
     return DefDlgDefaults(dlg, st, msg, wParam, lParam);
 }

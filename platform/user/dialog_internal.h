@@ -5,6 +5,7 @@
 #pragma once
 #include "user/mnemonic.h"
 #include "user/dlg_template.h"
+#include "user/window_state.h"
 #include "windows.h"
 #include <optional>
 #include <string>
@@ -23,7 +24,11 @@ namespace vst::user {
 #define VST_EM_SETCOMBO 0x00FB   // wParam: the combo box an edit field belongs to
 
 // ---- Dialogs ------------------------------------------------------------------
-struct DialogState {
+// What the dialog manager keeps with a dialog window; the dialog font it made
+// goes with it.
+struct DialogState : WindowState {
+    static constexpr WindowSlot kSlot = WindowSlot::Dialog;
+    ~DialogState() override;
     DLGPROC proc = nullptr;
     HINSTANCE inst = 0;
     HFONT font = 0; // the dialog font (0 = the system font)

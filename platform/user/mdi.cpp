@@ -9,14 +9,16 @@
 #include "user/user_internal.h"
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <memory>
 #include <string>
 
 namespace vst::user {
 
 namespace {
 
-struct MdiClient {
+// What an MDI client keeps with its window.
+struct MdiClient : WindowState {
+    static constexpr WindowSlot kSlot = WindowSlot::Mdi;
     HWND frame = 0;
     HMENU windowMenu = 0;
     UINT idFirst = 0;
@@ -37,14 +39,8 @@ struct MdiClient {
 // have stopped moving (private to the class).
 constexpr UINT kCalcChildScroll = 0x003F;
 
-std::map<HWND, MdiClient>& Clients() {
-    static std::map<HWND, MdiClient> clients;
-    return clients;
-}
-
 MdiClient* ClientOf(HWND client) {
-    auto found = Clients().find(client);
-    return found == Clients().end() ? nullptr : &found->second;
+    return StateOf<MdiClient>(client);
 }
 
 // The MDI client a child belongs to.
@@ -548,16 +544,16 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        MdiClient st;
-        st.frame = GetParent(hwnd);
-        st.scrollsH = cs && (cs->style & WS_HSCROLL);
-        st.scrollsV = cs && (cs->style & WS_VSCROLL);
+        auto st = std::make_unique<MdiClient>();
+        st->frame = GetParent(hwnd);
+        st->scrollsH = cs && (cs->style & WS_HSCROLL);
+        st->scrollsV = cs && (cs->style & WS_VSCROLL);
         if (cs && cs->lpCreateParams) {
             auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
-            st.windowMenu = ccs->hWindowMenu;
-            st.idFirst = ccs->idFirstChild;
+            st->windowMenu = ccs->hWindowMenu;
+            st->idFirst = ccs->idFirstChild;
         }
-        Clients()[hwnd] = st;
+        AttachState(hwnd, std::move(st));
         ShowScrollBar(hwnd, SB_BOTH, FALSE);
         return 0;
     }
@@ -566,7 +562,8 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             RemovePictures(*c);
             RemoveWindowList(*c);
         }
-        Clients().erase(hwnd);
+        // The client keeps no list from here on: its children go after it.
+        DropState<MdiClient>(hwnd);
         return 0;
     case WM_MDICREATE:
         return c ? MdiCreate(hwnd, *c, reinterpret_cast<const MDICREATESTRUCT*>(lParam)) : 0;
@@ -642,16 +639,15 @@ std::vector<HWND> MdiChildren(HWND client) {
 
 void MdiWindowDestroyed(HWND hwnd) {
     // A child destroyed without WM_MDIDESTROY (its frame is going, or DestroyWindow).
-    for (auto& [client, c] : Clients()) {
-        auto it = std::find(c.children.begin(), c.children.end(), hwnd);
-        if (it == c.children.end()) continue;
-        c.children.erase(it);
-        if (c.maximized == hwnd) LeaveMaximized(c, hwnd);
-        if (c.active == hwnd) c.active = 0;
-        RenumberChildren(c);
-        RebuildWindowList(c);
-        return;
-    }
+    MdiClient* c = ClientOfChild(hwnd);
+    if (!c) return;
+    auto it = std::find(c->children.begin(), c->children.end(), hwnd);
+    if (it == c->children.end()) return;
+    c->children.erase(it);
+    if (c->maximized == hwnd) LeaveMaximized(*c, hwnd);
+    if (c->active == hwnd) c->active = 0;
+    RenumberChildren(*c);
+    RebuildWindowList(*c);
 }
 
 } // namespace vst::user

@@ -25,15 +25,12 @@ struct BoxLayout {
     int cxClient = 0, cyClient = 0;
 };
 
-struct BoxContext {
+// What a message box keeps with its dialog window.
+struct BoxContext : WindowState {
+    static constexpr WindowSlot kSlot = WindowSlot::MessageBox;
     MsgBoxInfo info;
     BoxLayout layout;
 };
-
-std::unordered_map<HWND, std::unique_ptr<BoxContext>>& Boxes() {
-    static std::unordered_map<HWND, std::unique_ptr<BoxContext>> map;
-    return map;
-}
 
 std::vector<BoxButton> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
@@ -233,22 +230,19 @@ BOOL CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG: {
         auto* pending = reinterpret_cast<std::unique_ptr<BoxContext>*>(lParam);
-        BoxContext* ctx = pending->get();
-        Boxes()[dlg] = std::move(*pending);
-        InitBox(dlg, ctx);
+        if (BoxContext* ctx = AttachState(dlg, std::move(*pending))) InitBox(dlg, ctx);
         return FALSE;
     }
     case WM_COMMAND: {
-        auto it = Boxes().find(dlg);
-        if (it == Boxes().end()) return FALSE;
+        BoxContext* ctx = StateOf<BoxContext>(dlg);
+        if (!ctx) return FALSE;
         int id = wParam;
-        if (HasButton(it->second.get(), id))
+        if (HasButton(ctx, id))
             EndDialog(dlg, id);
-        else if (id == IDCANCEL && (it->second->info.style & MB_TYPEMASK) == MB_OK)
+        else if (id == IDCANCEL && (ctx->info.style & MB_TYPEMASK) == MB_OK)
             EndDialog(dlg, IDOK);
         return TRUE;
     }
-    case WM_NCDESTROY: Boxes().erase(dlg); return FALSE;
     default: return FALSE;
     }
 }
@@ -258,8 +252,8 @@ unsigned g_beeps = 0;
 } // namespace
 
 const MsgBoxInfo* GetMsgBoxInfo(HWND hwnd) {
-    auto it = Boxes().find(hwnd);
-    return it == Boxes().end() ? nullptr : &it->second->info;
+    const BoxContext* ctx = StateOf<BoxContext>(hwnd);
+    return ctx ? &ctx->info : nullptr;
 }
 
 unsigned BeepCount() {

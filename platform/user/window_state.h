@@ -12,6 +12,9 @@ namespace vst::user {
 
 // The base of whatever a part keeps with a window.
 struct WindowState {
+    WindowState() = default;
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
     virtual ~WindowState() = default;
 };
 
@@ -41,6 +44,10 @@ template <class T> T* StateOf(HWND hwnd) {
 template <class T, class... Args> T* MakeState(HWND hwnd, Args&&... args) {
     return static_cast<T*>(
         SetWindowState(hwnd, T::kSlot, std::make_unique<T>(std::forward<Args>(args)...)));
+}
+// Puts a T made elsewhere in its slot of the window.
+template <class T> T* AttachState(HWND hwnd, std::unique_ptr<T> state) {
+    return static_cast<T*>(SetWindowState(hwnd, T::kSlot, std::move(state)));
 }
 // Empties T's slot of the window.
 template <class T> void DropState(HWND hwnd) {

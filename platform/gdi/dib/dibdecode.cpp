@@ -147,17 +147,26 @@ inline void Fill(uint8_t* d, uint8_t v, size_t n) {
     if (n > 2) d[2] = v;
 }
 
-// The same for 32-bit pixels: pairs of pixels a store, the odd one last.
+// The same for 32-bit pixels: four pixels a store, the last four overlapping
+// what came before them; below four, pairs and the odd one.
 inline void Fill(uint32_t* d, uint32_t v, size_t n) {
-    if (n >= 64) {
-        std::fill_n(d, n, v);
+    if (n >= 4) {
+        uint32_t pat[4] = {v, v, v, v};
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(d + i, pat, 16);
+            std::memcpy(d + i + 4, pat, 16);
+        }
+        if (i + 4 <= n) {
+            std::memcpy(d + i, pat, 16);
+            i += 4;
+        }
+        if (i < n) std::memcpy(d + n - 4, pat, 16);
         return;
     }
-    uint64_t pat = (uint64_t(v) << 32) | v;
-    size_t i = 0;
-    for (; i + 2 <= n; i += 2)
-        std::memcpy(d + i, &pat, 8);
-    if (i < n) d[i] = v;
+    if (n > 0) d[0] = v;
+    if (n > 1) d[1] = v;
+    if (n > 2) d[2] = v;
 }
 
 // A BI_RLE8 or BI_RLE4 stream, every pixel of the image written once: the
@@ -218,17 +227,21 @@ template <bool kFour, typename Map> class RleDecoder {
     }
 
   private:
+    // Pixels a 16-byte store covers.
+    static constexpr int kBlock = int(16 / sizeof(Pixel));
+
     Pixel* Row(int y) const { return out_ + size_t(h_ - 1 - y) * size_t(w_); }
 
     // Background from the cursor up to column x of row y (both inside the image).
     void PadTo(int y, int x) {
         if (y == cy_) {
-            Fill(Row(y) + cx_, bg_, size_t(x - cx_));
+            Fill(row_ + cx_, bg_, size_t(x - cx_));
         } else {
-            Fill(Row(cy_) + cx_, bg_, size_t(w_ - cx_));
+            Fill(row_ + cx_, bg_, size_t(w_ - cx_));
             // Rows cy_+1 .. y-1 lie together in memory, the highest first.
             if (y - cy_ > 1) Fill(Row(y - 1), bg_, size_t(y - cy_ - 1) * size_t(w_));
-            Fill(Row(y), bg_, size_t(x));
+            row_ = Row(y);
+            Fill(row_, bg_, size_t(x));
         }
         cy_ = y;
         cx_ = x;
@@ -236,20 +249,47 @@ template <bool kFour, typename Map> class RleDecoder {
     void Finish() {
         if (cy_ < h_) PadTo(h_ - 1, w_);
     }
+    // Moves the cursor to (x, y) (x inside the row), padding what it passes.
+    void MoveTo(int y, int x) {
+        if (y != cy_ || x != cx_) PadTo(y, x);
+    }
+
+    // Whole 16-byte stores of p from d, two at a time, covering at least n
+    // pixels (the caller has room for n + 2 * kBlock of them). A pixel stored
+    // past the run lies ahead of the cursor in this row, so it is written again
+    // before the decoder is done.
+    static void FillOver(Pixel* d, Pixel p, int n) {
+        Pixel pat[kBlock];
+        for (Pixel& e : pat)
+            e = p;
+        int k = 0;
+        do {
+            std::memcpy(d + k, pat, 16);
+            std::memcpy(d + k + kBlock, pat, 16);
+            k += 2 * kBlock;
+        } while (k < n);
+    }
 
     // Writes `count` pixels of a run at (x, y) clipped to the row; RLE4 runs
     // alternate the two nibbles of `v` starting with the high one.
     void PutRun(int64_t x, int y, int count, uint8_t v) {
         if (x >= w_) return;
         int n = int(std::min<int64_t>(count, w_ - x));
-        PadTo(y, int(x));
-        Pixel* d = Row(y) + x;
+        MoveTo(y, int(x));
+        Pixel* d = row_ + x;
+        bool room = x + n + 2 * kBlock <= w_;
         if (!kFour) {
-            Fill(d, map_(v), size_t(n));
+            if (room)
+                FillOver(d, map_(v), n);
+            else
+                Fill(d, map_(v), size_t(n));
         } else {
             Pixel hi = map_(v >> 4), lo = map_(v & 15);
             if (hi == lo) {
-                Fill(d, hi, size_t(n));
+                if (room)
+                    FillOver(d, hi, n);
+                else
+                    Fill(d, hi, size_t(n));
             } else {
                 for (int k = 0; k + 1 < n; k += 2) {
                     d[k] = hi;
@@ -266,11 +306,22 @@ template <bool kFour, typename Map> class RleDecoder {
         if (x >= w_) return;
         int64_t avail = kFour ? int64_t(have) * 2 : int64_t(have);
         int n = int(std::min<int64_t>({int64_t(count), avail, w_ - x}));
-        PadTo(y, int(x));
-        Pixel* d = Row(y) + x;
+        MoveTo(y, int(x));
+        Pixel* d = row_ + x;
         if (!kFour) {
-            for (int k = 0; k < n; ++k)
-                d[k] = map_(src[k]);
+            // Four at a time, the last four reaching past the run when the row
+            // and the stream have room for it.
+            if (x + n + 4 <= w_ && size_t(n) + 4 <= have) {
+                for (int k = 0; k < n; k += 4) {
+                    d[k] = map_(src[k]);
+                    d[k + 1] = map_(src[k + 1]);
+                    d[k + 2] = map_(src[k + 2]);
+                    d[k + 3] = map_(src[k + 3]);
+                }
+            } else {
+                for (int k = 0; k < n; ++k)
+                    d[k] = map_(src[k]);
+            }
         } else {
             for (int k = 0; k + 1 < n; k += 2) {
                 uint8_t b = src[k >> 1];
@@ -287,6 +338,7 @@ template <bool kFour, typename Map> class RleDecoder {
     Map map_;
     Pixel bg_;
     int cy_ = 0, cx_ = 0; // the first pixel not yet written, in stream order
+    Pixel* row_ = Row(0); // row cy_
 };
 
 // The checks both decoders share; the image's pixel count on success.
