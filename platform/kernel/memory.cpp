@@ -5,6 +5,7 @@
 // BytesAvailable and GlobalHandle quickly. The memory part of the ledger lives here.
 #include "core/blockmem.h"
 #include "core/handles.h"
+#include "core/pagefill.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/kernel_private.h"
 #include "windows.h"
@@ -41,24 +42,36 @@ class Storage {
     Storage(DWORD bytes, bool zeroed)
         : p_(static_cast<unsigned char*>(AllocBlock(size_t(bytes) + 1, zeroed))),
           bytes_(size_t(bytes) + 1) {}
-    Storage(Storage&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
+    Storage(Storage&& o) noexcept : p_(o.p_), bytes_(o.bytes_), filler_(std::move(o.filler_)) {
+        o.p_ = nullptr;
+    }
     Storage& operator=(Storage&& o) noexcept {
         if (this != &o) {
+            filler_.Stop();
             FreeBlock(p_, bytes_);
             p_ = o.p_;
             bytes_ = o.bytes_;
+            filler_ = std::move(o.filler_);
             o.p_ = nullptr;
         }
         return *this;
     }
-    ~Storage() { FreeBlock(p_, bytes_); }
+    ~Storage() {
+        filler_.Stop();
+        FreeBlock(p_, bytes_);
+    }
     unsigned char* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     void reset() { *this = Storage(); }
+    // Has helpers fault in the first `bytes` bytes' fresh pages ahead of the
+    // caller, who is about to fill them.
+    void FillAhead(size_t bytes) { filler_ = PageFiller(p_, std::min(bytes, bytes_)); }
+    void StopFilling() { filler_.Stop(); }
 
   private:
     unsigned char* p_ = nullptr;
     size_t bytes_ = 0;
+    PageFiller filler_; // stopped before the pages go
 };
 
 // Fills a new block's bytes: zeros when asked (a large block is zero already),
@@ -109,6 +122,9 @@ uint16_t Alloc(bool local, UINT flags, DWORD bytes, const char* who) {
         blk->data = Storage(bytes, false);
         if (!blk->data) return 0;
         blk->size = bytes;
+        // A large zeroed block is nearly always about to be filled (a file read
+        // into it, bits written): helpers fault its pages in ahead of the writer.
+        if ((flags & GMEM_ZEROINIT) && PagesOfItsOwn(bytes)) blk->data.FillAhead(bytes);
         FillFresh(blk->data.get(), bytes, flags & GMEM_ZEROINIT, PagesOfItsOwn(bytes));
     }
     MemBlock* raw = blk.get();
@@ -135,6 +151,8 @@ BOOL Unlock(bool local, uint16_t h, const char* who) {
     if (!b) return FALSE;
     if (b->locks == 0) return FALSE; // unlocking an unlocked block is harmless
     --b->locks;
+    // Its user is done with it for now: helpers still faulting its pages in stop.
+    if (b->locks == 0) b->data.StopFilling();
     // Windows returns whether the block is still locked.
     return b->locks > 0;
 }
@@ -186,6 +204,9 @@ uint16_t ReAlloc(bool local, uint16_t h, DWORD bytes, UINT flags, const char* wh
     Storage fresh(bytes, false);
     if (!fresh) return 0;
     DWORD keep = b->discarded ? 0 : std::min(bytes, b->size);
+    // The kept bytes are copied over (and a zeroed rest is about to be filled):
+    // helpers fault the fresh pages in ahead of the copy.
+    if (PagesOfItsOwn(bytes)) fresh.FillAhead((flags & GMEM_ZEROINIT) ? bytes : keep);
     if (keep) std::memcpy(fresh.get(), b->data.get(), keep);
     if (bytes > keep)
         FillFresh(fresh.get() + keep, bytes - keep, flags & GMEM_ZEROINIT, PagesOfItsOwn(bytes));

@@ -2,7 +2,9 @@
 // by side with its yardstick in this one run and printed as a ratio:
 //   - opening a 12-Mpx 24-bit file to a device bitmap, in process, against
 //     Pillow's Image.open().load() in its own process (its time measured inside
-//     Python) and against writing a fresh output buffer of the bitmap's size;
+//     Python), against writing a fresh output buffer of the bitmap's size, and
+//     against the floor of the work: the file read into a fresh block plus that
+//     buffer (runs paired: each round times every side once);
 //   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s);
 //   - a save in every form against ImageMagick's convert doing the same work:
 //     the same pixels already decoded (an MPC cache file), the same palette
@@ -13,15 +15,20 @@
 //   - one scroll step of an image window against a full repaint of it;
 //   - the peak memory of opening one 12-Mpx image against its DIB's size;
 //   - regions of 4000 and 8000 rectangles (the growth shows the order).
-// Every figure is the median of at least five runs. The file cache is warm (the
-// files were just written); "cold" figures are the X11 grab's (bench_grab).
+// Every figure is the median of at least five runs. The file cache is warm: the
+// photo is written, dropped from the cache and read once, so the cache holds it
+// as a read leaves it (the open row also times a file as a save leaves it, in
+// 32767-byte pieces, which reads back slower). Fresh memory is cold (new pages,
+// faulted in by the writer). "Cold" screen figures are the X11 grab's (bench_grab).
 // Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
 #include "bitmap/filedlg.h"
+#include "core/blockmem.h"
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "imagewin/imagewin.h"
+#include "scroll_bench.h"
 #include "kernel/kernel_internal.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
@@ -36,8 +43,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -251,18 +260,82 @@ std::vector<uint8_t> RleOf(const std::vector<uint8_t>& idx, int w, int h, int bi
 
 // ---- the rows ----
 
-std::string gPhotoFile;
+std::string gPhotoFile;  // in the cache as a read leaves it
+std::string gSavedPhoto; // the same bytes, in the cache as a save leaves them
+
+// Writes the file out, drops it from the cache and reads it once: the cache
+// then holds it as a read leaves it.
+void AsReadLeavesIt(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> buf(size_t(1) << 20);
+    while (read(fd, buf.data(), buf.size()) > 0) {
+    }
+    close(fd);
+}
+
+// One open: the file read into a packed DIB and made a device bitmap, both freed.
+double OpenOnce(const std::string& file) {
+    lstrcpyn(szFileName, file.c_str(), sizeof(szFileName));
+    auto t0 = Clock::now();
+    HGLOBAL hDib = LoadDibFile();
+    HBITMAP hbm = DibToBitmap(hDib, 0);
+    benchmark::DoNotOptimize(hbm);
+    DeleteObject(hbm);
+    GlobalFree(hDib);
+    return Seconds(t0);
+}
+
+// A fresh buffer of `bytes` written once and freed: a block of huge pages like
+// the platform's large blocks, or from the heap (4 KB pages).
+double FreshWrite(size_t bytes, bool huge) {
+    auto t0 = Clock::now();
+    void* p = huge ? vst::AllocBlock(bytes, false) : std::malloc(bytes);
+    std::memset(p, 1, bytes);
+    benchmark::DoNotOptimize(p);
+    if (huge)
+        vst::FreeBlock(p, bytes);
+    else
+        std::free(p);
+    return Seconds(t0);
+}
+
+// The file after its header read into a fresh block in the program's pieces
+// of 32767 bytes, and freed.
+double ReadOnce(const std::string& file) {
+    auto t0 = Clock::now();
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    size_t n = size_t(lseek(fd, 0, SEEK_END)) - sizeof(BITMAPFILEHEADER);
+    lseek(fd, sizeof(BITMAPFILEHEADER), SEEK_SET);
+    auto* p = static_cast<char*>(vst::AllocBlock(n + 1, false));
+    for (size_t done = 0; done < n;) {
+        ssize_t k = read(fd, p + done, std::min<size_t>(32767, n - done));
+        if (k <= 0) break;
+        done += size_t(k);
+    }
+    benchmark::DoNotOptimize(p);
+    vst::FreeBlock(p, n + 1);
+    close(fd);
+    return Seconds(t0);
+}
 
 void OpenFileRow() {
-    // Ours: the file read into a packed DIB and made a device bitmap.
-    lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
-    double ours = Time([] {
-        HGLOBAL hDib = LoadDibFile();
-        HBITMAP hbm = DibToBitmap(hDib, 0);
-        benchmark::DoNotOptimize(hbm);
-        DeleteObject(hbm);
-        GlobalFree(hDib);
-    });
+    // Paired rounds: every side once a round, so a burst of load on the
+    // machine falls on all of them; the ratios are medians of each round's.
+    size_t bytes = size_t(kW) * kH * 4;
+    std::vector<double> ours, saved, huge, heap, read, rHuge, rFloor;
+    for (int i = 0; i < 9; ++i) {
+        ours.push_back(OpenOnce(gPhotoFile));
+        huge.push_back(FreshWrite(bytes, true));
+        heap.push_back(FreshWrite(bytes, false));
+        read.push_back(ReadOnce(gPhotoFile));
+        saved.push_back(OpenOnce(gSavedPhoto));
+        rHuge.push_back(ours.back() / huge.back());
+        rFloor.push_back(ours.back() / (read.back() + huge.back()));
+    }
     // Pillow, timed inside its own process.
     std::string py = WorkDir() + "/pillow.py";
     std::ofstream(py) << "import sys, time\nfrom PIL import Image\nts = []\nfor i in range("
@@ -275,28 +348,19 @@ void OpenFileRow() {
         if (std::fscanf(f, "%lf", &pillow) != 1) pillow = -1;
         pclose(f);
     }
-    // A fresh buffer of the bitmap's size written once: from the heap (4 KB
-    // pages) and as huge pages (what our large blocks are).
-    size_t bytes = size_t(kW) * kH * 4;
-    double heap = Time([&] {
-        void* p = std::malloc(bytes);
-        std::memset(p, 1, bytes);
-        benchmark::DoNotOptimize(p);
-        std::free(p);
-    });
-    double huge = Time([&] {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        madvise(p, bytes, MADV_HUGEPAGE);
-        std::memset(p, 1, bytes);
-        benchmark::DoNotOptimize(p);
-        munmap(p, bytes);
-    });
+    double mOurs = Median(ours);
     Row("open 12-Mpx 24-bit file to a device bitmap vs Pillow load",
-        Fmt("%.1f ms vs %.1f ms", ours * 1e3, pillow * 1e3), pillow > 0 ? pillow / ours : 0,
+        Fmt("%.1f ms vs %.1f ms", mOurs * 1e3, pillow * 1e3), pillow > 0 ? pillow / mOurs : 0,
         "Pillow/ours >= 2 (x faster)");
     Row("  the same vs a fresh buffer of the bitmap's size (huge pages)",
-        Fmt("%.1f ms vs %.1f ms (4 KB pages %.1f ms)", ours * 1e3, huge * 1e3, heap * 1e3),
-        ours / huge, "<= 1.5");
+        Fmt("%.1f ms vs %.1f ms (4 KB pages %.1f ms)", mOurs * 1e3, Median(huge) * 1e3,
+            Median(heap) * 1e3),
+        Median(rHuge), "<= 1.5");
+    Row("  the same vs the file read into a fresh block + that buffer",
+        Fmt("%.1f ms vs %.1f + %.1f ms", mOurs * 1e3, Median(read) * 1e3, Median(huge) * 1e3),
+        Median(rFloor), "(the floor of the work)");
+    Row("  the same, the file as a save leaves it in the cache",
+        Fmt("%.1f ms", Median(saved) * 1e3), Median(saved) / Median(huge), "(vs the fresh buffer)");
 }
 
 void RleRow() {
@@ -504,43 +568,10 @@ void ReductionRows(const std::vector<uint32_t>& photo) {
 }
 
 void ScrollRow() {
-    HWND hwnd = gPhotoWindow;
-    RECT rcWin, rcClient;
-    for (int i = 0; i < 3; ++i) { // a 1920 x 1080 client area
-        GetWindowRect(hwnd, &rcWin);
-        GetClientRect(hwnd, &rcClient);
-        int dx = 1920 - rcClient.right, dy = 1080 - rcClient.bottom;
-        if (!dx && !dy) break;
-        SetWindowPos(hwnd, 0, 0, 0, rcWin.right - rcWin.left + dx, rcWin.bottom - rcWin.top + dy,
-                     SWP_NOMOVE | SWP_NOZORDER);
-    }
-    UpdateWindow(hwnd);
-    MSG msg;
-    auto settle = [&] { // paint and present what is pending
-        UpdateWindow(hwnd);
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    };
-    settle();
-    bool down = true;
-    double step = Time(
-        [&] {
-            SendMessage(hwnd, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
-            down = !down;
-            settle();
-        },
-        21);
-    double full = Time(
-        [&] {
-            InvalidateRect(hwnd, nullptr, FALSE);
-            settle();
-        },
-        21);
-    GetClientRect(hwnd, &rcClient);
+    vst::bench::ScrollFigures f = vst::bench::MeasureScroll(gPhotoWindow);
     Row("one scroll step vs a full repaint of the same window",
-        Fmt("%.2f ms vs %.2f ms (client %d x %d)", step * 1e3, full * 1e3, int(rcClient.right),
-            int(rcClient.bottom)),
-        step / full, "<= 0.5");
+        Fmt("%.2f ms vs %.2f ms (client %d x %d, paired)", f.step * 1e3, f.full * 1e3, f.cx, f.cy),
+        f.step / f.full, "<= 0.5");
 }
 
 long StatusKb(const char* key) {
@@ -623,8 +654,11 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> photo = Photo(kW, kH);
     {
         gPhotoFile = WorkDir() + "/photo.bmp";
+        gSavedPhoto = WorkDir() + "/photo-saved.bmp";
         HGLOBAL hDib = PackedDib(kW, kH, 24, BI_RGB, {}, Rows24(photo, kW, kH));
         WriteDibFile(gPhotoFile.c_str(), hDib);
+        AsReadLeavesIt(gPhotoFile);
+        if (want("open")) WriteDibFile(gSavedPhoto.c_str(), hDib);
         GlobalFree(hDib);
     }
     if (want("memory")) PeakMemoryRow(); // first, while the process is small

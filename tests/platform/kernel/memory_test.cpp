@@ -20,7 +20,7 @@ bool AllBytes(const unsigned char* p, size_t n, unsigned char v) {
 }
 
 TEST_F(Memory, ZeroFilledBlocksOfEverySizeIncludingPast64K) {
-    for (DWORD size : {1u, 129u, 65535u, 65536u, 65537u, 300000u, 4u << 20}) {
+    for (DWORD size : {1u, 129u, 65535u, 65536u, 65537u, 300000u, 4u << 20, 12u << 20}) {
         SCOPED_TRACE(size);
         HGLOBAL h = GlobalAlloc(GHND, size);
         ASSERT_NE(h, 0);
@@ -93,6 +93,30 @@ TEST_F(Memory, UnlockedMovableBlockMovesOnReallocationAndKeepsItsBytes) {
     EXPECT_NE(r, q);
     EXPECT_EQ(r[9], uint8_t(9 * 7));
     EXPECT_EQ(BytesAvailable(r), 10u);
+    GlobalUnlock(h);
+    GlobalFree(h);
+}
+
+// Large zeroed blocks have their pages faulted in by helpers while the caller
+// writes: what the caller writes at once, anywhere, stays; the rest is zero;
+// a block grown from one keeps its bytes.
+TEST_F(Memory, LargeBlocksKeepWhatIsWrittenWhileTheirPagesComeIn) {
+    const DWORD size = 20u << 20, grown = 30u << 20;
+    auto mark = [](size_t i) { return uint8_t(i * 13 + 1) | 1; };
+    HGLOBAL h = GlobalAlloc(GHND, size);
+    ASSERT_NE(h, 0);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    for (size_t i = size - 1; i >= 4093; i -= 4093) // from the end, against the helpers
+        p[i] = mark(i);
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, grown, GMEM_ZEROINIT), h);
+    auto* q = static_cast<unsigned char*>(GlobalLock(h));
+    size_t wrong = 0;
+    for (size_t i = 0; i < grown; ++i) {
+        bool marked = i < size && i >= 4093 && (size - 1 - i) % 4093 == 0;
+        wrong += q[i] != (marked ? mark(i) : 0);
+    }
+    EXPECT_EQ(wrong, 0u);
     GlobalUnlock(h);
     GlobalFree(h);
 }
