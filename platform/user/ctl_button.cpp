@@ -193,11 +193,10 @@ void PaintGroupBox(HWND h, HDC hdc, Button* b, const RECT& rc, HBRUSH bk) {
 }
 
 void Paint(HWND h, Button* b) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(h, &rc);
+    ControlPaint paint(h);
+    if (!paint) return;
+    HDC hdc = paint.hdc();
+    const RECT& rc = paint.client();
     HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_BTN);
     int t = TypeOf(h);
     if (t == BS_GROUPBOX)
@@ -206,7 +205,6 @@ void Paint(HWND h, Button* b) {
         PaintCheckOrRadio(h, hdc, b, rc, bk);
     else
         PaintPush(h, hdc, b, rc);
-    EndPaint(h, &ps);
 }
 
 LRESULT DlgCode(HWND h) {
@@ -222,6 +220,129 @@ LRESULT DlgCode(HWND h) {
     }
 }
 
+// Draws the button pressed or released, when that changes.
+void ShowPushed(HWND h, Button* b, bool pushed) {
+    if (b->pushed != pushed) {
+        b->pushed = pushed;
+        Redraw(h);
+    }
+}
+
+// ---- One routine per message -------------------------------------------------------
+
+LRESULT ButtonSetText(HWND h, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = DefWindowProc(h, WM_SETTEXT, wParam, lParam);
+    Redraw(h);
+    return r;
+}
+
+// Check boxes take 0, 1 and (3-state only) 2; radio buttons 0 and 1.
+LRESULT ButtonSetCheck(HWND h, Button* b, WPARAM wParam) {
+    int t = TypeOf(h);
+    if (!IsCheckType(t) && !IsRadioType(t)) return 0;
+    int v = int(wParam);
+    if (v > 2) v = 1;
+    if (v == 2 && t != BS_3STATE && t != BS_AUTO3STATE) v = 1;
+    if (v != b->check) {
+        b->check = v;
+        Redraw(h);
+    }
+    return 0;
+}
+
+LRESULT ButtonSetStyle(HWND h, WPARAM wParam, LPARAM lParam) {
+    LONG style = GetWindowLong(h, GWL_STYLE);
+    LONG ns = (style & ~0x0F) | (LONG(wParam) & 0x0F);
+    if (ns != style) {
+        SetWindowLong(h, GWL_STYLE, ns);
+        if (LOWORD(lParam)) Redraw(h);
+    }
+    return 0;
+}
+
+LRESULT ButtonClick(HWND h, Button* b) {
+    if (TypeOf(h) != BS_GROUPBOX && IsWindowEnabled(h)) Click(h, b);
+    return 0;
+}
+
+LRESULT ButtonPress(HWND h, Button* b) {
+    if (TypeOf(h) == BS_GROUPBOX) return 0;
+    if (GetFocus() != h) SetFocus(h);
+    b = Table().get(h);
+    if (!b) return 0;
+    SetCapture(h);
+    b->tracking = true;
+    b->pushed = true;
+    Redraw(h);
+    return 0;
+}
+
+// While the mouse is held, the button looks pressed only with the pointer on it.
+LRESULT ButtonDrag(HWND h, Button* b, LPARAM lParam) {
+    if (b->tracking) ShowPushed(h, b, InClient(h, MakePointFromLong(DWORD(lParam))));
+    return 0;
+}
+
+LRESULT ButtonRelease(HWND h, Button* b, LPARAM lParam) {
+    if (!EndTracking(b->tracking)) return 0;
+    bool in = InClient(h, MakePointFromLong(DWORD(lParam)));
+    b->pushed = false;
+    Redraw(h);
+    if (in) Click(h, b);
+    return 0;
+}
+
+// The space bar presses the button; letting it go clicks.
+LRESULT ButtonKeyDown(HWND h, Button* b, WPARAM vk, LPARAM lParam) {
+    if (vk == VK_SPACE && TypeOf(h) != BS_GROUPBOX && !b->tracking) {
+        b->spaceDown = true;
+        ShowPushed(h, b, true);
+        return 0;
+    }
+    return DefWindowProc(h, WM_KEYDOWN, vk, lParam);
+}
+
+LRESULT ButtonKeyUp(HWND h, Button* b, WPARAM vk, LPARAM lParam) {
+    if (vk == VK_SPACE && b->spaceDown) {
+        b->spaceDown = false;
+        b->pushed = false;
+        Redraw(h);
+        Click(h, b);
+        return 0;
+    }
+    return DefWindowProc(h, WM_KEYUP, vk, lParam);
+}
+
+LRESULT ButtonChar(HWND h, WPARAM ch, LPARAM lParam) {
+    if (ch == ' ') return 0;
+    return DefWindowProc(h, WM_CHAR, ch, lParam);
+}
+
+LRESULT ButtonSetFocus(HWND h, Button* b) {
+    b->focus = true;
+    Redraw(h);
+    ControlFocusChanged(h, true);
+    return 0;
+}
+
+LRESULT ButtonKillFocus(HWND h, Button* b) {
+    b->focus = false;
+    EndTracking(b->tracking);
+    b->spaceDown = false;
+    b->pushed = false;
+    Redraw(h);
+    ControlFocusChanged(h, false);
+    return 0;
+}
+
+LRESULT ButtonCancelMode(HWND h, Button* b) {
+    if (EndTracking(b->tracking)) {
+        b->pushed = false;
+        Redraw(h);
+    }
+    return 0;
+}
+
 } // namespace
 
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -231,134 +352,28 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DlgCode(h);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, b); return 0;
-    case WM_SETFONT:
-        b->font = HFONT(wParam);
-        if (LOWORD(lParam)) Redraw(h);
-        return 0;
+    case WM_SETFONT: return ControlSetFont(h, b->font, wParam, lParam);
     case WM_GETFONT: return LRESULT(b->font);
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(h, msg, wParam, lParam);
-        Redraw(h);
-        return r;
-    }
+    case WM_SETTEXT: return ButtonSetText(h, wParam, lParam);
     case WM_ENABLE: Redraw(h); return 0;
     case BM_GETCHECK: return IsCheckType(TypeOf(h)) || IsRadioType(TypeOf(h)) ? b->check : 0;
-    case BM_SETCHECK: {
-        int t = TypeOf(h);
-        if (!IsCheckType(t) && !IsRadioType(t)) return 0;
-        int v = int(wParam);
-        if (v > 2) v = 1;
-        if (v == 2 && t != BS_3STATE && t != BS_AUTO3STATE) v = 1;
-        if (v != b->check) {
-            b->check = v;
-            Redraw(h);
-        }
-        return 0;
-    }
+    case BM_SETCHECK: return ButtonSetCheck(h, b, wParam);
     case BM_GETSTATE: return b->check | (b->pushed ? 4 : 0) | (b->focus ? 8 : 0);
-    case BM_SETSTATE:
-        if (b->pushed != (wParam != 0)) {
-            b->pushed = wParam != 0;
-            Redraw(h);
-        }
-        return 0;
-    case BM_SETSTYLE: {
-        LONG style = GetWindowLong(h, GWL_STYLE);
-        LONG ns = (style & ~0x0F) | (LONG(wParam) & 0x0F);
-        if (ns != style) {
-            SetWindowLong(h, GWL_STYLE, ns);
-            if (LOWORD(lParam)) Redraw(h);
-        }
-        return 0;
-    }
-    case VST_BM_CLICK:
-        if (TypeOf(h) != BS_GROUPBOX && IsWindowEnabled(h)) Click(h, b);
-        return 0;
+    case BM_SETSTATE: ShowPushed(h, b, wParam != 0); return 0;
+    case BM_SETSTYLE: return ButtonSetStyle(h, wParam, lParam);
+    case VST_BM_CLICK: return ButtonClick(h, b);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (TypeOf(h) == BS_GROUPBOX) return 0;
-        if (GetFocus() != h) SetFocus(h);
-        b = Table().get(h);
-        if (!b) return 0;
-        SetCapture(h);
-        b->tracking = true;
-        b->pushed = true;
-        Redraw(h);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (b->tracking) {
-            RECT rc;
-            GetClientRect(h, &rc);
-            POINT pt = MakePointFromLong(DWORD(lParam));
-            bool in = PtInRect(&rc, pt);
-            if (in != b->pushed) {
-                b->pushed = in;
-                Redraw(h);
-            }
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (b->tracking) {
-            b->tracking = false;
-            ReleaseCapture();
-            RECT rc;
-            GetClientRect(h, &rc);
-            POINT pt = MakePointFromLong(DWORD(lParam));
-            bool in = PtInRect(&rc, pt);
-            b->pushed = false;
-            Redraw(h);
-            if (in) Click(h, b);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_SPACE && TypeOf(h) != BS_GROUPBOX && !b->tracking) {
-            b->spaceDown = true;
-            if (!b->pushed) {
-                b->pushed = true;
-                Redraw(h);
-            }
-            return 0;
-        }
-        return DefWindowProc(h, msg, wParam, lParam);
-    case WM_KEYUP:
-        if (wParam == VK_SPACE && b->spaceDown) {
-            b->spaceDown = false;
-            b->pushed = false;
-            Redraw(h);
-            Click(h, b);
-            return 0;
-        }
-        return DefWindowProc(h, msg, wParam, lParam);
-    case WM_CHAR:
-        if (wParam == ' ') return 0;
-        return DefWindowProc(h, msg, wParam, lParam);
-    case WM_SETFOCUS:
-        b->focus = true;
-        Redraw(h);
-        ControlFocusChanged(h, true);
-        return 0;
-    case WM_KILLFOCUS:
-        b->focus = false;
-        if (b->tracking) {
-            b->tracking = false;
-            ReleaseCapture();
-        }
-        b->spaceDown = false;
-        b->pushed = false;
-        Redraw(h);
-        ControlFocusChanged(h, false);
-        return 0;
-    case WM_CANCELMODE:
-        if (b->tracking) {
-            b->tracking = false;
-            b->pushed = false;
-            ReleaseCapture();
-            Redraw(h);
-        }
-        return 0;
+    case WM_LBUTTONDBLCLK: return ButtonPress(h, b);
+    case WM_MOUSEMOVE: return ButtonDrag(h, b, lParam);
+    case WM_LBUTTONUP: return ButtonRelease(h, b, lParam);
+    case WM_KEYDOWN: return ButtonKeyDown(h, b, wParam, lParam);
+    case WM_KEYUP: return ButtonKeyUp(h, b, wParam, lParam);
+    case WM_CHAR: return ButtonChar(h, wParam, lParam);
+    case WM_SETFOCUS: return ButtonSetFocus(h, b);
+    case WM_KILLFOCUS: return ButtonKillFocus(h, b);
+    case WM_CANCELMODE: return ButtonCancelMode(h, b);
     case WM_NCHITTEST:
-        if (TypeOf(h) == BS_GROUPBOX) return HTTRANSPARENT;
-        return DefWindowProc(h, msg, wParam, lParam);
+        return TypeOf(h) == BS_GROUPBOX ? HTTRANSPARENT : DefWindowProc(h, msg, wParam, lParam);
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
