@@ -404,10 +404,13 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
         sameIndices = table[i] == PixelToRgb(uint32_t(i), s.bpp);
     std::vector<uint8_t> encoded;
     // Uncompressed 24-bit bits, and 8-bit bits whose indices go out as they are,
-    // are written row by row straight from the bitmap into the caller's block.
+    // are written row by row straight from the bitmap into the caller's block;
+    // so are uncompressed palette bits reduced from a bitmap of colours.
     bool direct =
         bits && compression == BI_RGB && (bitCount == 24 || (sameIndices && bitCount == 8));
-    bool needEncode = !direct && (bits || compression != BI_RGB);
+    bool reduceDirect = bits && compression == BI_RGB && bitCount <= 8 && !sameIndices &&
+                        s.bpp > 8 && !table.empty();
+    bool needEncode = !direct && !reduceDirect && (bits || compression != BI_RGB);
     EncodeKey key{hbmp, s.width, s.bpp, int(start), band, bitCount, compression, table, 0};
     if (needEncode && !TakeEncoded(s, topRow, key, encoded) &&
         !EncodeBand(s, topRow, band, sameIndices, table, bitCount, compression, encoded))
@@ -418,7 +421,11 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     size_t sizeImage = compression == BI_RGB
                            ? size_t(dib::RowBytes(s.width, bitCount)) * size_t(band)
                            : encoded.size();
-    if (bits && (direct ? sizeImage : encoded.size()) > Avail(bits)) return 0;
+    if (bits && (direct || reduceDirect ? sizeImage : encoded.size()) > Avail(bits)) return 0;
+    if (reduceDirect &&
+        !dib::ReduceInto(s.pixels.data() + size_t(topRow) * size_t(s.width), s.width, band, table,
+                         bitCount, static_cast<uint8_t*>(bits)))
+        return 0;
 
     // Header and colour table.
     // The caller's header stays as it was but for the size of the bits.
@@ -441,7 +448,7 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
         ForRowBands(band, size_t(s.width) * size_t(band), [&](int first, int last) {
             WriteRowsDirect(s, topRow, band, bitCount, static_cast<uint8_t*>(bits), first, last);
         });
-    else if (bits)
+    else if (bits && !reduceDirect)
         std::memcpy(bits, encoded.data(), encoded.size());
     return band;
 }

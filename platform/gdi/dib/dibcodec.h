@@ -173,5 +173,10 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
 // higher bits are ignored).
 bool EncodeIndices(const uint8_t* indexTopDown, int width, int height, int bitCount,
                    uint32_t compression, std::vector<uint8_t>& out);
+// The same bits as Encode with BI_RGB at 1, 4 or 8 bits (rows bottom-up, each
+// padded with zeros), written to `bits`, which holds
+// RowBytes(width, bitCount) * height bytes. False as Encode is.
+bool ReduceInto(const uint32_t* rgbTopDown, int width, int height, const std::vector<Rgb>& palette,
+                int bitCount, uint8_t* bits);
 
 } // namespace vst::dib

@@ -430,4 +430,33 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
     return EncodeIndices(index.data(), width, height, bitCount, compression, out);
 }
 
+bool ReduceInto(const uint32_t* rgbTopDown, int width, int height, const std::vector<Rgb>& palette,
+                int bitCount, uint8_t* bits) {
+    uint64_t rowBytes = 0;
+    if (!rgbTopDown || !bits || bitCount > 8 || !ValidForm(bitCount, kBiRgb) || palette.empty() ||
+        !Dimensions(width, height, bitCount, rowBytes))
+        return false;
+    std::vector<Rgb> usable(
+        palette.begin(), palette.begin() + std::min<size_t>(palette.size(), size_t(1) << bitCount));
+    const size_t w = size_t(width), used = (w * size_t(bitCount) + 7) / 8;
+    // Bands of rows on worker threads when the image is large, each with a
+    // matcher of its own; every row goes straight to its place in the bits.
+    ForRowBands(height, w * size_t(height), [&](int first, int last) {
+        NearestMatcher match(usable);
+        std::vector<uint8_t> row(bitCount == 8 ? 0 : w);
+        for (int r = first; r < last; ++r) {
+            uint8_t* d = bits + size_t(height - 1 - r) * size_t(rowBytes);
+            const uint32_t* src = rgbTopDown + size_t(r) * w;
+            if (bitCount == 8) {
+                match.MatchRow(src, w, d);
+            } else {
+                match.MatchRow(src, w, row.data());
+                PackRow(row.data(), width, bitCount, d);
+            }
+            std::memset(d + used, 0, size_t(rowBytes) - used);
+        }
+    });
+    return true;
+}
+
 } // namespace vst::dib

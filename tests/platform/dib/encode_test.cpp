@@ -211,6 +211,39 @@ TEST(DibEncode, ReductionOfALargeImageMatchesAFullSearch) {
     ASSERT_EQ(bits.size(), wantBits.size());
     for (size_t i = 0; i < bits.size(); ++i)
         ASSERT_EQ(bits[i], wantBits[i]) << "byte " << i;
+    // Reduced straight into a block (its padding bytes set beforehand) the same.
+    std::vector<uint8_t> direct(wantBits.size(), 0xEE);
+    ASSERT_TRUE(ReduceInto(rgb.data(), w, h, pal, 8, direct.data()));
+    for (size_t i = 0; i < direct.size(); ++i)
+        ASSERT_EQ(direct[i], wantBits[i]) << "direct, byte " << i;
+}
+
+// ReduceInto writes exactly Encode's uncompressed bits at 1, 4 and 8 bits, for
+// widths around every padding and packing boundary, and refuses what Encode
+// refuses.
+TEST(DibEncode, ReduceIntoGivesEncodesBits) {
+    std::mt19937 rng(3);
+    const std::vector<Rgb> pal = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30}, {30, 200, 30},
+                                  {30, 30, 200}, {128, 128, 128}, {0, 0, 0},     {250, 250, 0}};
+    for (int bitCount : {1, 4, 8})
+        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33}) {
+            const int h = 3;
+            std::vector<uint32_t> rgb(size_t(w) * h);
+            for (uint32_t& v : rgb)
+                v = rng() | 0xFF000000; // bits above the colour are ignored
+            std::vector<uint8_t> want;
+            ASSERT_TRUE(Encode(rgb.data(), w, h, pal, bitCount, kBiRgb, want));
+            std::vector<uint8_t> got(want.size() + 1, 0xEE);
+            ASSERT_TRUE(ReduceInto(rgb.data(), w, h, pal, bitCount, got.data()));
+            EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end() - 1), want)
+                << bitCount << " bits, width " << w;
+            EXPECT_EQ(got.back(), 0xEE) << "wrote past the bits";
+        }
+    std::vector<uint32_t> one(1);
+    std::vector<uint8_t> block(4);
+    EXPECT_FALSE(ReduceInto(one.data(), 1, 1, {}, 8, block.data()));
+    EXPECT_FALSE(ReduceInto(one.data(), 1, 1, pal, 24, block.data()));
+    EXPECT_FALSE(ReduceInto(one.data(), 0, 1, pal, 8, block.data()));
 }
 
 // A test image of indices below `colours`: stretches of repeats, varied

@@ -5,6 +5,7 @@
 #include "windows.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -288,6 +289,75 @@ TEST_F(Dibs, RefusalsAndBlockBounds) {
     EXPECT_EQ(GetDIBits(mem, bmp, 1, 10, out.data() + 1064, info, DIB_RGB_COLORS), 3);
     EXPECT_EQ(0, std::memcmp(out.data() + 1064, src.bits() + 8, 24));
     EXPECT_EQ(GetDIBits(mem, bmp, 4, 1, out.data() + 1064, info, DIB_RGB_COLORS), 0);
+    SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(pal);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
+// A bitmap of many colours read at 1, 4 and 8 bits, whole and in bands: each
+// pixel is the nearest entry of the table GetDIBits wrote (squared distance,
+// lowest index on ties), rows bottom-up with zero padding, nothing past them.
+TEST_F(Dibs, ReducedBandsAreTheNearestEntries) {
+    const int w = 37, h = 20;
+    Dib src = MakeDib(w, h, 24);
+    const size_t srcRow = ((size_t(w) * 24 + 31) / 32) * 4;
+    for (int y = 0; y < h; ++y) // many colours, some repeated side by side
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = src.bits() + srcRow * size_t(y) + size_t(x) * 3;
+            unsigned v = unsigned((x / 2) * 2654435761u ^ unsigned(y) * 40503u);
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+        }
+    HBITMAP bmp =
+        CreateDIBitmap(scr, src.header(), CBM_INIT, src.bits(), src.info(), DIB_RGB_COLORS);
+    ASSERT_NE(bmp, 0);
+    HDC mem = CreateCompatibleDC(scr);
+    HPALETTE pal = PaletteOf(8);
+    struct Band {
+        int bits;
+        UINT start, lines;
+        bool palette; // the 256-colour palette selected (else the default one)
+    };
+    const Band bands[] = {{8, 0, 20, true},  {8, 3, 7, true},  {8, 0, 20, false}, {4, 0, 20, false},
+                          {4, 5, 30, false}, {1, 2, 9, false}, {1, 0, 20, false}};
+    for (const Band& b : bands) {
+        SelectPalette(mem, b.palette ? pal : HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+        std::vector<uint8_t> out(40 + 1024 + 4096, 0xEE);
+        auto* info = reinterpret_cast<BITMAPINFO*>(out.data());
+        info->bmiHeader = BITMAPINFOHEADER{40, w, h, 1, WORD(b.bits), BI_RGB, 0, 0, 0, 0, 0};
+        uint8_t* bits = out.data() + 40 + Entries(b.bits) * 4;
+        int lines = int(std::min<UINT>(b.lines, UINT(h) - b.start));
+        ASSERT_EQ(GetDIBits(mem, bmp, b.start, b.lines, bits, info, DIB_RGB_COLORS), lines);
+        const size_t row = ((size_t(w) * size_t(b.bits) + 31) / 32) * 4;
+        const size_t used = (size_t(w) * size_t(b.bits) + 7) / 8;
+        for (int r = 0; r < lines; ++r) {
+            const uint8_t* d = bits + row * size_t(r);
+            const uint8_t* s = src.bits() + srcRow * (b.start + size_t(r)); // DIB rows, bottom-up
+            for (int x = 0; x < w; ++x) {
+                int best = 0, bestDist = INT32_MAX;
+                for (int i = 0; i < Entries(b.bits); ++i) {
+                    const RGBQUAD& q = info->bmiColors[i];
+                    int dr = q.rgbRed - s[x * 3 + 2], dg = q.rgbGreen - s[x * 3 + 1],
+                        db = q.rgbBlue - s[x * 3];
+                    int dist = dr * dr + dg * dg + db * db;
+                    if (dist < bestDist) {
+                        bestDist = dist;
+                        best = i;
+                    }
+                }
+                int got = b.bits == 8   ? d[x]
+                          : b.bits == 4 ? (d[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                        : (d[x / 8] >> (7 - x % 8)) & 1;
+                ASSERT_EQ(got, best) << b.bits << " bits, band " << b.start << "+" << b.lines
+                                     << ", row " << r << ", x " << x;
+            }
+            for (size_t k = used; k < row; ++k)
+                ASSERT_EQ(d[k], 0) << "padding, " << b.bits << " bits, row " << r;
+        }
+        EXPECT_EQ(bits[row * size_t(lines)], 0xEE) << b.bits << " bits: wrote past the band";
+    }
     SelectPalette(mem, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteObject(pal);
     DeleteObject(bmp);
