@@ -69,6 +69,19 @@ struct Surface {
     Rect bounds() const { return Rect{0, 0, width, height}; }
 };
 
+// Moves pixels within one buffer of `stride` bytes a row, `pixelBytes` a pixel:
+// each rectangle of `dest` takes the pixels that lie dx, dy away from it (every
+// destination and source inside the buffer; the destinations do not overlap).
+// Only what moves is touched: one rectangle moves in place row by row, in the
+// order that reads each row before it is overwritten; several are copied out
+// first, since one's source may be another's destination.
+void MovePixelRects(uint8_t* base, size_t stride, size_t pixelBytes, const std::vector<Rect>& dest,
+                    int dx, int dy);
+inline void MovePixelRects(Surface& s, const std::vector<Rect>& dest, int dx, int dy) {
+    MovePixelRects(reinterpret_cast<uint8_t*>(s.pixels.data()), size_t(s.width) * 4, 4, dest, dx,
+                   dy);
+}
+
 // The 16 colours of a 4-bit device, index order of the VGA palette.
 extern const Rgb kVga16[16];
 

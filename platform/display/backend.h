@@ -127,6 +127,22 @@ class Backend {
     // Pixels of a surface: `pixels` is the whole surface in the screen's format;
     // only `damage` (surface coordinates) has changed since the last present.
     virtual void present(SurfaceId id, const Surface& pixels, const Rect& damage) = 0;
+    // Moves presented pixels within a surface (scrolling): each rectangle of
+    // `moved` (surface coordinates, not overlapping, each one's source dx, dy
+    // away from it and inside the surface) shows what its source showed. False:
+    // not done, and the caller presents those rectangles instead. `pixels` are
+    // the surface's own, as the caller keeps them (it moves them likewise right
+    // after): they live as long as the surface and are kept up to date, and the
+    // backend may read them later to draw what it did not keep itself.
+    virtual bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved,
+                               int dx, int dy) {
+        (void)id;
+        (void)pixels;
+        (void)moved;
+        (void)dx;
+        (void)dy;
+        return false;
+    }
 
     // The screen.
     // Reads a rectangle of what the screen shows (clipped to the screen; the rest of

@@ -72,14 +72,13 @@ RECT Part(bool v, int from, int to, int thickness) {
 }
 
 void Paint(HWND h, ScrollBar* sb) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
+    ControlPaint paint(h);
+    if (!paint) return;
+    HDC hdc = paint.hdc();
     bool v = Vertical(h);
     int pos = sb->pressed == 3 ? sb->trackPos : sb->pos;
     Geometry g = Measure(h, sb, pos);
-    RECT all;
-    GetClientRect(h, &all);
+    const RECT& all = paint.client();
     FillSolid(hdc, all, GetSysColor(COLOR_SCROLLBAR));
     FrameSolid(hdc, all, GetSysColor(COLOR_WINDOWFRAME));
     RECT a1 = Part(v, 0, g.arrow, g.thickness),
@@ -104,7 +103,6 @@ void Paint(HWND h, ScrollBar* sb) {
             DrawFocusDots(hdc, f);
         }
     }
-    EndPaint(h, &ps);
 }
 
 void Press(HWND h, ScrollBar* sb, int part) {

@@ -67,11 +67,10 @@ void PaintText(HWND h, HDC hdc, Static* s, int kind, const RECT& rc) {
 }
 
 void Paint(HWND h, Static* s) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(h, &rc);
+    ControlPaint paint(h);
+    if (!paint) return;
+    HDC hdc = paint.hdc();
+    RECT rc = paint.client();
     int kind = KindOf(h, s);
     switch (kind) {
     case SS_ICON: {
@@ -88,46 +87,51 @@ void Paint(HWND h, Static* s) {
     case SS_WHITEFRAME: FrameSolid(hdc, rc, GetSysColor(COLOR_WINDOW)); break;
     default: PaintText(h, hdc, s, kind, rc); break;
     }
-    EndPaint(h, &ps);
+}
+
+// ---- One routine per message -------------------------------------------------------
+
+// An icon static loads the icon its text names and takes the icon's size.
+LRESULT StaticCreate(HWND h, Static* s, const CREATESTRUCT* cs) {
+    if (KindOf(h, s) == SS_ICON) {
+        s->icon = LoadNamedIcon(h, cs && cs->lpszName ? cs->lpszName : "");
+        if (s->icon) SizeToIcon(h);
+    }
+    return 0;
+}
+
+LRESULT StaticSetText(HWND h, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = DefWindowProc(h, WM_SETTEXT, wParam, lParam);
+    Static* s = Table().get(h);
+    if (s && KindOf(h, s) == SS_ICON) {
+        const char* name = reinterpret_cast<const char*>(lParam);
+        if (HICON icon = LoadNamedIcon(h, name ? name : "")) s->icon = icon;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    return r;
+}
+
+LRESULT StaticSetIcon(HWND h, Static* s, WPARAM icon) {
+    HICON old = s->icon;
+    s->icon = HICON(icon);
+    InvalidateRect(h, nullptr, TRUE);
+    return LRESULT(old);
 }
 
 LRESULT StaticMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool cp) {
     Static* s = Table().forMessage(h, msg, [cp](Static& made) { made.cp = cp; });
     if (!s) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
-    case WM_CREATE:
-        if (KindOf(h, s) == SS_ICON) {
-            auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-            s->icon = LoadNamedIcon(h, cs && cs->lpszName ? cs->lpszName : "");
-            if (s->icon) SizeToIcon(h);
-        }
-        return 0;
+    case WM_CREATE: return StaticCreate(h, s, reinterpret_cast<CREATESTRUCT*>(lParam));
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, s); return 0;
-    case WM_SETFONT:
-        s->font = HFONT(wParam);
-        if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case WM_SETFONT: return ControlSetFont(h, s->font, wParam, lParam);
     case WM_GETFONT: return LRESULT(s->font);
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(h, msg, wParam, lParam);
-        s = Table().get(h);
-        if (s && KindOf(h, s) == SS_ICON) {
-            const char* name = reinterpret_cast<const char*>(lParam);
-            if (HICON icon = LoadNamedIcon(h, name ? name : "")) s->icon = icon;
-        }
-        InvalidateRect(h, nullptr, TRUE);
-        return r;
-    }
+    case WM_SETTEXT: return StaticSetText(h, wParam, lParam);
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case STM_SETICON: {
-        HICON old = s->icon;
-        s->icon = HICON(wParam);
-        InvalidateRect(h, nullptr, TRUE);
-        return LRESULT(old);
-    }
+    case STM_SETICON: return StaticSetIcon(h, s, wParam);
     case STM_GETICON: return LRESULT(s->icon);
     case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);

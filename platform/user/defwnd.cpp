@@ -364,6 +364,209 @@ void PaintIconic(HWND hwnd, Window* w) {
     EndPaint(hwnd, &ps);
 }
 
+// ---- One routine per message -------------------------------------------------------
+
+// The window's text and its scroll bars as the creation asks.
+LRESULT NcCreate(Window* w, LPARAM lParam) {
+    auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+    if (w->style & WS_HSCROLL) w->hbar = ScrollInfo{0, 100, 0, true};
+    if (w->style & WS_VSCROLL) w->vbar = ScrollInfo{0, 100, 0, true};
+    return TRUE;
+}
+
+LRESULT NcCalcSize(Window* w, LPARAM lParam) {
+    auto* r = reinterpret_cast<RECT*>(lParam);
+    if (r) *r = ToRECT(CalcClientRect(w, FromRECT(*r)));
+    return 0;
+}
+
+LRESULT NcHitTestAt(Window* w, LPARAM lParam) {
+    return NcHitTest(w, Point{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))});
+}
+
+LRESULT NcPaint(Window* w) {
+    PaintNonClient(w);
+    return 0;
+}
+
+// The caption is drawn active or inactive; an icon's title follows.
+LRESULT NcActivate(Window* w, WPARAM active) {
+    w->ncActive = active != 0;
+    if (IsReallyVisible(w)) PaintNonClient(w);
+    if (w->iconTitle) InvalidateRect(w->iconTitle, nullptr, TRUE); // its highlight follows
+    return TRUE;
+}
+
+// A window made active takes the focus, unless it is an icon.
+LRESULT ActivateFocus(HWND hwnd, Window* w, WPARAM wParam) {
+    if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+    return 0;
+}
+
+// The new text goes to the surface's title, a desktop icon's size and the icon's
+// title; the caption is drawn again.
+LRESULT StoreText(Window* w, LPARAM lParam) {
+    auto* t = reinterpret_cast<const char*>(lParam);
+    w->text = t ? t : "";
+    if (IsTop(w) && w->surface) display::CurrentBackend().setSurfaceTitle(w->surface, w->text);
+    if (IsTop(w) && (w->style & WS_MINIMIZE)) {
+        Rect rs = DesktopIconSurfaceRect(w, Point{w->rc.left, w->rc.top});
+        if (!(rs == w->rcSurface)) {
+            w->rcSurface = rs;
+            ResizeSurface(w);
+        }
+    }
+    w->ncDirty = true;
+    if (w->iconTitle) SetWindowText(w->iconTitle, w->text.c_str());
+    return TRUE;
+}
+
+LRESULT CopyText(Window* w, WPARAM cb, LPARAM lParam) {
+    auto* buf = reinterpret_cast<char*>(lParam);
+    if (!buf || cb == 0) return 0;
+    size_t n = std::min(w->text.size(), size_t(cb - 1));
+    std::memcpy(buf, w->text.data(), n);
+    buf[n] = 0;
+    return LRESULT(n);
+}
+
+LRESULT TextLength(Window* w) {
+    return LRESULT(w->text.size());
+}
+
+// An icon shows its class's icon; any other window only validates.
+LRESULT Paint(HWND hwnd, Window* w) {
+    if (w->style & WS_MINIMIZE) {
+        PaintIconic(hwnd, w);
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// The client area in the class's background brush.
+LRESULT EraseBackground(Window* w, WPARAM hdc) {
+    HBRUSH b = w->cls->wc.hbrBackground;
+    if (!b || !hdc) return 0;
+    EraseBrush eb(b);
+    if (!eb.brush) return 0;
+    RECT rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
+    FillRect(HDC(hdc), &rc, eb.brush);
+    return 1;
+}
+
+// An icon's background is its parent's (the desktop's for a top-level icon).
+LRESULT EraseIconBackground(Window* w, WPARAM hdc) {
+    Window* p = PeekWnd(w->parent);
+    HBRUSH b = p ? p->cls->wc.hbrBackground : HBRUSH(COLOR_BACKGROUND + 1);
+    if (!b) b = HBRUSH(COLOR_APPWORKSPACE + 1);
+    EraseBrush eb(b);
+    if (!eb.brush || !hdc) return 0;
+    RECT rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
+    FillRect(HDC(hdc), &rc, eb.brush);
+    return 1;
+}
+
+// The parent of a child chooses first; then the class's cursor in the client
+// area, a sizing cursor on the frame.
+LRESULT ChooseCursor(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam) {
+    if ((w->style & WS_CHILD) && w->parent)
+        if (SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+    int ht = int16_t(LOWORD(lParam));
+    if (ht == HTERROR) return FALSE; // a press on a disabled window: nothing happens
+    if (ht == HTCLIENT) {
+        if (HWND(wParam) != hwnd) return FALSE;
+        if (w->cls->wc.hCursor) {
+            SetCursor(w->cls->wc.hCursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (HWND(wParam) != hwnd) return FALSE;
+    SetCursor(SizeCursor(ht));
+    return TRUE;
+}
+
+// A child asks its parent first.
+LRESULT MouseActivate(Window* w, WPARAM wParam, LPARAM lParam) {
+    if ((w->style & WS_CHILD) && w->parent) {
+        LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+        if (r) return r;
+    }
+    return MA_ACTIVATE;
+}
+
+// Window colours; scroll bars in the scroll bar colour.
+LRESULT CtlColors(WPARAM wParam, LPARAM lParam) {
+    HDC hdc = HDC(wParam);
+    int type = HIWORD(lParam);
+    if (type == CTLCOLOR_SCROLLBAR) {
+        SetBkColor(hdc, GetSysColor(COLOR_SCROLLBAR));
+        return GetStockObject(LTGRAY_BRUSH);
+    }
+    SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    return GetStockObject(WHITE_BRUSH);
+}
+
+LRESULT Close(HWND hwnd) {
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+// A double click on the caption maximizes or restores, on the system-menu box
+// closes; elsewhere it is a press.
+LRESULT NcDoubleClick(HWND hwnd, Window* w, WPARAM ht, LPARAM lParam) {
+    if (ht == HTCAPTION) {
+        if (w->style & WS_MINIMIZE)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+        else if (w->style & WS_MAXIMIZEBOX)
+            SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        return 0;
+    }
+    if (ht == HTSYSMENU) {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        return 0;
+    }
+    return NcButtonDown(hwnd, w, ht, lParam);
+}
+
+// Alt+F4 closes the top-level window; F10 pressed may open the menu bar on
+// its release.
+LRESULT SysKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam) {
+    if (vk == VK_F4 && (lParam & (LPARAM(1) << 29)))
+        SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (vk == VK_F10) WindowManager().altAlone = true;
+    return 0;
+}
+
+// Alt or F10 released alone opens the menu bar.
+LRESULT SysKeyUp(HWND hwnd, WPARAM vk) {
+    if ((vk == VK_MENU || vk == VK_F10) && WindowManager().altAlone) {
+        WindowManager().altAlone = false;
+        SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    }
+    return 0;
+}
+
+// A character typed with Alt picks from the menu bar (or, a space, opens the
+// system menu).
+LRESULT SysChar(HWND hwnd, WPARAM ch, LPARAM lParam) {
+    if (!(lParam & (LPARAM(1) << 29))) return 0; // no Alt: nothing to do
+    if (ch == VK_TAB || ch == VK_ESCAPE || ch == VK_RETURN) return 0;
+    WindowManager().altAlone = false;
+    SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(ch));
+    return 0;
+}
+
+LRESULT CancelMode(HWND hwnd) {
+    if (WindowManager().capture == hwnd) ReleaseCapture();
+    return 0;
+}
+
 } // namespace
 } // namespace vst::user
 
@@ -384,156 +587,32 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Wnd(hwnd, "DefWindowProc");
     if (!w) return 0;
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-        if (w->style & WS_HSCROLL) w->hbar = ScrollInfo{0, 100, 0, true};
-        if (w->style & WS_VSCROLL) w->vbar = ScrollInfo{0, 100, 0, true};
-        return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (r) *r = ToRECT(CalcClientRect(w, FromRECT(*r)));
-        return 0;
-    }
-    case WM_NCHITTEST: return NcHitTest(w, Point{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))});
-    case WM_NCPAINT: PaintNonClient(w); return 0;
-    case WM_NCACTIVATE:
-        w->ncActive = wParam != 0;
-        if (IsReallyVisible(w)) PaintNonClient(w);
-        if (w->iconTitle) InvalidateRect(w->iconTitle, nullptr, TRUE); // its highlight follows
-        return TRUE;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
-        return 0;
-    case WM_SETTEXT: {
-        auto* t = reinterpret_cast<const char*>(lParam);
-        w->text = t ? t : "";
-        if (IsTop(w) && w->surface) display::CurrentBackend().setSurfaceTitle(w->surface, w->text);
-        if (IsTop(w) && (w->style & WS_MINIMIZE)) {
-            Rect rs = DesktopIconSurfaceRect(w, Point{w->rc.left, w->rc.top});
-            if (!(rs == w->rcSurface)) {
-                w->rcSurface = rs;
-                ResizeSurface(w);
-            }
-        }
-        w->ncDirty = true;
-        if (w->iconTitle) SetWindowText(w->iconTitle, w->text.c_str());
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        auto* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || wParam == 0) return 0;
-        size_t n = std::min(w->text.size(), size_t(wParam - 1));
-        std::memcpy(buf, w->text.data(), n);
-        buf[n] = 0;
-        return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH: return LRESULT(w->text.size());
+    case WM_NCCREATE: return NcCreate(w, lParam);
+    case WM_NCCALCSIZE: return NcCalcSize(w, lParam);
+    case WM_NCHITTEST: return NcHitTestAt(w, lParam);
+    case WM_NCPAINT: return NcPaint(w);
+    case WM_NCACTIVATE: return NcActivate(w, wParam);
+    case WM_ACTIVATE: return ActivateFocus(hwnd, w, wParam);
+    case WM_SETTEXT: return StoreText(w, lParam);
+    case WM_GETTEXT: return CopyText(w, wParam, lParam);
+    case WM_GETTEXTLENGTH: return TextLength(w);
     case WM_PAINT:
-    case WM_PAINTICON: {
-        if (w->style & WS_MINIMIZE) {
-            PaintIconic(hwnd, w);
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        HBRUSH b = w->cls->wc.hbrBackground;
-        if (!b || !wParam) return 0;
-        EraseBrush eb(b);
-        if (!eb.brush) return 0;
-        RECT rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
-        FillRect(HDC(wParam), &rc, eb.brush);
-        return 1;
-    }
-    case WM_ICONERASEBKGND: {
-        Window* p = PeekWnd(w->parent);
-        HBRUSH b = p ? p->cls->wc.hbrBackground : HBRUSH(COLOR_BACKGROUND + 1);
-        if (!b) b = HBRUSH(COLOR_APPWORKSPACE + 1);
-        EraseBrush eb(b);
-        if (!eb.brush || !wParam) return 0;
-        RECT rc = ToRECT(Rect{0, 0, w->rcClient.width(), w->rcClient.height()});
-        FillRect(HDC(wParam), &rc, eb.brush);
-        return 1;
-    }
-    case WM_SETCURSOR: {
-        if ((w->style & WS_CHILD) && w->parent)
-            if (SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-        int ht = int16_t(LOWORD(lParam));
-        UINT mouse = HIWORD(lParam);
-        (void)mouse;
-        if (ht == HTERROR) return FALSE; // a press on a disabled window: nothing happens
-        if (ht == HTCLIENT) {
-            if (HWND(wParam) != hwnd) return FALSE;
-            if (w->cls->wc.hCursor) {
-                SetCursor(w->cls->wc.hCursor);
-                return TRUE;
-            }
-            return FALSE;
-        }
-        if (HWND(wParam) != hwnd) return FALSE;
-        SetCursor(SizeCursor(ht));
-        return TRUE;
-    }
-    case WM_MOUSEACTIVATE:
-        if ((w->style & WS_CHILD) && w->parent) {
-            LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
-            if (r) return r;
-        }
-        return MA_ACTIVATE;
-    case WM_CTLCOLOR: {
-        HDC hdc = HDC(wParam);
-        int type = HIWORD(lParam);
-        if (type == CTLCOLOR_SCROLLBAR) {
-            SetBkColor(hdc, GetSysColor(COLOR_SCROLLBAR));
-            return GetStockObject(LTGRAY_BRUSH);
-        }
-        SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
-        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-        return GetStockObject(WHITE_BRUSH);
-    }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINTICON: return Paint(hwnd, w);
+    case WM_ERASEBKGND: return EraseBackground(w, wParam);
+    case WM_ICONERASEBKGND: return EraseIconBackground(w, wParam);
+    case WM_SETCURSOR: return ChooseCursor(hwnd, w, wParam, lParam);
+    case WM_MOUSEACTIVATE: return MouseActivate(w, wParam, lParam);
+    case WM_CTLCOLOR: return CtlColors(wParam, lParam);
+    case WM_CLOSE: return Close(hwnd);
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;
     case WM_SYSCOMMAND: return SysCommand(hwnd, w, wParam, lParam);
     case WM_NCLBUTTONDOWN: return NcButtonDown(hwnd, w, wParam, lParam);
-    case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION) {
-            if (w->style & WS_MINIMIZE)
-                SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
-            else if (w->style & WS_MAXIMIZEBOX)
-                SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-            return 0;
-        }
-        if (wParam == HTSYSMENU) {
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-            return 0;
-        }
-        return NcButtonDown(hwnd, w, wParam, lParam);
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
-            SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
-        if (wParam == VK_F10) WindowManager().altAlone = true;
-        return 0;
-    case WM_SYSKEYUP:
-        if ((wParam == VK_MENU || wParam == VK_F10) && WindowManager().altAlone) {
-            WindowManager().altAlone = false;
-            SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
-        }
-        return 0;
-    case WM_SYSCHAR:
-        if (!(lParam & (LPARAM(1) << 29))) return 0; // no Alt: nothing to do
-        if (wParam == VK_TAB || wParam == VK_ESCAPE || wParam == VK_RETURN) return 0;
-        WindowManager().altAlone = false;
-        SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
-        return 0;
-    case WM_CANCELMODE:
-        if (WindowManager().capture == hwnd) ReleaseCapture();
-        return 0;
+    case WM_NCLBUTTONDBLCLK: return NcDoubleClick(hwnd, w, wParam, lParam);
+    case WM_SYSKEYDOWN: return SysKeyDown(hwnd, wParam, lParam);
+    case WM_SYSKEYUP: return SysKeyUp(hwnd, wParam);
+    case WM_SYSCHAR: return SysChar(hwnd, wParam, lParam);
+    case WM_CANCELMODE: return CancelMode(hwnd);
     default: return 0;
     }
 }

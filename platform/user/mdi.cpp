@@ -417,9 +417,9 @@ LRESULT MdiCreate(HWND client, MdiClient& c, const MDICREATESTRUCT* cs) {
     return LRESULT(child);
 }
 
-void MdiDestroy(HWND client, MdiClient& c, HWND child) {
+LRESULT MdiDestroy(HWND client, MdiClient& c, HWND child) {
     auto it = std::find(c.children.begin(), c.children.end(), child);
-    if (it == c.children.end()) return;
+    if (it == c.children.end()) return 0;
     bool wasMax = c.maximized == child;
     if (wasMax) LeaveMaximized(c, child);
     if (c.active == child) {
@@ -433,7 +433,7 @@ void MdiDestroy(HWND client, MdiClient& c, HWND child) {
         }
     }
     MdiClient* cp = ClientOf(client);
-    if (!cp) return;
+    if (!cp) return 0;
     cp->children.erase(std::remove(cp->children.begin(), cp->children.end(), child),
                        cp->children.end());
     RenumberChildren(*cp);
@@ -443,6 +443,7 @@ void MdiDestroy(HWND client, MdiClient& c, HWND child) {
         GetActiveWindow() == GetParent(client))
         SetFocus(client);
     if ((cp = ClientOf(client))) ScheduleChildScroll(client, *cp);
+    return 0;
 }
 
 // The children that tile and cascade, from the back of the z-order to the front,
@@ -474,10 +475,10 @@ int IconAreaHeight(HWND client, MdiClient& c) {
 
 // Tiles side by side (up to three; more make a grid of columns), or with
 // MDITILE_HORIZONTAL one above the other (and a grid of rows).
-void MdiTile(HWND client, MdiClient& c, bool horizontal) {
+LRESULT MdiTile(HWND client, MdiClient& c, bool horizontal) {
     RestoreMaximized(c);
     std::vector<HWND> wins = ArrangeableChildren(client, c);
-    if (wins.empty()) return;
+    if (wins.empty()) return 0;
     std::reverse(wins.begin(), wins.end()); // the active child takes the first tile
     RECT rc;
     GetClientRect(client, &rc);
@@ -499,12 +500,13 @@ void MdiTile(HWND client, MdiClient& c, bool horizontal) {
                 MoveWindow(wins[size_t(k)], a0, b0, a1 - a0, b1 - b0, TRUE);
         }
     }
+    return 0;
 }
 
-void MdiCascade(HWND client, MdiClient& c) {
+LRESULT MdiCascade(HWND client, MdiClient& c) {
     RestoreMaximized(c);
     std::vector<HWND> wins = ArrangeableChildren(client, c);
-    if (wins.empty()) return;
+    if (wins.empty()) return 0;
     RECT rc;
     GetClientRect(client, &rc);
     int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
@@ -523,6 +525,7 @@ void MdiCascade(HWND client, MdiClient& c) {
         MoveWindow(h, at, at, cx, cy, TRUE);
         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    return 0;
 }
 
 LRESULT MdiNext(HWND client, MdiClient& c, HWND from, bool previous) {
@@ -537,92 +540,128 @@ LRESULT MdiNext(HWND client, MdiClient& c, HWND from, bool previous) {
     return 0;
 }
 
+// ---- The MDI client's messages, one routine each --------------------------------------
+// Those that work on the client's state are not called without it (before
+// WM_CREATE made it, after WM_DESTROY dropped it): they answer 0 then.
+
+LRESULT ClientCreate(HWND hwnd, const CREATESTRUCT* cs) {
+    auto st = std::make_unique<MdiClient>();
+    st->frame = GetParent(hwnd);
+    st->scrollsH = cs && (cs->style & WS_HSCROLL);
+    st->scrollsV = cs && (cs->style & WS_VSCROLL);
+    if (cs && cs->lpCreateParams) {
+        auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
+        st->windowMenu = ccs->hWindowMenu;
+        st->idFirst = ccs->idFirstChild;
+    }
+    AttachState(hwnd, std::move(st));
+    ShowScrollBar(hwnd, SB_BOTH, FALSE);
+    return 0;
+}
+
+LRESULT ClientDestroy(HWND hwnd, MdiClient* c) {
+    if (c) {
+        RemovePictures(*c);
+        RemoveWindowList(*c);
+    }
+    // The client keeps no list from here on: its children go after it.
+    DropState<MdiClient>(hwnd);
+    return 0;
+}
+
+LRESULT MdiActivate(HWND hwnd, MdiClient& c, HWND child) {
+    Activate(hwnd, c, child);
+    return 0;
+}
+
+// The active child in the low word, 1 in the high word when it is maximized.
+LRESULT MdiGetActive(const MdiClient& c) {
+    return MAKELONG(c.active, c.active && c.maximized == c.active ? 1 : 0);
+}
+
+// WM_MDIMAXIMIZE and WM_MDIRESTORE.
+LRESULT ShowChild(HWND child, int how) {
+    if (IsWindow(child)) ShowWindow(child, how);
+    return 0;
+}
+
+LRESULT ArrangeIcons(HWND hwnd) {
+    ArrangeIconicWindows(hwnd);
+    return 0;
+}
+
+// The recount posted by ScheduleChildScroll, unless one ran meanwhile.
+LRESULT PendingChildScroll(HWND hwnd, MdiClient& c) {
+    if (c.scrollPending) CalcChildScroll(hwnd, c);
+    return 0;
+}
+
+LRESULT ScrollMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ScrollChildren(hwnd, msg, wParam, lParam);
+    return 0;
+}
+
+// A new frame menu (low word) and window menu (high word), either 0 to keep
+// it; the frame's menu before.
+LRESULT MdiSetMenu(MdiClient& c, WPARAM redraw, LPARAM lParam) {
+    HMENU old = GetMenu(c.frame);
+    HMENU frameMenu = LOWORD(lParam), windowMenu = HIWORD(lParam);
+    if (windowMenu && windowMenu != c.windowMenu) {
+        RemoveWindowList(c);
+        c.windowMenu = windowMenu;
+        RebuildWindowList(c);
+    }
+    if (frameMenu && frameMenu != old) {
+        RemovePictures(c);
+        SetMenu(c.frame, frameMenu);
+        if (c.maximized) ShowPictures(c, c.maximized);
+    }
+    if (redraw) DrawMenuBar(c.frame);
+    return old;
+}
+
+// The focus goes on to the active child, unless it is an icon.
+LRESULT ClientSetFocus(MdiClient& c) {
+    if (c.active && IsWindow(c.active) && !IsIconic(c.active)) SetFocus(c.active);
+    return 0;
+}
+
+// A maximized child keeps filling the client, the icons keep to the bottom,
+// the scroll bars are counted again.
+LRESULT ClientSize(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c && c->maximized && IsWindow(c->maximized)) {
+        RECT r = MaximizedRect(hwnd, c->maximized);
+        MoveWindow(c->maximized, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+    if (c && IconAreaHeight(hwnd, *c)) ArrangeIconicWindows(hwnd);
+    if ((c = ClientOf(hwnd))) ScheduleChildScroll(hwnd, *c);
+    return DefWindowProc(hwnd, WM_SIZE, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MdiClient* c = ClientOf(hwnd);
     switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        auto st = std::make_unique<MdiClient>();
-        st->frame = GetParent(hwnd);
-        st->scrollsH = cs && (cs->style & WS_HSCROLL);
-        st->scrollsV = cs && (cs->style & WS_VSCROLL);
-        if (cs && cs->lpCreateParams) {
-            auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
-            st->windowMenu = ccs->hWindowMenu;
-            st->idFirst = ccs->idFirstChild;
-        }
-        AttachState(hwnd, std::move(st));
-        ShowScrollBar(hwnd, SB_BOTH, FALSE);
-        return 0;
-    }
-    case WM_DESTROY:
-        if (c) {
-            RemovePictures(*c);
-            RemoveWindowList(*c);
-        }
-        // The client keeps no list from here on: its children go after it.
-        DropState<MdiClient>(hwnd);
-        return 0;
+    case WM_CREATE: return ClientCreate(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
+    case WM_DESTROY: return ClientDestroy(hwnd, c);
     case WM_MDICREATE:
         return c ? MdiCreate(hwnd, *c, reinterpret_cast<const MDICREATESTRUCT*>(lParam)) : 0;
-    case WM_MDIDESTROY:
-        if (c) MdiDestroy(hwnd, *c, HWND(wParam));
-        return 0;
-    case WM_MDIACTIVATE:
-        if (c) Activate(hwnd, *c, HWND(wParam));
-        return 0;
-    case WM_MDIGETACTIVE:
-        if (!c) return 0;
-        return MAKELONG(c->active, c->active && c->maximized == c->active ? 1 : 0);
+    case WM_MDIDESTROY: return c ? MdiDestroy(hwnd, *c, HWND(wParam)) : 0;
+    case WM_MDIACTIVATE: return c ? MdiActivate(hwnd, *c, HWND(wParam)) : 0;
+    case WM_MDIGETACTIVE: return c ? MdiGetActive(*c) : 0;
     case WM_MDINEXT: return c ? MdiNext(hwnd, *c, HWND(wParam), lParam != 0) : 0;
-    case WM_MDIMAXIMIZE:
-        if (c && IsWindow(HWND(wParam))) ShowWindow(HWND(wParam), SW_SHOWMAXIMIZED);
-        return 0;
-    case WM_MDIRESTORE:
-        if (c && IsWindow(HWND(wParam))) ShowWindow(HWND(wParam), SW_RESTORE);
-        return 0;
-    case WM_MDITILE:
-        if (c) MdiTile(hwnd, *c, (wParam & MDITILE_HORIZONTAL) != 0);
-        return 0;
-    case WM_MDICASCADE:
-        if (c) MdiCascade(hwnd, *c);
-        return 0;
-    case WM_MDIICONARRANGE: ArrangeIconicWindows(hwnd); return 0;
-    case kCalcChildScroll:
-        if (c && c->scrollPending) CalcChildScroll(hwnd, *c);
-        return 0;
+    case WM_MDIMAXIMIZE: return c ? ShowChild(HWND(wParam), SW_SHOWMAXIMIZED) : 0;
+    case WM_MDIRESTORE: return c ? ShowChild(HWND(wParam), SW_RESTORE) : 0;
+    case WM_MDITILE: return c ? MdiTile(hwnd, *c, (wParam & MDITILE_HORIZONTAL) != 0) : 0;
+    case WM_MDICASCADE: return c ? MdiCascade(hwnd, *c) : 0;
+    case WM_MDIICONARRANGE: return ArrangeIcons(hwnd);
+    case kCalcChildScroll: return c ? PendingChildScroll(hwnd, *c) : 0;
     case WM_HSCROLL:
-    case WM_VSCROLL: ScrollChildren(hwnd, msg, wParam, lParam); return 0;
-    case WM_MDISETMENU: {
-        if (!c) return 0;
-        HMENU old = GetMenu(c->frame);
-        HMENU frameMenu = LOWORD(lParam), windowMenu = HIWORD(lParam);
-        if (windowMenu && windowMenu != c->windowMenu) {
-            RemoveWindowList(*c);
-            c->windowMenu = windowMenu;
-            RebuildWindowList(*c);
-        }
-        if (frameMenu && frameMenu != old) {
-            RemovePictures(*c);
-            SetMenu(c->frame, frameMenu);
-            if (c->maximized) ShowPictures(*c, c->maximized);
-        }
-        if (wParam) DrawMenuBar(c->frame);
-        return old;
-    }
-    case WM_SETFOCUS:
-        if (c && c->active && IsWindow(c->active) && !IsIconic(c->active)) SetFocus(c->active);
-        return 0;
-    case WM_SIZE:
-        if (c && c->maximized && IsWindow(c->maximized)) {
-            RECT r = MaximizedRect(hwnd, c->maximized);
-            MoveWindow(c->maximized, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        }
-        if (c && IconAreaHeight(hwnd, *c)) ArrangeIconicWindows(hwnd);
-        if ((c = ClientOf(hwnd))) ScheduleChildScroll(hwnd, *c);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_VSCROLL: return ScrollMessage(hwnd, msg, wParam, lParam);
+    case WM_MDISETMENU: return c ? MdiSetMenu(*c, wParam, lParam) : 0;
+    case WM_SETFOCUS: return c ? ClientSetFocus(*c) : 0;
+    case WM_SIZE: return ClientSize(hwnd, c, wParam, lParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
@@ -654,55 +693,188 @@ void MdiWindowDestroyed(HWND hwnd) {
 
 using namespace vst::user;
 
+namespace vst::user {
+namespace {
+
+// ---- The frame's messages, one routine each ----------------------------------------------
+
+// The window list's commands activate their child ("More Windows..." asks
+// which); system commands from a maximized child's pictures go to that child.
+LRESULT FrameCommand(HWND mdiClient, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c) {
+        UINT id = wParam;
+        if (id == c->idFirst + kListedWindows && c->children.size() > kListedWindows) {
+            MoreWindows(mdiClient, *c);
+            return 0;
+        }
+        if (id >= c->idFirst && id < c->idFirst + c->children.size()) {
+            HWND child = c->children[id - c->idFirst];
+            if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
+            Activate(mdiClient, *c, child);
+            return 0;
+        }
+        // System commands of a maximized child chosen in the frame's menu bar.
+        if (id >= 0xF000 && c->active && IsWindow(c->active)) {
+            SendMessage(c->active, WM_SYSCOMMAND, id, lParam);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The active child's caption is drawn active with the frame's.
+LRESULT FrameNcActivate(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c && c->active && IsWindow(c->active)) SendMessage(c->active, WM_NCACTIVATE, wParam, 0);
+    return DefWindowProc(hwnd, WM_NCACTIVATE, wParam, lParam);
+}
+
+// The focus goes on to the MDI client (and from there to the active child).
+LRESULT FrameSetFocus(HWND hwnd, HWND mdiClient, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c && IsWindow(mdiClient) && !IsIconic(hwnd)) {
+        SetFocus(mdiClient);
+        return 0;
+    }
+    return DefWindowProc(hwnd, WM_SETFOCUS, wParam, lParam);
+}
+
+// The MDI client fills the frame's client area.
+LRESULT FrameSize(HWND hwnd, HWND mdiClient, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c && IsWindow(mdiClient) && wParam != SIZE_MINIMIZED)
+        MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    return DefWindowProc(hwnd, WM_SIZE, wParam, lParam);
+}
+
+LRESULT FrameMenuChar(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    // Alt+- in the frame's menu opens the system menu of a maximized child.
+    if (c && c->maximized && c->picturesShown && wParam == '-') return MAKELONG(0, 2);
+    return DefWindowProc(hwnd, WM_MENUCHAR, wParam, lParam);
+}
+
+// While a child is maximized the frame's title is kept apart and shown with the
+// child's after it.
+LRESULT FrameSetText(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c && c->maximized && !g_settingFrameTitle) {
+        c->frameTitle = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        std::string full = c->frameTitle + " - [" + TextOf(c->maximized) + "]";
+        return DefWindowProc(hwnd, WM_SETTEXT, wParam, reinterpret_cast<LPARAM>(full.c_str()));
+    }
+    return DefWindowProc(hwnd, WM_SETTEXT, wParam, lParam);
+}
+
+// ---- An MDI child's messages, one routine each ----------------------------------------------
+
+// The window list and a maximized child's part of the frame's title follow the
+// new text.
+LRESULT ChildSetText(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = DefWindowProc(hwnd, WM_SETTEXT, wParam, lParam);
+    if (c) {
+        RebuildWindowList(*c);
+        if (c->maximized == hwnd)
+            SetFrameTitle(c->frame, c->frameTitle + " - [" + TextOf(hwnd) + "]");
+    }
+    return r;
+}
+
+// The client destroys the child (WM_MDIDESTROY).
+LRESULT ChildClose(HWND hwnd, HWND client, MdiClient* c) {
+    if (c) SendMessage(client, WM_MDIDESTROY, hwnd, 0);
+    return 0;
+}
+
+// A press, the focus or WM_CHILDACTIVATE makes the child the active one.
+LRESULT ChildActivates(HWND hwnd, HWND client, MdiClient* c, UINT msg, WPARAM wParam,
+                       LPARAM lParam) {
+    if (c && c->active != hwnd && !g_activating) Activate(client, *c, hwnd);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Maximized, the child's client area fills the MDI client.
+LRESULT ChildMinMaxInfo(HWND hwnd, HWND client, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = DefWindowProc(hwnd, WM_GETMINMAXINFO, wParam, lParam);
+    if (c && lParam) {
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+        RECT m = MaximizedRect(client, hwnd);
+        mmi->ptMaxPosition.x = m.left;
+        mmi->ptMaxPosition.y = m.top;
+        mmi->ptMaxSize.x = int16_t(m.right - m.left);
+        mmi->ptMaxSize.y = int16_t(m.bottom - m.top);
+        if (mmi->ptMaxTrackSize.x < mmi->ptMaxSize.x) mmi->ptMaxTrackSize.x = mmi->ptMaxSize.x;
+        if (mmi->ptMaxTrackSize.y < mmi->ptMaxSize.y) mmi->ptMaxTrackSize.y = mmi->ptMaxSize.y;
+    }
+    return r;
+}
+
+// The client's scroll bars are counted again once the children stop moving.
+LRESULT ChildMove(HWND hwnd, HWND client, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    if (c) ScheduleChildScroll(client, *c);
+    return DefWindowProc(hwnd, WM_MOVE, wParam, lParam);
+}
+
+// Maximized, the child takes over from one maximized before and shows itself in
+// the frame's menu bar and title; restored or minimized it leaves them.
+LRESULT ChildSize(HWND hwnd, HWND client, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = DefWindowProc(hwnd, WM_SIZE, wParam, lParam);
+    if (!c) return r;
+    ScheduleChildScroll(client, *c);
+    if (wParam == SIZE_MAXIMIZED) {
+        if (c->maximized && c->maximized != hwnd && IsWindow(c->maximized)) {
+            HWND other = c->maximized;
+            LeaveMaximized(*c, other);
+            ShowWindow(other, SW_RESTORE);
+            if (!(c = ClientOf(client))) return r;
+        }
+        EnterMaximized(*c, hwnd);
+    } else {
+        LeaveMaximized(*c, hwnd);
+    }
+    return r;
+}
+
+// The next and previous window commands (Ctrl+F6, Ctrl+Shift+F6) go to the
+// client; the menu keys belong to the frame's menu bar.
+LRESULT ChildSysCommand(HWND hwnd, HWND client, MdiClient* c, WPARAM wParam, LPARAM lParam) {
+    switch (wParam & 0xFFF0) {
+    case SC_NEXTWINDOW:
+        if (c) SendMessage(client, WM_MDINEXT, hwnd, 0);
+        return 0;
+    case SC_PREVWINDOW:
+        if (c) SendMessage(client, WM_MDINEXT, hwnd, 1);
+        return 0;
+    case SC_KEYMENU:
+        // Alt+- opens this child's system menu; every other menu key belongs to
+        // the frame's menu bar.
+        if (c && LOWORD(lParam) != '-') {
+            SendMessage(c->frame, WM_SYSCOMMAND, wParam, lParam);
+            return 0;
+        }
+        return DefWindowProc(hwnd, WM_SYSCOMMAND, wParam, lParam);
+    default: return DefWindowProc(hwnd, WM_SYSCOMMAND, wParam, lParam);
+    }
+}
+
+LRESULT ChildMenuChar(MdiClient* c, WPARAM wParam) {
+    // A letter typed in the child's system menu goes to the frame's menu bar.
+    if (c && wParam != '-') {
+        PostMessage(c->frame, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
+        return MAKELONG(0, 1);
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace vst::user
+
 // ---- DefFrameProc ---------------------------------------------------------------
 
 LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam) {
     MdiClient* c = ClientOf(mdiClient);
     switch (msg) {
-    case WM_COMMAND:
-        if (c) {
-            UINT id = wParam;
-            if (id == c->idFirst + kListedWindows && c->children.size() > kListedWindows) {
-                MoreWindows(mdiClient, *c);
-                return 0;
-            }
-            if (id >= c->idFirst && id < c->idFirst + c->children.size()) {
-                HWND child = c->children[id - c->idFirst];
-                if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
-                Activate(mdiClient, *c, child);
-                return 0;
-            }
-            // System commands of a maximized child chosen in the frame's menu bar.
-            if (id >= 0xF000 && c->active && IsWindow(c->active)) {
-                SendMessage(c->active, WM_SYSCOMMAND, id, lParam);
-                return 0;
-            }
-        }
-        return 0;
-    case WM_NCACTIVATE:
-        if (c && c->active && IsWindow(c->active)) SendMessage(c->active, WM_NCACTIVATE, wParam, 0);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SETFOCUS:
-        if (c && IsWindow(mdiClient) && !IsIconic(hwnd)) {
-            SetFocus(mdiClient);
-            return 0;
-        }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SIZE:
-        if (c && IsWindow(mdiClient) && wParam != SIZE_MINIMIZED)
-            MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_MENUCHAR:
-        // Alt+- in the frame's menu opens the system menu of a maximized child.
-        if (c && c->maximized && c->picturesShown && wParam == '-') return MAKELONG(0, 2);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SETTEXT:
-        if (c && c->maximized && !g_settingFrameTitle) {
-            c->frameTitle = lParam ? reinterpret_cast<const char*>(lParam) : "";
-            std::string full = c->frameTitle + " - [" + TextOf(c->maximized) + "]";
-            return DefWindowProc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(full.c_str()));
-        }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_COMMAND: return FrameCommand(mdiClient, c, wParam, lParam);
+    case WM_NCACTIVATE: return FrameNcActivate(hwnd, c, wParam, lParam);
+    case WM_SETFOCUS: return FrameSetFocus(hwnd, mdiClient, c, wParam, lParam);
+    case WM_SIZE: return FrameSize(hwnd, mdiClient, c, wParam, lParam);
+    case WM_MENUCHAR: return FrameMenuChar(hwnd, c, wParam, lParam);
+    case WM_SETTEXT: return FrameSetText(hwnd, c, wParam, lParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
@@ -713,83 +885,17 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND client = 0;
     MdiClient* c = ClientOfChild(hwnd, &client);
     switch (msg) {
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        if (c) {
-            RebuildWindowList(*c);
-            if (c->maximized == hwnd)
-                SetFrameTitle(c->frame, c->frameTitle + " - [" + TextOf(hwnd) + "]");
-        }
-        return r;
-    }
-    case WM_CLOSE:
-        if (c) SendMessage(client, WM_MDIDESTROY, hwnd, 0);
-        return 0;
+    case WM_SETTEXT: return ChildSetText(hwnd, c, wParam, lParam);
+    case WM_CLOSE: return ChildClose(hwnd, client, c);
     case WM_MOUSEACTIVATE:
     case WM_CHILDACTIVATE:
     case WM_NCLBUTTONDOWN:
-    case WM_SETFOCUS:
-        if (c && c->active != hwnd && !g_activating) Activate(client, *c, hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_GETMINMAXINFO: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        if (c && lParam) {
-            auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
-            RECT m = MaximizedRect(client, hwnd);
-            mmi->ptMaxPosition.x = m.left;
-            mmi->ptMaxPosition.y = m.top;
-            mmi->ptMaxSize.x = int16_t(m.right - m.left);
-            mmi->ptMaxSize.y = int16_t(m.bottom - m.top);
-            if (mmi->ptMaxTrackSize.x < mmi->ptMaxSize.x) mmi->ptMaxTrackSize.x = mmi->ptMaxSize.x;
-            if (mmi->ptMaxTrackSize.y < mmi->ptMaxSize.y) mmi->ptMaxTrackSize.y = mmi->ptMaxSize.y;
-        }
-        return r;
-    }
-    case WM_MOVE:
-        if (c) ScheduleChildScroll(client, *c);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SIZE: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        if (!c) return r;
-        ScheduleChildScroll(client, *c);
-        if (wParam == SIZE_MAXIMIZED) {
-            if (c->maximized && c->maximized != hwnd && IsWindow(c->maximized)) {
-                HWND other = c->maximized;
-                LeaveMaximized(*c, other);
-                ShowWindow(other, SW_RESTORE);
-                if (!(c = ClientOf(client))) return r;
-            }
-            EnterMaximized(*c, hwnd);
-        } else {
-            LeaveMaximized(*c, hwnd);
-        }
-        return r;
-    }
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_NEXTWINDOW:
-            if (c) SendMessage(client, WM_MDINEXT, hwnd, 0);
-            return 0;
-        case SC_PREVWINDOW:
-            if (c) SendMessage(client, WM_MDINEXT, hwnd, 1);
-            return 0;
-        case SC_KEYMENU:
-            // Alt+- opens this child's system menu; every other menu key belongs to
-            // the frame's menu bar.
-            if (c && LOWORD(lParam) != '-') {
-                SendMessage(c->frame, WM_SYSCOMMAND, wParam, lParam);
-                return 0;
-            }
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        default: return DefWindowProc(hwnd, msg, wParam, lParam);
-        }
-    case WM_MENUCHAR:
-        // A letter typed in the child's system menu goes to the frame's menu bar.
-        if (c && wParam != '-') {
-            PostMessage(c->frame, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
-            return MAKELONG(0, 1);
-        }
-        return 0;
+    case WM_SETFOCUS: return ChildActivates(hwnd, client, c, msg, wParam, lParam);
+    case WM_GETMINMAXINFO: return ChildMinMaxInfo(hwnd, client, c, wParam, lParam);
+    case WM_MOVE: return ChildMove(hwnd, client, c, wParam, lParam);
+    case WM_SIZE: return ChildSize(hwnd, client, c, wParam, lParam);
+    case WM_SYSCOMMAND: return ChildSysCommand(hwnd, client, c, wParam, lParam);
+    case WM_MENUCHAR: return ChildMenuChar(c, wParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

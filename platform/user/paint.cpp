@@ -63,7 +63,7 @@ void EnsureSurface(Window* top) {
     top->surface = display::CurrentBackend().createSurface(d);
     top->backing = Surface(std::max(0, d.rect.width()), std::max(0, d.rect.height()), DeviceBpp(),
                            SysPixel(COLOR_WINDOW));
-    top->damage = top->backing.bounds();
+    top->damage = {top->backing.bounds()};
     top->surfaceShown = false;
     if (top->style & WS_VISIBLE) {
         display::CurrentBackend().showSurface(top->surface, true);
@@ -86,7 +86,7 @@ void ResizeSurface(Window* top) {
             for (int x = 0; x < std::min(w, top->backing.width); ++x)
                 n.at(x, y) = top->backing.at(x, y);
         top->backing = std::move(n);
-        top->damage = top->backing.bounds();
+        top->damage = {top->backing.bounds()};
     }
 }
 
@@ -97,29 +97,56 @@ void DropSurface(Window* top) {
     top->surface = 0;
     top->surfaceShown = false;
     top->backing = Surface();
-    top->damage = Rect{};
+    top->damage.clear();
 }
 
+static long long Area(const Rect& r) {
+    return (long long)r.width() * r.height();
+}
+
+static Rect Bounding(const Rect& a, const Rect& b) {
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// A rectangle joins one it overlaps or is near when their bounding box holds
+// little besides the two; otherwise it is kept apart, up to a few of them (two
+// may overlap a little: those pixels are sent twice).
 void AddDamage(Window* top, const Rect& r) {
     if (!top) return;
     Rect d = r.intersect(top->backing.bounds());
     if (d.empty()) return;
-    if (top->damage.empty())
-        top->damage = d;
-    else
-        top->damage =
-            Rect{std::min(top->damage.left, d.left), std::min(top->damage.top, d.top),
-                 std::max(top->damage.right, d.right), std::max(top->damage.bottom, d.bottom)};
+    constexpr size_t kMaxRects = 6;
+    std::vector<Rect>& v = top->damage;
+    for (size_t i = 0; i < v.size();) {
+        Rect b = Bounding(v[i], d);
+        if (Area(b) - Area(b) / 16 <= Area(v[i]) + Area(d)) {
+            d = b; // and look again: the larger box may meet others
+            v.erase(v.begin() + long(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    if (v.size() == kMaxRects) {
+        for (const Rect& e : v)
+            d = Bounding(d, e);
+        v.clear();
+    }
+    v.push_back(d);
+}
+
+void PresentSurface(Window* top) {
+    if (!top || !top->surface || top->damage.empty() || !display::HasBackend()) return;
+    for (const Rect& r : top->damage)
+        display::CurrentBackend().present(top->surface, top->backing, r);
+    top->damage.clear();
 }
 
 void PresentAll() {
     if (!display::HasBackend()) return;
-    for (HWND h : WindowManager().topLevels) {
-        Window* w = PeekWnd(h);
-        if (!w || !w->surface || w->damage.empty()) continue;
-        display::CurrentBackend().present(w->surface, w->backing, w->damage);
-        w->damage = Rect{};
-    }
+    for (HWND h : WindowManager().topLevels)
+        PresentSurface(PeekWnd(h));
 }
 
 void FillSurface(Window* top, const Rect& r, uint32_t pixel, const Region* clip) {
@@ -531,45 +558,6 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     return 0;
 }
 
-namespace {
-
-// Moves the pixels of the surface that land on `dest` (client coordinates, the
-// client's origin at `org` in the surface) from where they are, dx, dy away.
-// Only what moves is touched: one rectangle moves in place row by row, in the
-// order that reads each row before it is overwritten; several are copied out
-// first, since one's source may be another's destination.
-void MovePixels(Surface& s, const Region& dest, Point org, int dx, int dy) {
-    Rect bounds = s.bounds();
-    std::vector<Rect> moves; // destinations in surface coordinates, sources inside too
-    for (const Rect& d : dest.rects()) {
-        Rect t = d.offset(org.x, org.y).intersect(bounds).intersect(bounds.offset(dx, dy));
-        if (!t.empty()) moves.push_back(t);
-    }
-    size_t w = size_t(s.width);
-    auto row = [&](int x, int y) { return s.pixels.data() + size_t(y) * w + size_t(x); };
-    if (moves.size() == 1) {
-        const Rect& t = moves[0];
-        size_t n = size_t(t.width()) * 4;
-        if (dy > 0)
-            for (int y = t.bottom - 1; y >= t.top; --y)
-                std::memmove(row(t.left, y), row(t.left - dx, y - dy), n);
-        else
-            for (int y = t.top; y < t.bottom; ++y)
-                std::memmove(row(t.left, y), row(t.left - dx, y - dy), n);
-        return;
-    }
-    std::vector<uint32_t> held;
-    for (const Rect& t : moves)
-        for (int y = t.top; y < t.bottom; ++y)
-            held.insert(held.end(), row(t.left - dx, y - dy), row(t.right - dx, y - dy));
-    const uint32_t* from = held.data();
-    for (const Rect& t : moves)
-        for (int y = t.top; y < t.bottom; ++y, from += t.width())
-            std::memcpy(row(t.left, y), from, size_t(t.width()) * 4);
-}
-
-} // namespace
-
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
     Window* w = Wnd(hwnd, "ScrollWindow");
     if (!w || w->foreign) return;
@@ -591,9 +579,23 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     src.intersect(area);
     src.intersect(vis);
     if (top && top->surface && !src.empty()) {
-        MovePixels(top->backing, src, org, dx, dy);
-        for (const Rect& d : src.rects())
-            AddDamage(top, d.offset(org.x, org.y));
+        // Destinations in surface coordinates, their sources inside too.
+        Rect bounds = top->backing.bounds();
+        std::vector<Rect> moves;
+        for (const Rect& d : src.rects()) {
+            Rect t = d.offset(org.x, org.y).intersect(bounds).intersect(bounds.offset(dx, dy));
+            if (!t.empty()) moves.push_back(t);
+        }
+        // The display moves what it shows: what was drawn and not yet shown
+        // goes first, then the display and the backing move alike and only
+        // the uncovered strip is sent again once painted.
+        PresentSurface(top);
+        bool shown = display::HasBackend() && display::CurrentBackend().scrollSurface(
+                                                  top->surface, top->backing, moves, dx, dy);
+        MovePixelRects(top->backing, moves, dx, dy);
+        if (!shown)
+            for (const Rect& d : moves)
+                AddDamage(top, d);
     }
     // The pending update region moves with the contents.
     if (!w->update.empty()) {

@@ -72,7 +72,9 @@ struct Window : HandleObject {
     display::SurfaceKind kind = display::SurfaceKind::Normal;
     Rect rcSurface; // where the surface lies on the screen
     Surface backing;
-    Rect damage; // surface coordinates, not yet presented
+    // Surface coordinates, not yet presented: a few rectangles (a scrolled
+    // strip and the scroll bar beside it stay apart), not overlapping.
+    std::vector<Rect> damage;
     bool surfaceShown = false;
 
     // A window of another program seen through WindowFromPoint.
@@ -155,6 +157,7 @@ void ResizeSurface(Window* top);
 void DropSurface(Window* top);
 void AddDamage(Window* top, const Rect& surfaceRect);
 void PresentAll();
+void PresentSurface(Window* top);                                // its damage, now
 Region VisibleRegion(Window* w, bool client, bool clipChildren); // surface coordinates
 bool IsReallyVisible(const Window* w);
 void InvalidateWindowArea(Window* w, const Region& clientRgn, bool erase, bool children);

@@ -99,10 +99,7 @@ LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, cv); return 0;
-    case WM_SETFONT:
-        cv->font = HFONT(wParam);
-        if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case WM_SETFONT: return ControlSetFont(h, cv->font, wParam, lParam);
     case WM_GETFONT: return LRESULT(cv->font);
     case WM_SETTEXT:
     case WM_ENABLE: {

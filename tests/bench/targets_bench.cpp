@@ -30,6 +30,7 @@
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "imagewin/imagewin.h"
+#include "scroll_bench.h"
 #include "kernel/kernel_internal.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
@@ -582,43 +583,10 @@ void ReductionRows(const std::vector<uint32_t>& photo) {
 }
 
 void ScrollRow() {
-    HWND hwnd = gPhotoWindow;
-    RECT rcWin, rcClient;
-    for (int i = 0; i < 3; ++i) { // a 1920 x 1080 client area
-        GetWindowRect(hwnd, &rcWin);
-        GetClientRect(hwnd, &rcClient);
-        int dx = 1920 - rcClient.right, dy = 1080 - rcClient.bottom;
-        if (!dx && !dy) break;
-        SetWindowPos(hwnd, 0, 0, 0, rcWin.right - rcWin.left + dx, rcWin.bottom - rcWin.top + dy,
-                     SWP_NOMOVE | SWP_NOZORDER);
-    }
-    UpdateWindow(hwnd);
-    MSG msg;
-    auto settle = [&] { // paint and present what is pending
-        UpdateWindow(hwnd);
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    };
-    settle();
-    bool down = true;
-    double step = Time(
-        [&] {
-            SendMessage(hwnd, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
-            down = !down;
-            settle();
-        },
-        21);
-    double full = Time(
-        [&] {
-            InvalidateRect(hwnd, nullptr, FALSE);
-            settle();
-        },
-        21);
-    GetClientRect(hwnd, &rcClient);
+    vst::bench::ScrollFigures f = vst::bench::MeasureScroll(gPhotoWindow);
     Row("one scroll step vs a full repaint of the same window",
-        Fmt("%.2f ms vs %.2f ms (client %d x %d)", step * 1e3, full * 1e3, int(rcClient.right),
-            int(rcClient.bottom)),
-        step / full, "<= 0.5");
+        Fmt("%.2f ms vs %.2f ms (client %d x %d, paired)", f.step * 1e3, f.full * 1e3, f.cx, f.cy),
+        f.step / f.full, "<= 0.5");
 }
 
 long StatusKb(const char* key) {

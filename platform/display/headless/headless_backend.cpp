@@ -148,6 +148,19 @@ void HeadlessBackend::present(SurfaceId id, const Surface& pixels, const Rect& d
     ++s.presents;
 }
 
+bool HeadlessBackend::scrollSurface(SurfaceId id, const Surface&, const std::vector<Rect>& moved,
+                                    int dx, int dy) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return false;
+    Surface& kept = it->second.pixels;
+    for (const Rect& r : moved)
+        if (r.intersect(kept.bounds()) != r ||
+            r.offset(-dx, -dy).intersect(kept.bounds()) != r.offset(-dx, -dy))
+            return false;                // not presented at this size yet
+    MovePixelRects(kept, moved, dx, dy); // in place
+    return true;
+}
+
 const HeadlessBackend::SurfaceState* HeadlessBackend::surfaceState(SurfaceId id) const {
     auto it = surfaces_.find(id);
     return it == surfaces_.end() ? nullptr : &it->second;

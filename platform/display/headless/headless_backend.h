@@ -36,6 +36,8 @@ class HeadlessBackend : public Backend {
     void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
+                       int dy) override;
     void readScreen(const Rect& rect, Surface& out) override;
     void setOverlay(const std::vector<Rect>& inverted) override;
     CursorId standardCursor(StdCursor shape) override;

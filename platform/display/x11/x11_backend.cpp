@@ -333,6 +333,7 @@ bool X11Backend::init(const char* displayName) {
     }
     gc_ = XCreateGC(dpy_, root_, 0, nullptr);
     XSetGraphicsExposures(dpy_, gc_, False);
+    scrollGc_ = XCreateGC(dpy_, root_, 0, nullptr);
     atoms_ = std::make_unique<Atoms>(dpy_, screenNo_);
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(dpy_, True, &detectable);
@@ -366,6 +367,7 @@ X11Backend::~X11Backend() {
     if (blank_) XFreeCursor(dpy_, blank_);
     if (damage_) XDamageDestroy(dpy_, damage_);
     XFreeGC(dpy_, gc_);
+    if (scrollGc_) XFreeGC(dpy_, scrollGc_);
     XCloseDisplay(dpy_);
 }
 
@@ -645,11 +647,90 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
         s->image = std::make_unique<Image>(dpy_, visual_, depth_, pixels.width, pixels.height,
                                            shmAvailable_);
         r = pixels.bounds();
+        s->stale.clear();
+        s->pixels = nullptr;
     }
     if (!s->image->ok() || r.empty()) return;
     s->image->fill(pixels, r, pf_);
+    if (!s->stale.empty()) s->stale.subtract(r);
     if (s->visible) s->image->put(s->win, gc_, r);
     XFlush(dpy_);
+}
+
+bool X11Backend::scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved,
+                               int dx, int dy) {
+    Surf* s = find(id);
+    if (!s || !s->image || !s->image->ok() || moved.empty()) return false;
+    Rect all{0, 0, s->image->width(), s->image->height()};
+    for (const Rect& r : moved)
+        if (r.intersect(all) != r || r.offset(-dx, -dy).intersect(all) != r.offset(-dx, -dy))
+            return false; // not presented at this size yet
+    if (pixels.width != s->image->width() || pixels.height != s->image->height()) return false;
+    // The image is not moved: where the window moved it no longer holds what
+    // shows, and an exposure there is drawn from the caller's pixels.
+    s->pixels = &pixels;
+    for (const Rect& r : moved)
+        s->stale.add(r);
+    if (!s->visible) return true;
+    // One copy within the window, clipped to the rectangles that move. The
+    // server does it while we go on; what it could not copy (its source off the
+    // screen or under another window) comes back as GraphicsExpose.
+    std::vector<XRectangle> clip;
+    Rect box = moved[0];
+    for (const Rect& r : moved) {
+        clip.push_back(XRectangle{short(r.left), short(r.top), (unsigned short)r.width(),
+                                  (unsigned short)r.height()});
+        box = Rect{std::min(box.left, r.left), std::min(box.top, r.top),
+                   std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    }
+    XSetClipRectangles(dpy_, scrollGc_, 0, 0, clip.data(), int(clip.size()), Unsorted);
+    XCopyArea(dpy_, s->win, s->win, scrollGc_, box.left - dx, box.top - dy, unsigned(box.width()),
+              unsigned(box.height()), box.left, box.top);
+    s->copies.push_back(Surf::Copy{NextRequest(dpy_) - 1, moved, dx, dy}); // the copy's serial
+    XFlush(dpy_);
+    return true;
+}
+
+void X11Backend::redrawLost(Surf& s, const Rect& r, unsigned long serial) {
+    std::vector<Rect> lost{r};
+    for (const Surf::Copy& c : s.copies) {
+        if (c.serial <= serial) continue; // done before the pixels were lost
+        size_t n = lost.size();
+        for (size_t i = 0; i < n; ++i)
+            for (const Rect& d : c.dest) {
+                Rect t = lost[i].offset(c.dx, c.dy).intersect(d);
+                if (!t.empty()) lost.push_back(t);
+            }
+    }
+    for (const Rect& l : lost)
+        redraw(s, l);
+}
+
+void X11Backend::redraw(Surf& s, const Rect& r) {
+    if (!s.stale.empty() && s.pixels && s.pixels->width == s.image->width() &&
+        s.pixels->height == s.image->height()) {
+        Region old = s.stale;
+        old.intersect(r);
+        for (const Rect& k : old.rects())
+            s.image->fill(*s.pixels, k, pf_);
+        if (!old.empty()) s.stale.subtract(r);
+    }
+    s.image->put(s.win, gc_, r);
+}
+
+void X11Backend::onCopyExposure(const XEvent& xe) {
+    Drawable d = xe.type == GraphicsExpose ? xe.xgraphicsexpose.drawable : xe.xnoexpose.drawable;
+    Surf* s = find(surfaceOf(d));
+    if (!s) return;
+    unsigned long serial = xe.xany.serial;
+    if (xe.type == GraphicsExpose && s->image && s->image->ok()) {
+        const XGraphicsExposeEvent& g = xe.xgraphicsexpose;
+        redrawLost(*s, Rect{g.x, g.y, g.x + g.width, g.y + g.height}, serial);
+        if (g.count > 0) return;
+    }
+    // That copy's exposures are all in: it and those before it are done.
+    while (!s->copies.empty() && s->copies.front().serial <= serial)
+        s->copies.pop_front();
 }
 
 // ---- reading the screen ----
@@ -1239,6 +1320,8 @@ void X11Backend::translate(const XEvent& xe) {
     case FocusIn:
     case FocusOut: onFocus(xe.xfocus); break;
     case Expose: onExpose(xe.xexpose); break;
+    case GraphicsExpose:
+    case NoExpose: onCopyExposure(xe); break;
     case ConfigureNotify: onConfigureNotify(xe.xconfigure); break;
     case MapNotify: onMap(xe.xmap); break;
     case UnmapNotify: onUnmap(xe.xunmap); break;
@@ -1317,7 +1400,7 @@ void X11Backend::onExpose(const XExposeEvent& ee) {
         overlayExpose(r);
     } else if (Surf* s = find(surfaceOf(ee.window))) {
         if (s->image && s->image->ok()) {
-            s->image->put(s->win, gc_, r);
+            redrawLost(*s, r, ee.serial);
         } else {
             Event ev;
             ev.type = kEventExpose;

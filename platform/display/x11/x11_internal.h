@@ -5,6 +5,7 @@
 #pragma once
 #include "display/backend.h"
 #include "display/x11/clipimage.h"
+#include "core/region.h"
 
 namespace vst::display::x11 {
 // Xlib defines FocusIn, FocusOut and Expose as macros: name those events before it.
@@ -120,6 +121,8 @@ class X11Backend final : public Backend {
     void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
+                       int dy) override;
 
     void readScreen(const Rect& rect, Surface& out) override;
     void setOverlay(const std::vector<Rect>& inverted) override;
@@ -165,6 +168,18 @@ class X11Backend final : public Backend {
         bool focusWhenMapped = false;
         std::vector<Rect> shape;      // the last shape set (empty: rectangular)
         std::unique_ptr<Image> image; // the last presented pixels (answers Expose)
+        // Where the image no longer holds what the window shows (it was
+        // scrolled on the server): drawn from the caller's pixels when needed.
+        Region stale;
+        const Surface* pixels = nullptr; // the caller's, given with a scroll
+        // Copies within the window (scrolling) whose exposures have not all
+        // come back: what was lost before one of them travelled with it.
+        struct Copy {
+            unsigned long serial; // of the copy request
+            std::vector<Rect> dest;
+            int dx, dy;
+        };
+        std::deque<Copy> copies;
     };
     struct Overlay {
         Window win = 0;
@@ -195,6 +210,11 @@ class X11Backend final : public Backend {
     void onMotion(const XMotionEvent& first);
     void onFocus(const XFocusChangeEvent& f);
     void onExpose(const XExposeEvent& ee);
+    void onCopyExposure(const XEvent& xe); // GraphicsExpose, NoExpose
+    // Draws a lost rectangle from the kept pixels, and where the copies made
+    // after it was lost carried it.
+    void redrawLost(Surf& s, const Rect& r, unsigned long serial);
+    void redraw(Surf& s, const Rect& r); // from the image, made current there first
     void onConfigureNotify(const XConfigureEvent& ce);
     void onMap(const XMapEvent& me);
     void onUnmap(const XUnmapEvent& ue);
@@ -227,6 +247,7 @@ class X11Backend final : public Backend {
     bool shmAvailable_ = false;
     bool trace_ = false; // VST_X11_TRACE: every event to stderr
     GC gc_ = 0;
+    GC scrollGc_ = 0; // copies within a window: reports what it could not copy
     std::unique_ptr<Atoms> atoms_;
     unsigned int numLockMask_ = 0;
     std::map<SurfaceId, Surf> surfaces_;

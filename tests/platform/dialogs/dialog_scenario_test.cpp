@@ -18,6 +18,25 @@ std::vector<std::string> g_log;
 HWND g_dlg = 0;
 BOOL g_initReturn = TRUE;
 void (*g_init)(HWND) = nullptr;
+std::vector<std::string> g_scrolls;
+
+// Every test starts with the procedures' globals as above, whichever test ran
+// before it in the same process.
+class FreshGlobals : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        g_tmpl.clear();
+        g_result = -2;
+        g_log.clear();
+        g_dlg = 0;
+        g_initReturn = TRUE;
+        g_init = nullptr;
+        g_scrolls.clear();
+    }
+};
+const bool g_freshGlobals = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshGlobals); // gtest owns it
+    return true;
+}();
 
 BOOL CALLBACK LogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -657,8 +676,6 @@ DialogTemplate Assorted() {
     Add(t, "button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 6, 100, 40, 14);
     return t;
 }
-
-std::vector<std::string> g_scrolls;
 
 BOOL CALLBACK AssortedProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_VSCROLL) {

@@ -2,6 +2,7 @@
 // class brush, clipping away from children, ScrollWindow moving pixels and
 // invalidating exactly the uncovered strip, window scroll bars and WM_SIZE.
 #include "user_fixture.h"
+#include "scroll_repaint.h"
 
 namespace vst::test {
 namespace {
@@ -146,6 +147,20 @@ TEST_F(PaintTest, ScrollWindowAroundAClippedChildMovesEachPieceFromItsSource) {
         DestroyWindow(child);
         DestroyWindow(hwnd);
     }
+}
+
+// Step by step each way, with children and a window over part of it: what the
+// screen shows after each scroll is what a full repaint shows.
+TEST_F(PaintTest, ScrolledStepByStepTheScreenShowsWhatAFullRepaintShows) {
+    MSG m;
+    auto settle = [&] {
+        while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+    };
+    for (DWORD style : {DWORD(WS_POPUP | WS_BORDER), DWORD(WS_OVERLAPPEDWINDOW)})
+        scrolltest::ScrollAgainstRepaint(style, POINT{-30, 30}, 340, 240, scrolltest::TheSteps(),
+                                         settle,
+                                         [](const std::string& what) { ADD_FAILURE() << what; });
 }
 
 TEST_F(PaintTest, ScrollWindowCarriesThePendingUpdateRegion) {

@@ -1,0 +1,69 @@
+// One scroll step of an image window against a full repaint of it on an X
+// screen (1920 x 1080 x 24; without one it starts a private Xvfb of that size):
+// the program's frame on the X11 backend, a 12-Mpx 24-bit image in a window as
+// large as the frame holds, each step and each repaint timed until the server
+// has drawn it. Medians of 21 paired runs, warm.
+#include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
+#include "bench_program.h"
+#include "display/x11/x11_backend.h"
+#include "imagewin/imagewin.h"
+#include "scroll_bench.h"
+#include "bench_xvfb.h" // Xlib after the platform headers
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+// A 24-bit packed DIB of a picture with detail everywhere.
+HGLOBAL Picture() {
+    DWORD row = DWORD((kW * 3 + 3) & ~3);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + row * kH);
+    auto* p = static_cast<BYTE*>(GlobalLock(h));
+    if (!p) return h;
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof bi;
+    bi.biWidth = kW;
+    bi.biHeight = kH;
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    bi.biSizeImage = row * kH;
+    std::memcpy(p, &bi, sizeof bi);
+    for (int y = 0; y < kH; ++y) {
+        BYTE* d = p + sizeof bi + size_t(y) * row;
+        for (int x = 0; x < kW; ++x, d += 3) {
+            d[0] = BYTE(x * 5 + y);
+            d[1] = BYTE(y * 3 + (x >> 4));
+            d[2] = BYTE((x ^ y) + (y >> 5) * 16);
+        }
+    }
+    GlobalUnlock(h);
+    return h;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!vst::bench::OnBenchScreen(argc, argv, "scroll bench")) return 1;
+    auto backend = vst::display::OpenX11Backend(nullptr);
+    if (!backend) return 1;
+    if (!vst::bench::StartProgram(std::move(backend), vst::bench::RunDir("vst-scroll"),
+                                  "scroll bench"))
+        return 1;
+    HWND hwnd = CreateImageWindow(Picture(), "picture.bmp");
+    if (!hwnd) {
+        std::fprintf(stderr, "scroll bench: no image window\n");
+        return 1;
+    }
+    vst::bench::ScrollFigures f = vst::bench::MeasureScroll(hwnd);
+    char measured[96];
+    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms (client %d x %d, paired)",
+                  f.step * 1e3, f.full * 1e3, f.cx, f.cy);
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                "one scroll step vs a full repaint, X11 (server included)", measured,
+                f.step / f.full, "<= 0.5");
+    std::string cleanup = "rm -rf " + vst::bench::RunDir("vst-scroll");
+    (void)std::system(cleanup.c_str());
+    return 0;
+}
