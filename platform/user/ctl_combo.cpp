@@ -405,7 +405,6 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_LIMITTEXT: return ToEdit(c, EM_LIMITTEXT, wParam, 0);
     case CB_GETEDITSEL: return ToEdit(c, EM_GETSEL, 0, 0);
     case CB_SETEDITSEL: return ToEdit(c, EM_SETSEL, 0, lParam);
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }

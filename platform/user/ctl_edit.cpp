@@ -505,7 +505,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PASTE: Paste(h, e); return 0;
     case WM_CLEAR: return EditClear(h, e);
     case VST_EM_SETCOMBO: e->combo = HWND(wParam); return 0;
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }

@@ -485,7 +485,6 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_DIR: return ListDirectory(h, wParam, reinterpret_cast<const char*>(lParam), false);
     case VST_LB_SETCOMBO: lb->combo = HWND(wParam); return 0;
     case VST_LB_ITEMFROMPT: return ItemAt(h, lb, int16_t(HIWORD(lParam)), false);
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }

@@ -27,7 +27,7 @@ enum class WindowSlot {
     Control,      // a control class's state (button, edit, list, combo, scroll bar)
     CommonDialog, // the common dialogs' own: USER holds it without knowing its type
 };
-inline constexpr int kWindowSlots = 6;
+inline constexpr int kWindowSlots = int(WindowSlot::CommonDialog) + 1;
 
 // What a slot of a window holds; nullptr when empty or for a handle that is no
 // window.
