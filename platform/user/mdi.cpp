@@ -4,6 +4,7 @@
 // arrangement, DefFrameProc, DefMDIChildProc and TranslateMDISysAccel.
 #include "core/handles.h"
 #include "core/surface.h"
+#include "user/controls_internal.h"
 #include "user/mdi_internal.h"
 #include "user/menu_internal.h"
 #include "user/user_internal.h"
@@ -60,14 +61,6 @@ bool IsMenu(HMENU h) {
     return HandleSpace::Get().peek(HandleKind::Menu, h) != nullptr;
 }
 
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLength(hwnd);
-    std::string s(size_t(std::max(n, 0)) + 1, '\0');
-    int got = GetWindowText(hwnd, s.data(), int(s.size()));
-    s.resize(size_t(std::max(got, 0)));
-    return s;
-}
-
 void SetFrameTitle(HWND frame, const std::string& text) {
     g_settingFrameTitle = true;
     SetWindowText(frame, text.c_str());
@@ -93,7 +86,7 @@ void RemoveWindowList(MdiClient& c) {
 
 std::string ListText(size_t i, HWND child) {
     std::string title;
-    for (char ch : TextOf(child)) {
+    for (char ch : WindowText(child)) {
         if (ch == '&') title += '&';
         title += ch;
     }
@@ -170,10 +163,10 @@ void EnterMaximized(MdiClient& c, HWND child) {
     if (c.maximized == child) {
         return;
     }
-    if (!c.maximized) c.frameTitle = TextOf(c.frame);
+    if (!c.maximized) c.frameTitle = WindowText(c.frame);
     c.maximized = child;
     ShowPictures(c, child);
-    SetFrameTitle(c.frame, c.frameTitle + " - [" + TextOf(child) + "]");
+    SetFrameTitle(c.frame, c.frameTitle + " - [" + WindowText(child) + "]");
 }
 
 void LeaveMaximized(MdiClient& c, HWND child) {
@@ -755,7 +748,7 @@ LRESULT FrameMenuChar(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
 LRESULT FrameSetText(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
     if (c && c->maximized && !g_settingFrameTitle) {
         c->frameTitle = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        std::string full = c->frameTitle + " - [" + TextOf(c->maximized) + "]";
+        std::string full = c->frameTitle + " - [" + WindowText(c->maximized) + "]";
         return DefWindowProc(hwnd, WM_SETTEXT, wParam, reinterpret_cast<LPARAM>(full.c_str()));
     }
     return DefWindowProc(hwnd, WM_SETTEXT, wParam, lParam);
@@ -770,7 +763,7 @@ LRESULT ChildSetText(HWND hwnd, MdiClient* c, WPARAM wParam, LPARAM lParam) {
     if (c) {
         RebuildWindowList(*c);
         if (c->maximized == hwnd)
-            SetFrameTitle(c->frame, c->frameTitle + " - [" + TextOf(hwnd) + "]");
+            SetFrameTitle(c->frame, c->frameTitle + " - [" + WindowText(hwnd) + "]");
     }
     return r;
 }

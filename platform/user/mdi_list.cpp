@@ -1,6 +1,7 @@
 // The MDI window list's "Select Window" dialog (the Window menu's "More
 // Windows..." item): every child's title in a list, the active one selected;
 // OK or a double click picks one.
+#include "user/controls_internal.h"
 #include "user/dialog_internal.h"
 #include "user/mdi_internal.h"
 #include <algorithm>
@@ -19,14 +20,6 @@ struct SelectWindowParams {
     HWND chosen = 0;
 };
 
-std::string TitleOf(HWND hwnd) {
-    int n = GetWindowTextLength(hwnd);
-    std::string s(size_t(n > 0 ? n : 0) + 1, '\0');
-    int got = GetWindowText(hwnd, s.data(), int(s.size()));
-    s.resize(size_t(got > 0 ? got : 0));
-    return s;
-}
-
 BOOL SelectWindowInit(HWND dlg, SelectWindowParams* p) {
     // Centred on the frame.
     RECT rf, rd;
@@ -40,7 +33,7 @@ BOOL SelectWindowInit(HWND dlg, SelectWindowParams* p) {
     int activeIndex = 0;
     for (size_t i = 0; i < p->children->size(); ++i) {
         HWND child = (*p->children)[i];
-        std::string title = TitleOf(child);
+        std::string title = WindowText(child);
         int at = int(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str())));
         if (at >= 0) SendMessage(list, LB_SETITEMDATA, WPARAM(at), LPARAM(child));
         if (child == p->active) activeIndex = at;
