@@ -119,7 +119,6 @@ LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         cv->focus = false;
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }
