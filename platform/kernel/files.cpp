@@ -2,6 +2,11 @@
 // open file is a handle in the handle space (its HFILE value), so a stale or
 // closed HFILE fails with HFILE_ERROR and is recorded. Sharing modes are kept
 // between our own open files. A write budget simulates a full disk for tests.
+// Writes go through a write-behind buffer of each file: callers write in small
+// pieces (a 16-bit program's 32767 bytes at most), and the host takes them in
+// large page-aligned writes; the buffer goes to the host before any other use
+// of the file (read, seek, length, close, another open of it), and a failure
+// there fails the call that found it and every later write and the close.
 #include "core/handles.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/kernel_private.h"
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,13 +50,51 @@ UINT DosError(int err) {
     }
 }
 
+// The write-behind buffer's size: its writes end on multiples of it in the file.
+constexpr size_t kWriteBehind = size_t(1) << 20;
+
+// Hands `count` bytes to the host at the descriptor's position; false when
+// any of them did not go.
+bool HostWrite(int fd, const char* p, size_t count) {
+    while (count) {
+        ssize_t n = write(fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
 struct HostFile : HandleObject {
     int fd = -1;
     std::string path; // full path
     int access = 0;   // OF_READ, OF_WRITE, OF_READWRITE
     int share = 0;    // OF_SHARE_ ...
+    // Bytes written but not yet handed to the host; they belong at the
+    // descriptor's position, which stays where they start.
+    std::unique_ptr<char[]> pending;
+    size_t pendingBytes = 0;
+    size_t pendingRoom = 0; // bytes the buffer takes before it goes
+    bool failed = false;    // a buffered write did not reach the host
+
+    // Hands the buffered bytes to the host; false when they did not all go
+    // (now or at an earlier flush).
+    bool Flush() {
+        if (pendingBytes) {
+            if (!HostWrite(fd, pending.get(), pendingBytes)) failed = true;
+            pendingBytes = 0;
+        }
+        return !failed;
+    }
     ~HostFile() override {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) {
+            Flush();
+            close(fd);
+        }
     }
 };
 
@@ -103,12 +147,23 @@ bool ShareAllows(const std::string& path, int access, int share) {
     return true;
 }
 
+// Hands every other open file's buffered bytes for `path` to the host, so that
+// a new open of it sees them.
+void FlushOthers(const std::string& path) {
+    HandleSpace& hs = HandleSpace::Get();
+    for (uint16_t h : hs.live(HandleKind::File)) {
+        auto* f = static_cast<HostFile*>(hs.peek(HandleKind::File, h));
+        if (f->path == path) f->Flush();
+    }
+}
+
 HFILE Open(const std::string& path, int access, int share, bool create, UINT& err) {
     err = 0;
     if (!ShareAllows(path, create ? OF_READWRITE : access, share)) {
         err = kErrSharing;
         return HFILE_ERROR;
     }
+    FlushOthers(path);
     int oflags = O_CLOEXEC;
     if (create) {
         oflags |= O_CREAT | O_TRUNC | (access == OF_WRITE ? O_WRONLY : O_RDWR);
@@ -148,6 +203,7 @@ HFILE Open(const std::string& path, int access, int share, bool create, UINT& er
 }
 
 long long ReadAll(HostFile* f, void* buf, long long count) {
+    if (!f->Flush()) return -1;
     auto* p = static_cast<char*>(buf);
     long long done = 0;
     while (done < count) {
@@ -162,9 +218,48 @@ long long ReadAll(HostFile* f, void* buf, long long count) {
     return done;
 }
 
+// Takes `count` bytes into the file's write-behind buffer, handing full
+// buffers (and, past an empty one, whole buffers' worth straight from the
+// caller's bytes) to the host; false when the host refused some.
+bool BufferedWrite(HostFile* f, const char* p, size_t count) {
+    if (f->failed) return false;
+    if (!f->pending) {
+        f->pending = std::make_unique_for_overwrite<char[]>(kWriteBehind);
+        f->pendingBytes = 0;
+    }
+    while (count) {
+        if (f->pendingBytes == 0) {
+            // A fresh buffer ends where the file's next multiple of its size does
+            // (anywhere on a pipe, which has no position).
+            off_t pos = lseek(f->fd, 0, SEEK_CUR);
+            if (pos < 0) pos = 0;
+            f->pendingRoom = kWriteBehind - size_t(pos) % kWriteBehind;
+            if (count >= f->pendingRoom + kWriteBehind) {
+                size_t direct =
+                    f->pendingRoom + (count - f->pendingRoom) / kWriteBehind * kWriteBehind;
+                if (!HostWrite(f->fd, p, direct)) {
+                    f->failed = true;
+                    return false;
+                }
+                p += direct;
+                count -= direct;
+                continue;
+            }
+        }
+        size_t take = std::min(count, f->pendingRoom - f->pendingBytes);
+        std::memcpy(f->pending.get() + f->pendingBytes, p, take);
+        f->pendingBytes += take;
+        p += take;
+        count -= take;
+        if (f->pendingBytes == f->pendingRoom && !f->Flush()) return false;
+    }
+    return true;
+}
+
 long long WriteAll(HostFile* f, const void* buf, long long count) {
     if (count == 0) {
         // A write of no bytes sets the file's end at the current position.
+        if (!f->Flush()) return -1;
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return -1;
         return 0;
@@ -174,19 +269,10 @@ long long WriteAll(HostFile* f, const void* buf, long long count) {
         if (g_writeBudget == 0) return -1; // the disk is full
         allowed = std::min(count, g_writeBudget);
     }
-    const auto* p = static_cast<const char*>(buf);
-    long long done = 0;
-    while (done < allowed) {
-        ssize_t n = write(f->fd, p + done, size_t(allowed - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (done == 0) return -1;
-            break;
-        }
-        done += n;
-    }
-    if (g_writeBudget >= 0) g_writeBudget -= done;
-    return done;
+    if (!Writes(f->access)) return -1; // not open for writing: the host would refuse it
+    if (!BufferedWrite(f, static_cast<const char*>(buf), size_t(allowed))) return -1;
+    if (g_writeBudget >= 0) g_writeBudget -= allowed;
+    return allowed;
 }
 
 } // namespace
@@ -324,21 +410,24 @@ LONG _llseek(HFILE f, LONG offset, int origin) {
     HostFile* file = Find(f, "_llseek");
     if (!file) return HFILE_ERROR;
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-    if (whence < 0) return HFILE_ERROR;
+    if (whence < 0 || !file->Flush()) return HFILE_ERROR;
     off_t pos = lseek(file->fd, off_t(offset), whence);
     if (pos < 0 || pos > 0x7FFFFFFF) return HFILE_ERROR;
     return LONG(pos);
 }
 
 HFILE _lclose(HFILE f) {
-    if (!Find(f, "_lclose")) return HFILE_ERROR;
+    HostFile* file = Find(f, "_lclose");
+    if (!file) return HFILE_ERROR;
+    // The buffered bytes go before the file does; the close reports their failure.
+    bool ok = file->Flush();
     vst::HandleSpace::Get().remove(vst::HandleKind::File, uint16_t(f), "_lclose");
-    return 0;
+    return ok ? 0 : HFILE_ERROR;
 }
 
 LONG _filelength(HFILE f) {
     HostFile* file = Find(f, "_filelength");
-    if (!file) return -1;
+    if (!file || !file->Flush()) return -1;
     struct stat st;
     if (fstat(file->fd, &st) != 0 || st.st_size > 0x7FFFFFFF) return -1;
     return LONG(st.st_size);
@@ -346,7 +435,7 @@ LONG _filelength(HFILE f) {
 
 LONG _tell(HFILE f) {
     HostFile* file = Find(f, "_tell");
-    if (!file) return -1;
+    if (!file || !file->Flush()) return -1;
     off_t pos = lseek(file->fd, 0, SEEK_CUR);
     return pos < 0 || pos > 0x7FFFFFFF ? -1 : LONG(pos);
 }

@@ -55,13 +55,13 @@ void ExcludeControlsOnTop(HWND h, HDC hdc) {
     }
 }
 
-void Paint(HWND h, Canvas* cv) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(h, &ps);
-    if (!hdc) return;
+// The font is put back before the paint ends, while the DC is still ours.
+LRESULT CanvasPaint(HWND h, Canvas* cv) {
+    ControlPaint paint(h);
+    if (!paint) return 0;
+    HDC hdc = paint.hdc();
     ExcludeControlsOnTop(h, hdc);
-    RECT rc;
-    GetClientRect(h, &rc);
+    const RECT& rc = paint.client();
     HBRUSH bk = ControlColors(h, hdc, CTLCOLOR_STATIC);
     FillRect(hdc, &rc, bk);
     FontScope fs(hdc, cv->font);
@@ -82,11 +82,27 @@ void Paint(HWND h, Canvas* cv) {
     InflateRect(&focusRc, -2, -2);
     if (!text.empty()) focusRc = DrawFrameCaption(h, hdc, rc, tm.tmHeight, text, bk);
     if (cv->focus) DrawFocusDots(hdc, focusRc);
-    EndPaint(h, &ps);
+    return 0;
 }
 
-bool TakesFocus(HWND h) {
-    return (GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) != 0;
+// New text or a change of enabled state: the caption and frame are drawn again.
+LRESULT CanvasRedraw(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = msg == WM_SETTEXT ? DefWindowProc(h, msg, wParam, lParam) : 0;
+    InvalidateRect(h, nullptr, TRUE);
+    return r;
+}
+
+// A click gives the focus to a canvas that is a tab stop.
+LRESULT CanvasPress(HWND h) {
+    if (GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) SetFocus(h);
+    return 0;
+}
+
+LRESULT CanvasFocus(HWND h, Canvas* cv, bool focus) {
+    cv->focus = focus;
+    InvalidateRect(h, nullptr, TRUE);
+    if (focus) ControlFocusChanged(h, true);
+    return 0;
 }
 
 } // namespace
@@ -98,27 +114,14 @@ LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(h, cv); return 0;
+    case WM_PAINT: return CanvasPaint(h, cv);
     case WM_SETFONT: return ControlSetFont(h, cv->font, wParam, lParam);
     case WM_GETFONT: return LRESULT(cv->font);
     case WM_SETTEXT:
-    case WM_ENABLE: {
-        LRESULT r = msg == WM_SETTEXT ? DefWindowProc(h, msg, wParam, lParam) : 0;
-        InvalidateRect(h, nullptr, TRUE);
-        return r;
-    }
-    case WM_LBUTTONDOWN:
-        if (TakesFocus(h)) SetFocus(h);
-        return 0;
-    case WM_SETFOCUS:
-        cv->focus = true;
-        InvalidateRect(h, nullptr, TRUE);
-        ControlFocusChanged(h, true);
-        return 0;
-    case WM_KILLFOCUS:
-        cv->focus = false;
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    case WM_ENABLE: return CanvasRedraw(h, msg, wParam, lParam);
+    case WM_LBUTTONDOWN: return CanvasPress(h);
+    case WM_SETFOCUS: return CanvasFocus(h, cv, true);
+    case WM_KILLFOCUS: return CanvasFocus(h, cv, false);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }

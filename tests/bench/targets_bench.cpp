@@ -8,7 +8,9 @@
 //   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s);
 //   - a save in every form against ImageMagick's convert doing the same work:
 //     the same pixels already decoded (an MPC cache file), the same palette
-//     (-remap, no dither), its start-up and read (convert in.mpc null:) taken off;
+//     (-remap, no dither), its start-up and read (convert in.mpc null:) taken off
+//     (runs paired; both sides write a new file over the last one's, without a
+//     sync: ours through a temporary file renamed over it, convert in place);
 //   - a real photograph (hundreds of thousands of colours) reduced to a
 //     256-colour palette made for it at 8 bits (MB/s of 24-bit input), and the
 //     same for the photo-like 12-Mpx picture (millions of colours);
@@ -74,13 +76,6 @@ double Time(const std::function<void()>& f, int runs = kRuns) {
         t.push_back(Seconds(t0));
     }
     return Median(t);
-}
-
-// The median seconds of a shell command.
-double TimeCommand(const std::string& cmd, int runs = 5) {
-    bool ok = true;
-    double t = Time([&] { ok = std::system(cmd.c_str()) == 0 && ok; }, runs);
-    return ok ? t : -1;
 }
 
 std::string WorkDir() {
@@ -414,6 +409,10 @@ std::string PaletteFile(HBITMAP hbm, int bits) {
     return path;
 }
 
+// Forms named on the command line (rgb24, os2_8, ...) narrow the save rows to
+// those; without any, every form is timed.
+std::vector<std::string> gSaveForms;
+
 void SaveRows() {
     HGLOBAL hData;
     IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
@@ -421,7 +420,7 @@ void SaveRows() {
     // ImageMagick's input: the same pixels, already decoded, and its fixed costs.
     std::string mpc = WorkDir() + "/photo.mpc";
     if (std::system(("/usr/bin/convert " + gPhotoFile + " " + mpc).c_str()) != 0) return;
-    double base = TimeCommand("/usr/bin/convert " + mpc + " null:");
+    std::string baseCmd = "/usr/bin/convert " + mpc + " null:";
     struct Form {
         const char* name;
         WORD format, bits;
@@ -439,30 +438,46 @@ void SaveRows() {
         {"os2_8", FORMAT_OS2, 8, "-type Palette BMP2:"},
         {"os2_24", FORMAT_OS2, 24, "-type TrueColor BMP2:"},
     };
+    std::vector<double> base;
     for (const Form& f : forms) {
+        if (!gSaveForms.empty() &&
+            std::find(gSaveForms.begin(), gSaveForms.end(), f.name) == gSaveForms.end())
+            continue;
         std::string out = WorkDir() + "/ours-" + f.name + ".bmp";
-        double ours = Time(
-            [&] {
-                HGLOBAL hDib = f.format == FORMAT_OS2
-                                   ? BitmapToCoreDib(lpData->hBitmap, f.format, f.bits, 0)
-                                   : BitmapToDibFormat(lpData->hBitmap, f.format, f.bits, 0);
-                WriteDibFile(out.c_str(), hDib);
-                if (hDib) GlobalFree(hDib);
-            },
-            5);
         std::string remap = f.bits == 24
                                 ? std::string(" ")
                                 : " +dither -remap " + PaletteFile(lpData->hBitmap, f.bits) + " ";
-        double theirs = TimeCommand("/usr/bin/convert " + mpc + remap + f.magick + WorkDir() +
-                                    "/magick-" + f.name + ".bmp") -
-                        base;
+        std::string cmd =
+            "/usr/bin/convert " + mpc + remap + f.magick + WorkDir() + "/magick-" + f.name + ".bmp";
+        // Paired rounds: each times our save, convert's fixed costs and convert's
+        // save once, so a busy spell of the machine falls on both sides.
+        std::vector<double> ours, theirs;
+        bool ok = true;
+        for (int i = 0; i < kRuns; ++i) {
+            auto t0 = Clock::now();
+            HGLOBAL hDib = f.format == FORMAT_OS2
+                               ? BitmapToCoreDib(lpData->hBitmap, f.format, f.bits, 0)
+                               : BitmapToDibFormat(lpData->hBitmap, f.format, f.bits, 0);
+            WriteDibFile(out.c_str(), hDib);
+            if (hDib) GlobalFree(hDib);
+            ours.push_back(Seconds(t0));
+            t0 = Clock::now();
+            ok = std::system(baseCmd.c_str()) == 0 && ok;
+            base.push_back(Seconds(t0));
+            t0 = Clock::now();
+            ok = std::system(cmd.c_str()) == 0 && ok;
+            theirs.push_back(Seconds(t0));
+        }
+        if (!ok) continue;
+        double tOurs = Median(ours), tTheirs = Median(theirs) - Median(base);
         std::string path =
             std::string("save ") + f.name + " vs convert (decoded input, same palette)";
-        Row(path.c_str(), Fmt("%.0f ms vs %.0f ms", ours * 1e3, theirs * 1e3), theirs / ours,
+        Row(path.c_str(), Fmt("%.0f ms vs %.0f ms", tOurs * 1e3, tTheirs * 1e3), tTheirs / tOurs,
             "convert/ours > 1 (x faster)");
     }
-    Row("  (convert's start-up and MPC read, taken off its times)", Fmt("%.0f ms", base * 1e3), 0,
-        "");
+    if (!base.empty())
+        Row("  (convert's start-up and MPC read, taken off its times)",
+            Fmt("%.0f ms", Median(base) * 1e3), 0, "");
     GlobalUnlock(hData);
 }
 
@@ -624,13 +639,20 @@ void RegionRow() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Rows to run (all without arguments): memory open rle reduce save scroll region.
+    // Rows to run (all without arguments): memory open rle reduce save scroll region;
+    // a save form's name (rgb24, os2_8, ...) runs the save row for that form.
+    const char* kForms[] = {"rgb1", "rgb4",  "rgb8",  "rgb24", "rle4",
+                            "rle8", "os2_1", "os2_4", "os2_8", "os2_24"};
+    for (int i = 1; i < argc; ++i)
+        for (const char* form : kForms)
+            if (std::strcmp(argv[i], form) == 0) gSaveForms.push_back(form);
     auto want = [&](const char* row) {
         bool any = false;
         for (int i = 1; i < argc; ++i) {
             if (argv[i][0] == '-') continue; // options for other benchmarks
             any = true;
             if (std::strcmp(argv[i], row) == 0) return true;
+            if (std::strcmp(row, "save") == 0 && !gSaveForms.empty()) return true;
         }
         return !any;
     };

@@ -3,6 +3,7 @@
 #include "kernel/kernel_internal.h"
 #include "kernel_fixture.h"
 #include "windows.h"
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -183,6 +184,76 @@ TEST_F(Files, ShareDenyWriteKeepsWritersOut) {
     // And a writer already there keeps a deny-write open out.
     EXPECT_EQ(OpenFile(Path("sh.bmp").c_str(), &of, OF_READ | OF_SHARE_DENY_WRITE), HFILE_ERROR);
     _lclose(w);
+}
+
+// Pieces are gathered before they reach the host: whatever comes next (a read,
+// a seek, the length, another open of the file, the close) sees every byte in
+// its place, across several gatherings, a write larger than one and a start
+// that is not on a page.
+TEST_F(Files, PiecesWrittenAreInPlaceForWhateverComesNext) {
+    std::string model(5000000, '\0');
+    for (size_t i = 0; i < model.size(); ++i)
+        model[i] = char(i * 131 + i / 7);
+    HFILE f = _lcreat(Path("pieces.bin").c_str(), 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    size_t at = 0;
+    ASSERT_EQ(_lwrite(f, model.data(), 14), 14u); // a file header, then the pieces
+    for (at = 14; at < 2500000; at += 32767) {
+        UINT n = UINT(std::min<size_t>(32767, 2500000 - at));
+        ASSERT_EQ(_lwrite(f, model.data() + at, n), n);
+    }
+    at = 2500000;
+    EXPECT_EQ(_tell(f), 2500000);
+    EXPECT_EQ(_filelength(f), 2500000);
+    // Another open of the file reads what is written so far.
+    HFILE g = _lopen(Path("pieces.bin").c_str(), READ);
+    ASSERT_NE(g, HFILE_ERROR);
+    std::string seen(2500000, '\0');
+    EXPECT_EQ(_hread(g, seen.data(), LONG(seen.size())), LONG(seen.size()));
+    EXPECT_TRUE(seen == model.substr(0, 2500000));
+    _lclose(g);
+    // A write larger than the gathering goes on from an odd place.
+    ASSERT_EQ(_hwrite(f, model.data() + at, LONG(model.size() - at - 1000)),
+              LONG(model.size() - at - 1000));
+    ASSERT_EQ(_lwrite(f, model.data() + model.size() - 1000, 1000), 1000u);
+    // Over the middle, then read back past it.
+    model.replace(1000000, 3, "abc");
+    EXPECT_EQ(_llseek(f, 1000000, 0), 1000000);
+    EXPECT_EQ(_lwrite(f, "abc", 3), 3u);
+    char back[8] = {};
+    EXPECT_EQ(_lread(f, back, 4), 4u); // the read starts after the bytes written
+    EXPECT_EQ(std::string(back, 4), model.substr(1000003, 4));
+    _lclose(f);
+    EXPECT_TRUE(Get("pieces.bin") == model);
+
+    f = OpenFile(Path("pieces.bin").c_str(), nullptr, OF_READWRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    _llseek(f, 4999990, 0);
+    EXPECT_EQ(_lwrite(f, "XY", 2), 2u);
+    EXPECT_EQ(_lread(f, back, 8), 8u);
+    EXPECT_TRUE(std::string(back, 8) == model.substr(4999992, 8));
+    _llseek(f, 4999995, 0);
+    EXPECT_EQ(_lwrite(f, "Z", 1), 1u);
+    EXPECT_EQ(_lwrite(f, "", 0), 0u); // the end set after the byte
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_TRUE(Get("pieces.bin") ==
+                model.substr(0, 4999990) + "XY" + model.substr(4999992, 3) + "Z");
+}
+
+// A host that refuses gathered bytes fails the call that hands them over,
+// every later write and the close.
+TEST_F(Files, AHostWriteFailureIsReportedAfterTheGathering) {
+    HFILE f = OpenFile("/dev/full", nullptr, OF_WRITE);
+    if (f == HFILE_ERROR) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(_lwrite(f, "0123456789", 10), 10u);
+    EXPECT_EQ(_tell(f), -1);
+    EXPECT_EQ(_lwrite(f, "A", 1), UINT(HFILE_ERROR));
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+
+    f = OpenFile("/dev/full", nullptr, OF_WRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(f, "0123456789", 10), 10u);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR); // the close alone
 }
 
 TEST_F(Files, WriteBudgetSimulatesAFullDisk) {
