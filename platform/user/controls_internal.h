@@ -115,9 +115,6 @@ template <class T> class ControlTable {
         Held* held = MakeState<Held>(h);
         return held ? &held->state : nullptr;
     }
-    void erase(HWND h) {
-        if (get(h)) DropState<Held>(h);
-    }
     // The state a message to `h` works on, made (and given to `init`) on the
     // first message; nullptr for WM_NCDESTROY of a window that never had any
     // (nothing to free) and for a handle that is no window.

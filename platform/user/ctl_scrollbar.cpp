@@ -229,7 +229,6 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case VST_SBM_GETPOS: return sb->pos;
     case VST_SBM_SETRANGE: return ScrollSetRange(h, sb, wParam, lParam);
     case VST_SBM_GETRANGE: return MAKELRESULT(sb->min, sb->max);
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }

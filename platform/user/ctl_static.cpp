@@ -133,7 +133,6 @@ LRESULT StaticMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool cp) {
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case STM_SETICON: return StaticSetIcon(h, s, wParam);
     case STM_GETICON: return LRESULT(s->icon);
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }

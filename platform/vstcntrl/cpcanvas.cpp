@@ -122,7 +122,6 @@ LRESULT CALLBACK CanvasProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: return CanvasPress(h);
     case WM_SETFOCUS: return CanvasFocus(h, cv, true);
     case WM_KILLFOCUS: return CanvasFocus(h, cv, false);
-    case WM_NCDESTROY: Table().erase(h); return DefWindowProc(h, msg, wParam, lParam);
     default: return DefWindowProc(h, msg, wParam, lParam);
     }
 }
