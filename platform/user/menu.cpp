@@ -1,7 +1,7 @@
 // Menus: the HMENU objects and their items (LoadMenu, CreateMenu, AppendMenu,
-// ChangeMenu, EnableMenuItem ...), the per-window system menus, and the strong
-// definitions of the window manager's menu hooks (kept in this file, the one
-// that holds LoadMenu, so that they are always linked in).
+// ChangeMenu, EnableMenuItem ...), the per-window system menus, and what the
+// window manager asks of the menus (user_hooks.h): the bar's height and paint,
+// and the entry points of the menu loop.
 #include "core/handles.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
@@ -419,7 +419,7 @@ BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT hilite) {
     return TRUE;
 }
 
-// ---- The window manager's menu hooks -------------------------------------------
+// ---- What the window manager asks of the menus -------------------------------------------
 
 namespace vst::user {
 
