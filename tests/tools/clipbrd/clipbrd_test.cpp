@@ -1,5 +1,6 @@
 // The clipboard viewer on the headless display: it lists what the clipboard
 // holds and shows a picture that another program put there.
+#include "bmp_bytes.h"
 #include "clipbrd.h"
 #include "display/headless/headless_backend.h"
 #include "harness.h"
@@ -7,20 +8,15 @@
 
 namespace {
 
+// A packed 4x4 DIB of 24 bits in one colour.
 std::vector<uint8_t> Dib4x4(uint8_t r, uint8_t g, uint8_t b) {
-    std::vector<uint8_t> d(40 + 4 * 12, 0);
-    d[0] = 40;
-    d[4] = 4;
-    d[8] = 4;
-    d[12] = 1;
-    d[14] = 24;
-    for (size_t i = 0; i < 16; ++i) {
-        size_t o = 40 + (i / 4) * 12 + (i % 4) * 3;
-        d[o] = b;
-        d[o + 1] = g;
-        d[o + 2] = r;
-    }
-    return d;
+    vst::test::BmpFields f;
+    f.biWidth = 4;
+    f.biHeight = 4;
+    std::vector<uint8_t> bits;
+    for (int i = 0; i < 16; ++i)
+        bits.insert(bits.end(), {b, g, r});
+    return vst::test::DibBytes(f, bits);
 }
 
 int CountColour(const vst::Surface& s, vst::Rgb c) {
