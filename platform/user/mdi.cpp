@@ -456,6 +456,13 @@ void RestoreMaximized(MdiClient& c) {
     if (c.maximized && IsWindow(c.maximized)) ShowWindow(c.maximized, SW_RESTORE);
 }
 
+// Tile and Cascade arrange within the whole client: the scroll bars go first
+// (the children placed inside it need none), so no strip is left where they were.
+void MakeRoomToArrange(HWND client, MdiClient& c) {
+    RestoreMaximized(c);
+    ShowScrollBar(client, SB_BOTH, FALSE);
+}
+
 int IconAreaHeight(HWND client, MdiClient& c) {
     for (HWND h : c.children)
         if (IsWindow(h) && IsIconic(h)) {
@@ -469,7 +476,7 @@ int IconAreaHeight(HWND client, MdiClient& c) {
 // Tiles side by side (up to three; more make a grid of columns), or with
 // MDITILE_HORIZONTAL one above the other (and a grid of rows).
 LRESULT MdiTile(HWND client, MdiClient& c, bool horizontal) {
-    RestoreMaximized(c);
+    MakeRoomToArrange(client, c);
     std::vector<HWND> wins = ArrangeableChildren(client, c);
     if (wins.empty()) return 0;
     std::reverse(wins.begin(), wins.end()); // the active child takes the first tile
@@ -497,7 +504,7 @@ LRESULT MdiTile(HWND client, MdiClient& c, bool horizontal) {
 }
 
 LRESULT MdiCascade(HWND client, MdiClient& c) {
-    RestoreMaximized(c);
+    MakeRoomToArrange(client, c);
     std::vector<HWND> wins = ArrangeableChildren(client, c);
     if (wins.empty()) return 0;
     RECT rc;

@@ -73,6 +73,30 @@ TEST_F(Reach, TheClientsBarsScrollALargeWindowIntoView) {
     EXPECT_EQ(sc.screenRect(image).top, client.top);
 }
 
+// Tile and Cascade arrange within the whole client: the bars a large window
+// showed go first, so no strip is left empty where they were.
+TEST_F(Reach, TileAndCascadeUseTheClientWithoutItsBars) {
+    kit::Session sc;
+    Open(sc, 1000, 800);
+    ASSERT_TRUE(Shows(SB_HORZ) && Shows(SB_VERT));
+    for (UINT msg : {UINT(WM_MDITILE), UINT(WM_MDICASCADE)}) {
+        MoveWindow(kit::ImageWindows(sc).at(0), 50, 50, 2000, 2000, TRUE);
+        sc.runUntilIdle();
+        ASSERT_TRUE(Shows(SB_HORZ) && Shows(SB_VERT));
+        SendMessage(hwndMDIClient, msg, 0, 0);
+        sc.runUntilIdle();
+        EXPECT_FALSE(Shows(SB_HORZ) || Shows(SB_VERT)) << msg;
+        RECT client = sc.clientScreenRect(hwndMDIClient);
+        RECT win = sc.screenRect(kit::ImageWindows(sc).at(0));
+        EXPECT_EQ(win.left, client.left) << msg;
+        EXPECT_EQ(win.top, client.top) << msg;
+        if (msg == WM_MDITILE) {
+            EXPECT_EQ(win.right, client.right);
+            EXPECT_EQ(win.bottom, client.bottom);
+        }
+    }
+}
+
 struct BarCase {
     const char* name;
     int x, y, cx, cy; // the image window, client coordinates; cx 0: maximized
