@@ -54,6 +54,7 @@ class PrivateCups {
             _exit(127);
         }
         setenv("CUPS_SERVER", socket().c_str(), 1);
+        cupsSetServer(socket().c_str()); // the library keeps the server it first used
         for (int i = 0; i < 100 && !fs::exists(socket()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::string add =
@@ -123,9 +124,9 @@ class CupsQueue : public ::testing::Test {
         if (geteuid() != 0 || !fs::exists("/usr/sbin/cupsd") ||
             !fs::exists("/usr/lib/cups/backend/cups-pdf") || !fs::exists(kPpd))
             GTEST_SKIP() << "needs root, cupsd and cups-pdf";
+        ASSERT_EQ(chdir(work_.path().c_str()), 0);
         cups_ = std::make_unique<PrivateCups>();
         ASSERT_TRUE(cups_->ready()) << "the private cupsd did not come up";
-        ASSERT_EQ(chdir(work_.path().c_str()), 0);
     }
     void Open(kit::Session& sc) {
         kit::WriteBytes(work_ / "img.bmp", kit::MakeBmp(600, 450, 24, {}, [](int x, int y) {

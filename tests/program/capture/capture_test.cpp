@@ -34,7 +34,10 @@ class Grab : public ::testing::Test {
         Start(sc);
         ShowWindow(frame_, SW_SHOWNORMAL);
         sc.runUntilIdle();
-        if (!hide) Command(sc, IDM_HIDEONGRAB);
+        // The flag is the program's own global: it outlives a test run before
+        // this one in the same process, so it is set through its menu command
+        // only where it differs.
+        if ((bHideOnGrab != 0) != hide) Command(sc, IDM_HIDEONGRAB);
     }
     // Runs a grab command and returns the grabbed image's window, if any.
     void Command(Scenario& sc, UINT id, bool sys = false) {
