@@ -204,9 +204,10 @@ uint16_t ReAlloc(bool local, uint16_t h, DWORD bytes, UINT flags, const char* wh
     Storage fresh(bytes, false);
     if (!fresh) return 0;
     DWORD keep = b->discarded ? 0 : std::min(bytes, b->size);
-    // The kept bytes are copied over (and a zeroed rest is about to be filled):
-    // helpers fault the fresh pages in ahead of the copy.
-    if (PagesOfItsOwn(bytes)) fresh.FillAhead((flags & GMEM_ZEROINIT) ? bytes : keep);
+    // The kept bytes are copied over and a grown block is about to be filled
+    // (bits written into it, or its zeros read): helpers fault the fresh pages
+    // in ahead of the copy and of the writer after it.
+    if (PagesOfItsOwn(bytes)) fresh.FillAhead(bytes);
     if (keep) std::memcpy(fresh.get(), b->data.get(), keep);
     if (bytes > keep)
         FillFresh(fresh.get() + keep, bytes - keep, flags & GMEM_ZEROINIT, PagesOfItsOwn(bytes));

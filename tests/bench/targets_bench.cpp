@@ -450,10 +450,12 @@ void SaveRows() {
         std::string cmd =
             "/usr/bin/convert " + mpc + remap + f.magick + WorkDir() + "/magick-" + f.name + ".bmp";
         // Paired rounds: each times our save, convert's fixed costs and convert's
-        // save once, so a busy spell of the machine falls on both sides.
+        // save once, so a busy spell of the machine falls on both sides. A first
+        // round for both is not counted: on a virtual machine the first touch of
+        // memory the process has not used yet costs several times a later one.
         std::vector<double> ours, theirs;
         bool ok = true;
-        for (int i = 0; i < kRuns; ++i) {
+        for (int i = -1; i < kRuns; ++i) {
             auto t0 = Clock::now();
             HGLOBAL hDib = f.format == FORMAT_OS2
                                ? BitmapToCoreDib(lpData->hBitmap, f.format, f.bits, 0)
@@ -467,6 +469,7 @@ void SaveRows() {
             t0 = Clock::now();
             ok = std::system(cmd.c_str()) == 0 && ok;
             theirs.push_back(Seconds(t0));
+            if (i < 0) ours.clear(), base.pop_back(), theirs.clear();
         }
         if (!ok) continue;
         double tOurs = Median(ours), tTheirs = Median(theirs) - Median(base);
