@@ -452,14 +452,11 @@ std::vector<HWND> ArrangeableChildren(HWND client, MdiClient& c) {
     return out;
 }
 
-void RestoreMaximized(MdiClient& c) {
-    if (c.maximized && IsWindow(c.maximized)) ShowWindow(c.maximized, SW_RESTORE);
-}
-
-// Tile and Cascade arrange within the whole client: the scroll bars go first
-// (the children placed inside it need none), so no strip is left where they were.
+// Tile and Cascade arrange within the whole client: a maximized child is
+// restored and the scroll bars go first (the children placed inside the client
+// need none), so no strip is left where they were.
 void MakeRoomToArrange(HWND client, MdiClient& c) {
-    RestoreMaximized(c);
+    if (c.maximized && IsWindow(c.maximized)) ShowWindow(c.maximized, SW_RESTORE);
     ShowScrollBar(client, SB_BOTH, FALSE);
 }
 
