@@ -5,7 +5,7 @@
 // directly.
 // Only the X11 headers and the platform's core headers are included here.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "display/x11/clipimage.h"
 #include "core/region.h"
 
