@@ -7,6 +7,7 @@
 // against ImageMagick's `convert image.bmp -page Letter out.pdf` (ratio printed:
 // our time over convert's). Warm: each figure is the median of several runs
 // after one that is not counted. Figures only: nothing here fails on a timing.
+#include "bench_program.h"
 #include "bitmap/dib.h"
 #include "display/headless/headless_backend.h"
 #include "hostmain/runtime.h"
@@ -29,14 +30,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Made before any child is forked, so that every child works in it, and
+// removed by the parent alone when the benchmarks end.
+const vst::bench::ScratchFolder gWork("vst-printbench");
+
 std::string WorkDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vst-printbench.XXXXXX";
-        std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
-        std::atexit([] { std::system(("rm -rf '" + WorkDir() + "'").c_str()); });
-        return d;
-    }();
-    return dir;
+    return gWork.path();
 }
 
 // A 24-bit packed DIB of w x h pixels of a pattern that does not compress away.
