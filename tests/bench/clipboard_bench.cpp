@@ -140,10 +140,9 @@ void MakePictures() {
     gPictures.push_back(grab);
     Picture photo{"photo", 0, 0, 0, WorkDir() + "/photo.bmp"};
     struct stat st {};
-    if (stat(kRealPhoto, &st) != 0 ||
-        std::system(("/usr/bin/convert " + std::string(kRealPhoto) + " -type TrueColor BMP3:" +
-                     photo.bmp)
-                        .c_str()) != 0) {
+    if (stat(kRealPhoto, &st) != 0 || std::system(("/usr/bin/convert " + std::string(kRealPhoto) +
+                                                   " -type TrueColor BMP3:" + photo.bmp)
+                                                      .c_str()) != 0) {
         std::printf("clipboard bench: %s missing, the photo rows are left out\n", kRealPhoto);
         return;
     }
@@ -197,7 +196,8 @@ void BM_MagickPng(benchmark::State& state) {
     std::vector<double> t;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        std::string cmd = "/usr/bin/convert " + pic.bmp + " -quality 15 PNG24:" + WorkDir() + "/im.png";
+        std::string cmd =
+            "/usr/bin/convert " + pic.bmp + " -quality 15 PNG24:" + WorkDir() + "/im.png";
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("convert failed");
         t.push_back(Seconds(t0));
     }
@@ -221,8 +221,8 @@ void BM_PillowPng(benchmark::State& state) {
                          "ts.sort()\nprint(ts[len(ts) // 2])\n";
     double secs = -1;
     for (auto _ : state) {
-        std::string cmd = "/usr/bin/python3 " + py + " " + pic.bmp + " " + WorkDir() +
-                          "/pil.png " + std::to_string(7);
+        std::string cmd = "/usr/bin/python3 " + py + " " + pic.bmp + " " + WorkDir() + "/pil.png " +
+                          std::to_string(7);
         if (FILE* f = popen(cmd.c_str(), "r")) {
             if (std::fscanf(f, "%lf", &secs) != 1) secs = -1;
             pclose(f);
@@ -238,13 +238,25 @@ void RegisterRenderBenchmarks() {
     for (size_t i = 0; i < gPictures.size(); ++i) {
         const char* n = gPictures[i].name.c_str();
         benchmark::RegisterBenchmark((std::string("BM_RenderPng/") + n).c_str(), BM_RenderPng)
-            ->Arg(long(i))->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+            ->Arg(long(i))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7)
+            ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("BM_RenderBmp/") + n).c_str(), BM_RenderBmp)
-            ->Arg(long(i))->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+            ->Arg(long(i))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7)
+            ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("BM_MagickPng/") + n).c_str(), BM_MagickPng)
-            ->Arg(long(i))->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+            ->Arg(long(i))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7)
+            ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("BM_PillowPng/") + n).c_str(), BM_PillowPng)
-            ->Arg(long(i))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            ->Arg(long(i))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     }
 }
 

@@ -6,8 +6,8 @@
 // to stay bounded by the page, not grow with the image. One page is also put
 // against ImageMagick's `convert image.bmp -page Letter out.pdf` (ratio printed:
 // our time over convert's) and against Pillow saving it as a PDF page, the
-// peer that works where ImageMagick's policy refuses PDF. Warm: each figure is the median of several runs
-// after one that is not counted. Figures only: nothing here fails on a timing.
+// peer that works where ImageMagick's policy refuses PDF. Warm: each figure is the median of
+// several runs after one that is not counted. Figures only: nothing here fails on a timing.
 #include "bench_program.h"
 #include "bitmap/dib.h"
 #include "display/headless/headless_backend.h"

@@ -511,7 +511,8 @@ void SaveRows() {
         // Pillow writes uncompressed info-header files at 8 and 24 bits: the
         // strongest peer for those two forms.
         if (f.format == FORMAT_RGB && (f.bits == 8 || f.bits == 24)) {
-            double tPil = PillowSaveSeconds(f.bits, palette, WorkDir() + "/pillow-" + f.name + ".bmp");
+            double tPil =
+                PillowSaveSeconds(f.bits, palette, WorkDir() + "/pillow-" + f.name + ".bmp");
             if (tPil > 0)
                 Row(Fmt("  save %s vs Pillow (same pixels and palette, 1 thread)", f.name).c_str(),
                     Fmt("%.0f ms vs %.0f ms", tOurs * 1e3, tPil * 1e3), tPil / tOurs,
@@ -582,7 +583,8 @@ void RealRleRows(HBITMAP hbm, int w, int h, const std::vector<PALETTEENTRY>& ent
         double mb = double(GlobalSize(hDib)) / 1e6;
         GlobalFree(hDib);
         double mpx = double(w) * h / 1e6 / t;
-        Row(bits == 8 ? "  the real photo's RLE8 decode (Mpx/s)" : "  the real photo's RLE4 decode (Mpx/s)",
+        Row(bits == 8 ? "  the real photo's RLE8 decode (Mpx/s)"
+                      : "  the real photo's RLE4 decode (Mpx/s)",
             Fmt("%.0f Mpx/s (%.1f ms, %dx%d, file %.1f MB)", mpx, t * 1e3, w, h, mb), mpx / 500,
             "/500 >= 1");
     }
