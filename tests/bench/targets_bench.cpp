@@ -359,6 +359,37 @@ void OpenFileRow() {
         Fmt("%.1f ms", Median(saved) * 1e3), Median(saved) / Median(huge), "(vs the fresh buffer)");
 }
 
+// Open at every size from 1 to 64 Mpx against its floor: the file read as the
+// program reads it into a fresh block plus a fresh buffer of the bitmap's size
+// (paired rounds, as above). Fixed costs show at the small end.
+void OpenSweepRows(const std::vector<uint32_t>& photo) {
+    for (int mpx : {1, 4, 16, 64}) {
+        int w = mpx == 1 ? 1000 : mpx == 4 ? 2000 : mpx == 16 ? 4000 : 8000;
+        int h = mpx * 1000000 / w;
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px[size_t(y) * size_t(w) + size_t(x)] = photo[size_t(y % kH) * kW + size_t(x % kW)];
+        std::string file = WorkDir() + "/sweep.bmp";
+        HGLOBAL hDib = PackedDib(w, h, 24, BI_RGB, {}, Rows24(px, w, h));
+        px = {};
+        WriteDibFile(file.c_str(), hDib);
+        GlobalFree(hDib);
+        AsReadLeavesIt(file);
+        std::vector<double> ours, ratio;
+        for (int i = -1; i < 9; ++i) {
+            double o = OpenOnce(file);
+            double floor = ReadOnce(file) + FreshWrite(size_t(w) * size_t(h) * 4, true);
+            if (i < 0) continue;
+            ours.push_back(o);
+            ratio.push_back(o / floor);
+        }
+        Row(Fmt("  open %d Mpx vs file read into a fresh block + the buffer", mpx).c_str(),
+            Fmt("%.2f ms (%d x %d)", Median(ours) * 1e3, w, h), Median(ratio), "<= 1.25");
+        unlink(file.c_str());
+    }
+}
+
 void RleRow() {
     for (int bits : {8, 4}) {
         auto idx = Screen(kW, kH, 1 << bits);
@@ -768,6 +799,7 @@ int main(int argc, char** argv) {
     }
     if (want("memory")) PeakMemoryRow(); // first, while the process is small
     if (want("open")) OpenFileRow();
+    if (want("open") || want("sweep")) OpenSweepRows(photo);
     if (want("rle")) RleRow();
     lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
     gPhotoWindow = CreateImageWindow(LoadDibFile(), "photo.bmp");
