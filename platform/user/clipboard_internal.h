@@ -1,6 +1,6 @@
 // What the window manager, start-up and InitUser need of the clipboard.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "windows.h"
 #include <cstdint>
 #include <vector>
@@ -17,10 +17,6 @@ void HandleClipboardRequest(uint16_t format, uint32_t requestId);
 void HandleClipboardLost();
 // Called on a ClipboardChanged event: the viewers are told (WM_DRAWCLIPBOARD).
 void HandleClipboardChanged();
-
-// The window manager's hook for those three backend events (it calls the
-// handlers above).
-void ClipboardEvent(const display::Event& ev);
 
 // Asks the owner `hwnd` for every format it offered but has not rendered
 // (WM_RENDERALLFORMATS); nothing when hwnd is not the owner or all are there.

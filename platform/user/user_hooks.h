@@ -2,12 +2,12 @@
 // manager, and what it offers them of a window's internals. Menus, MDI,
 // dialogs and the clipboard are part of USER, in the same library.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "windows.h"
 
 namespace vst::user {
 
-// ---- Implemented by the menus (menu.cpp, menu_track.cpp) and the clipboard ----
+// ---- Implemented by the menus (menu_bar.cpp, menu_track.cpp) and the clipboard (clipboard.cpp)
 // Height of the menu bar of a window `cxWindow` pixels wide (bars wrap); 0 when
 // it has none.
 int MenuBarHeight(HWND hwnd, int cxWindow);
