@@ -297,7 +297,7 @@ void SelectBar(Loop& L, int i, bool open, bool selectFirst) {
     SendMenuSelect(L, L.bar, i);
     const MenuItem* it = ItemAt(L.bar, i); // the owner may have changed the bar
     // A grayed popup is selected but does not drop down.
-    if (open && it && (it->flags & MF_POPUP) && Enabled(*it)) {
+    if (open && it && (it->flags & MF_POPUP) && ItemEnabled(*it)) {
         HMENU sub = it->popup;
         RECT c = BarCellScreen(L.owner, i);
         OpenLevel(L, sub, i, c.left, c.bottom, c.top, selectFirst);
