@@ -27,6 +27,7 @@
 #include "bitmap/dibfile.h"
 #include "bitmap/filedlg.h"
 #include "core/blockmem.h"
+#include "core/parallel.h"
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "imagewin/imagewin.h"
@@ -413,6 +414,37 @@ std::string PaletteFile(HBITMAP hbm, int bits) {
 // those; without any, every form is timed.
 std::vector<std::string> gSaveForms;
 
+// Pillow saving the same photo as a BMP, timed inside its own process (its
+// open and decode left out, one first round not counted): at 8 bits mapped to
+// the same palette without dither, as the program does; at 24 bits as it is.
+// Pillow does this on one thread. The median seconds, or -1.
+double PillowSaveSeconds(int bits, const std::string& palette, const std::string& out) {
+    std::string py = WorkDir() + "/pillow-save.py";
+    std::ofstream(py) << "import sys, time\nfrom PIL import Image\n"
+                         "im = Image.open(sys.argv[1]); im.load()\n"
+                         "pal = None\n"
+                         "if sys.argv[2] != '-':\n"
+                         "    p = Image.open(sys.argv[2]).convert('RGB')\n"
+                         "    pal = Image.new('P', (1, 1)); pal.putpalette(p.tobytes())\n"
+                         "none = Image.Dither.NONE if hasattr(Image, 'Dither') else 0\n"
+                         "ts = []\n"
+                         "for i in range(int(sys.argv[4]) + 1):\n"
+                         "    t = time.perf_counter()\n"
+                         "    (im.quantize(palette=pal, dither=none) if pal else im).save("
+                         "sys.argv[3], 'BMP')\n"
+                         "    ts.append(time.perf_counter() - t)\n"
+                         "ts = sorted(ts[1:])\nprint(ts[len(ts) // 2])\n";
+    std::string cmd = "/usr/bin/python3 " + py + " " + gPhotoFile + " " +
+                      (bits == 24 ? std::string("-") : palette) + " " + out + " " +
+                      std::to_string(kRuns);
+    double t = -1;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(f, "%lf", &t) != 1) t = -1;
+        pclose(f);
+    }
+    return t;
+}
+
 void SaveRows() {
     HGLOBAL hData;
     IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
@@ -444,9 +476,8 @@ void SaveRows() {
             std::find(gSaveForms.begin(), gSaveForms.end(), f.name) == gSaveForms.end())
             continue;
         std::string out = WorkDir() + "/ours-" + f.name + ".bmp";
-        std::string remap = f.bits == 24
-                                ? std::string(" ")
-                                : " +dither -remap " + PaletteFile(lpData->hBitmap, f.bits) + " ";
+        std::string palette = f.bits == 24 ? std::string() : PaletteFile(lpData->hBitmap, f.bits);
+        std::string remap = f.bits == 24 ? std::string(" ") : " +dither -remap " + palette + " ";
         std::string cmd =
             "/usr/bin/convert " + mpc + remap + f.magick + WorkDir() + "/magick-" + f.name + ".bmp";
         // Paired rounds: each times our save, convert's fixed costs and convert's
@@ -477,6 +508,16 @@ void SaveRows() {
             std::string("save ") + f.name + " vs convert (decoded input, same palette)";
         Row(path.c_str(), Fmt("%.0f ms vs %.0f ms", tOurs * 1e3, tTheirs * 1e3), tTheirs / tOurs,
             "convert/ours > 1 (x faster)");
+        // Pillow writes uncompressed info-header files at 8 and 24 bits: the
+        // strongest peer for those two forms.
+        if (f.format == FORMAT_RGB && (f.bits == 8 || f.bits == 24)) {
+            double tPil =
+                PillowSaveSeconds(f.bits, palette, WorkDir() + "/pillow-" + f.name + ".bmp");
+            if (tPil > 0)
+                Row(Fmt("  save %s vs Pillow (same pixels and palette, 1 thread)", f.name).c_str(),
+                    Fmt("%.0f ms vs %.0f ms", tOurs * 1e3, tPil * 1e3), tPil / tOurs,
+                    "Pillow/ours > 1 (x faster)");
+        }
     }
     if (!base.empty())
         Row("  (convert's start-up and MPC read, taken off its times)",
@@ -517,6 +558,38 @@ double ReductionTime(HBITMAP hbm, int w, int h, const std::vector<PALETTEENTRY>&
 // 270 000 colours.
 constexpr const char* kRealPhoto = "/usr/share/backgrounds/mate/nature/LadyBird.jpg";
 
+// RLE8 and RLE4 files of the real photograph, as the program saves them with
+// the palette made for it (at 4 bits every 16th of its colours), decoded to
+// device bitmaps: a photo's runs are short, the hard case for the decoder
+// that the banded picture of the RLE rows above is not.
+void RealRleRows(HBITMAP hbm, int w, int h, const std::vector<PALETTEENTRY>& entries) {
+    for (int bits : {8, 4}) {
+        std::vector<uint8_t> lp(4 + 256 * 4);
+        auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
+        pal->palVersion = 0x300;
+        size_t step = bits == 8 ? 1 : 16;
+        for (size_t i = 0; i * step < entries.size() && i < (size_t(1) << bits); ++i)
+            pal->palPalEntry[pal->palNumEntries++] = entries[i * step];
+        HPALETTE hPal = CreatePalette(pal);
+        HGLOBAL hDib =
+            BitmapToDibFormat(hbm, bits == 8 ? FORMAT_RLE8 : FORMAT_RLE4, WORD(bits), hPal);
+        DeleteObject(hPal);
+        if (!hDib) continue;
+        double t = Time([&] {
+            HBITMAP dec = DibToBitmap(hDib, 0);
+            benchmark::DoNotOptimize(dec);
+            DeleteObject(dec);
+        });
+        double mb = double(GlobalSize(hDib)) / 1e6;
+        GlobalFree(hDib);
+        double mpx = double(w) * h / 1e6 / t;
+        Row(bits == 8 ? "  the real photo's RLE8 decode (Mpx/s)"
+                      : "  the real photo's RLE4 decode (Mpx/s)",
+            Fmt("%.0f Mpx/s (%.1f ms, %dx%d, file %.1f MB)", mpx, t * 1e3, w, h, mb), mpx / 500,
+            "/500 >= 1");
+    }
+}
+
 void ReductionRows(const std::vector<uint32_t>& photo) {
     // The real photograph, as a 24-bit BMP the program opens, reduced to a
     // palette made for it (ImageMagick's 256 colours of it, as an editor would).
@@ -552,6 +625,7 @@ void ReductionRows(const std::vector<uint32_t>& photo) {
         while (entries.size() < 256 && f.read(c, 3))
             entries.push_back(PALETTEENTRY{BYTE(c[0]), BYTE(c[1]), BYTE(c[2]), 0});
         double t = ReductionTime(hbm, w, h, entries);
+        RealRleRows(hbm, w, h, entries);
         DeleteObject(hbm);
         double mbs = double(w) * h * 3 / 1e6 / t;
         Row("real photo reduced to 8 bits, its 256-colour palette (MB/s)",
@@ -673,6 +747,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     ShowWindow(hwndFrame, SW_SHOWMAXIMIZED);
+    const char* magick = std::getenv("MAGICK_THREAD_LIMIT");
+    std::printf("TARGET | %-58s | %-44s | %7s | %s\n", "threads",
+                Fmt("ours %u (VST_THREADS), Pillow 1, ImageMagick %s", vst::PixelThreads(),
+                    magick ? magick : "all cores (OpenMP)")
+                    .c_str(),
+                "", "");
     std::printf("TARGET | %-58s | %-44s | %7s | %s\n", "path (headless 24-bit display)",
                 "measured (medians of >= 5 runs, warm files)", "ratio", "target");
 
