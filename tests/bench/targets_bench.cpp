@@ -5,7 +5,8 @@
 //     Python), against writing a fresh output buffer of the bitmap's size, and
 //     against the floor of the work: the file read into a fresh block plus that
 //     buffer (runs paired: each round times every side once);
-//   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s);
+//   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s), and RLE saves of
+//     16 and 64 Mpx (the growth shows the order);
 //   - a save in every form against ImageMagick's convert doing the same work:
 //     the same pixels already decoded (an MPC cache file), the same palette
 //     (-remap, no dither), its start-up and read (convert in.mpc null:) taken off
@@ -357,6 +358,73 @@ void OpenFileRow() {
         Median(rFloor), "(the floor of the work)");
     Row("  the same, the file as a save leaves it in the cache",
         Fmt("%.1f ms", Median(saved) * 1e3), Median(saved) / Median(huge), "(vs the fresh buffer)");
+}
+
+// Open at every size from 1 to 64 Mpx against its floor: the file read as the
+// program reads it into a fresh block plus a fresh buffer of the bitmap's size
+// (paired rounds, as above). Fixed costs show at the small end.
+void OpenSweepRows(const std::vector<uint32_t>& photo) {
+    for (int mpx : {1, 4, 16, 64}) {
+        int w = mpx == 1 ? 1000 : mpx == 4 ? 2000 : mpx == 16 ? 4000 : 8000;
+        int h = mpx * 1000000 / w;
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px[size_t(y) * size_t(w) + size_t(x)] = photo[size_t(y % kH) * kW + size_t(x % kW)];
+        std::string file = WorkDir() + "/sweep.bmp";
+        HGLOBAL hDib = PackedDib(w, h, 24, BI_RGB, {}, Rows24(px, w, h));
+        px = {};
+        WriteDibFile(file.c_str(), hDib);
+        GlobalFree(hDib);
+        AsReadLeavesIt(file);
+        std::vector<double> ours, ratio;
+        for (int i = -1; i < 9; ++i) {
+            double o = OpenOnce(file);
+            double floor = ReadOnce(file) + FreshWrite(size_t(w) * size_t(h) * 4, true);
+            if (i < 0) continue;
+            ours.push_back(o);
+            ratio.push_back(o / floor);
+        }
+        Row(Fmt("  open %d Mpx vs file read into a fresh block + the buffer", mpx).c_str(),
+            Fmt("%.2f ms (%d x %d)", Median(ours) * 1e3, w, h), Median(ratio), "<= 1.25");
+        unlink(file.c_str());
+    }
+}
+
+// RLE8 and RLE4 saves of a photo-like picture of 16 and of 64 Mpx (the 12-Mpx
+// picture tiled), to the palette the program reduces to: four times the
+// pixels should cost four times the time, not more.
+void RleSaveGrowthRows(const std::vector<uint32_t>& photo) {
+    std::string out = WorkDir() + "/rle-save.bmp";
+    double t[2][2] = {};
+    for (int k = 0; k < 2; ++k) {
+        int side = k == 0 ? 4000 : 8000;
+        std::vector<uint32_t> px(size_t(side) * size_t(side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                px[size_t(y) * size_t(side) + size_t(x)] =
+                    photo[size_t(y % kH) * kW + size_t(x % kW)];
+        HGLOBAL hDib = PackedDib(side, side, 24, BI_RGB, {}, Rows24(px, side, side));
+        px = {};
+        HBITMAP hbm = DibToBitmap(hDib, 0);
+        GlobalFree(hDib);
+        for (int r = 0; r < 2; ++r) {
+            WORD format = r == 0 ? FORMAT_RLE8 : FORMAT_RLE4;
+            t[r][k] = Time(
+                [&] {
+                    HGLOBAL h = BitmapToDibFormat(hbm, format, r == 0 ? 8 : 4, 0);
+                    WriteDibFile(out.c_str(), h);
+                    if (h) GlobalFree(h);
+                },
+                5);
+        }
+        DeleteObject(hbm);
+    }
+    unlink(out.c_str());
+    for (int r = 0; r < 2; ++r)
+        Row(r == 0 ? "save RLE8 of 64 Mpx / of 16 Mpx (linear is 4)"
+                   : "save RLE4 of 64 Mpx / of 16 Mpx (linear is 4)",
+            Fmt("%.0f ms vs %.0f ms", t[r][1] * 1e3, t[r][0] * 1e3), t[r][1] / t[r][0], "<= 4.2");
 }
 
 void RleRow() {
@@ -768,7 +836,9 @@ int main(int argc, char** argv) {
     }
     if (want("memory")) PeakMemoryRow(); // first, while the process is small
     if (want("open")) OpenFileRow();
+    if (want("open") || want("sweep")) OpenSweepRows(photo);
     if (want("rle")) RleRow();
+    if (want("rle") || want("rlesave")) RleSaveGrowthRows(photo);
     lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
     gPhotoWindow = CreateImageWindow(LoadDibFile(), "photo.bmp");
     if (gPhotoWindow) {

@@ -124,7 +124,8 @@ class X11Backend final : public Backend {
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
 
-    void readScreen(const Rect& rect, Surface& out) override;
+    bool readScreen(const Rect& rect, Surface& out) override;
+    std::string screenReadError() const override { return readError_; }
     void setOverlay(const std::vector<Rect>& inverted) override;
 
     CursorId standardCursor(StdCursor shape) override;
@@ -236,7 +237,7 @@ class X11Backend final : public Backend {
     Window clientOf(Window top);
     std::string titleOf(Window w);
     Cursor xcursor(CursorId id) const;
-    void rawRead(const Rect& r, Surface& out, int dx, int dy);
+    bool rawRead(const Rect& r, Surface& out, int dx, int dy);
     void overlayUpdate(const std::vector<Rect>& rects);
     void overlayExpose(const Rect& r);
     void clipboardEvent(const XEvent& xe);
@@ -273,6 +274,7 @@ class X11Backend final : public Backend {
     Cursor blank_ = 0;
     bool grabbed_ = false;
     std::unique_ptr<Image> readImage_;
+    std::string readError_; // why the last read of the screen failed
     Overlay overlay_;
 
     // The clipboard bridge (x11_clipboard.cpp).
