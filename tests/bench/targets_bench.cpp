@@ -727,11 +727,37 @@ void ReductionRows(const std::vector<uint32_t>& photo) {
         "/40 >= 4");
 }
 
+// The least a scroll step of a quarter of a cx x cy window needs in memory:
+// a memmove of the rows that stay plus a copy of the strip's rows from
+// elsewhere; median seconds.
+double ScrollFloorSeconds(int cx, int cy) {
+    size_t row = size_t(cx) * 4, strip = size_t(cy / 4);
+    std::vector<uint8_t> win(row * size_t(cy), 1), src(row * strip, 2);
+    return Time([&] {
+        std::memmove(win.data(), win.data() + strip * row, (size_t(cy) - strip) * row);
+        std::memcpy(win.data() + (size_t(cy) - strip) * row, src.data(), strip * row);
+        benchmark::DoNotOptimize(win.data());
+    });
+}
+
 void ScrollRow() {
-    vst::bench::ScrollFigures f = vst::bench::MeasureScroll(gPhotoWindow);
+    std::vector<double> steps, fulls, floors, ratio;
+    vst::bench::ScrollFigures f;
+    for (int round = 0; round < 7; ++round) { // paired rounds
+        f = vst::bench::MeasureScroll(gPhotoWindow, 9);
+        double floor = ScrollFloorSeconds(f.cx, f.cy);
+        steps.push_back(f.step);
+        fulls.push_back(f.full);
+        floors.push_back(floor);
+        ratio.push_back(f.step / floor);
+    }
     Row("one scroll step vs a full repaint of the same window",
-        Fmt("%.2f ms vs %.2f ms (client %d x %d, paired)", f.step * 1e3, f.full * 1e3, f.cx, f.cy),
-        f.step / f.full, "<= 0.5");
+        Fmt("%.2f ms vs %.2f ms (client %d x %d, paired)", Median(steps) * 1e3, Median(fulls) * 1e3,
+            f.cx, f.cy),
+        Median(steps) / Median(fulls), "(how much a scroll saves)");
+    Row("  the step vs a memmove of what moves + a copy of the strip",
+        Fmt("%.2f ms vs %.2f ms", Median(steps) * 1e3, Median(floors) * 1e3), Median(ratio),
+        "<= 1.5");
 }
 
 long StatusKb(const char* key) {
