@@ -6,7 +6,7 @@
 #       gtk back ends, and weston-image showing a known picture; checked once
 #       (the portal's picture must equal grim's) before the command runs
 #   with_portal_stack.sh --fake MODE [--] command ...   tests/kit/portal/fake_portal.py
-#       in MODE (picture, cancel, refuse, noscreenshot) in place of the portal
+#       in MODE (picture, spoofed, cancel, refuse, noscreenshot) in place of the portal
 #   with_portal_stack.sh --none [--] command ...        a session bus without any portal
 #   with_portal_stack.sh --xwayland [--] command ...    the real stack with sway's XWayland:
 #       the command is an X client of it (DISPLAY), in a Wayland session
