@@ -33,8 +33,4 @@ void ClipboardWindowDestroyed(HWND hwnd);
 // the backend so that other programs can still paste it.
 void ClipboardProgramEnding();
 
-// The handles the clipboard holds (its data): the ledger leaves them out, as they
-// are no longer the program's.
-std::vector<HANDLE> ClipboardHeldHandles();
-
 } // namespace vst::user

@@ -64,11 +64,9 @@ class HeadlessBackend : public Backend {
     // Queues an input event; pointer events move the pointer when taken, and
     // every event gets the virtual time unless it carries one.
     void queueEvent(Event ev);
-    bool hasEvents() const { return !events_.empty(); }
     void setIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
     uint32_t clock() const { return clock_; }
     void advanceClock(uint32_t ms) { clock_ += ms; }
-    void setPointer(Point p) { pointer_ = p; }
 
     void setDesktop(const Surface& rgb); // any size; tiled from (0, 0)
     ForeignId addForeign(const Rect& outer, const Rect& client, const Surface& rgb,
@@ -82,26 +80,10 @@ class HeadlessBackend : public Backend {
 
     // What the screen shows, as RGB (bpp 24), the overlay band included.
     Surface screenRgb() const;
-    // The screen in the device's own format, without the overlay band.
-    Surface composeNative() const;
     Rgb pixelToRgb(uint32_t pixel) const;
-    uint32_t rgbToPixel(Rgb c) const;
-    const std::vector<Rgb>& systemPalette() const { return palette_; }
-
-    // Our surfaces, for tests: title, rect, kind, visibility, stacking.
-    struct SurfaceState {
-        SurfaceDesc desc;
-        bool visible = false;
-        Surface pixels;
-        int presents = 0;
-        std::vector<Rect> shape; // empty: the whole surface shows
-    };
-    const SurfaceState* surfaceState(SurfaceId id) const;
-    std::vector<SurfaceId> stackingOrder() const; // bottom first, ours only
     CursorId currentCursor() const { return cursor_; }
     bool pointerGrabbed() const { return grabbed_; }
     const std::vector<Rect>& overlay() const { return overlay_; }
-    SurfaceId lastActivated() const { return activated_; }
 
     // The clipboard of pretend other programs.
     void setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data);
@@ -116,6 +98,13 @@ class HeadlessBackend : public Backend {
     const std::vector<uint8_t>& persistedClipboard() const { return persisted_; }
 
   private:
+    struct SurfaceState {
+        SurfaceDesc desc;
+        bool visible = false;
+        Surface pixels;
+        int presents = 0;
+        std::vector<Rect> shape; // empty: the whole surface shows
+    };
     struct Foreign {
         Rect outer, client;
         Surface rgb;
@@ -127,6 +116,9 @@ class HeadlessBackend : public Backend {
     };
     void raiseLayer(bool ours, uint64_t id);
     void dropLayer(bool ours, uint64_t id);
+    // The screen in the device's own format, without the overlay band.
+    Surface composeNative() const;
+    uint32_t rgbToPixel(Rgb c) const;
 
     HeadlessConfig cfg_;
     ScreenInfo info_;
@@ -142,7 +134,6 @@ class HeadlessBackend : public Backend {
     CursorId cursor_ = 0;
     bool grabbed_ = false;
     Point pointer_;
-    SurfaceId activated_ = 0;
     std::deque<Event> events_;
     std::function<void()> idle_;
     uint32_t clock_ = 1000;
