@@ -160,6 +160,18 @@ bool HeadlessBackend::scrollSurface(SurfaceId id, const Surface&, const std::vec
     return true;
 }
 
+const HeadlessBackend::SurfaceState* HeadlessBackend::surfaceState(SurfaceId id) const {
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+std::vector<SurfaceId> HeadlessBackend::stackingOrder() const {
+    std::vector<SurfaceId> out;
+    for (const Layer& l : layers_)
+        if (l.ours) out.push_back(SurfaceId(l.id));
+    return out;
+}
+
 // ---- The screen ------------------------------------------------------------------
 
 Surface HeadlessBackend::composeNative() const {

@@ -84,6 +84,17 @@ class HeadlessBackend : public Backend {
     // What the screen shows, as RGB (bpp 24), the overlay band included.
     Surface screenRgb() const;
     Rgb pixelToRgb(uint32_t pixel) const;
+
+    // Our surfaces, for tests: title, rect, kind, visibility, stacking.
+    struct SurfaceState {
+        SurfaceDesc desc;
+        bool visible = false;
+        Surface pixels;
+        int presents = 0;
+        std::vector<Rect> shape; // empty: the whole surface shows
+    };
+    const SurfaceState* surfaceState(SurfaceId id) const;
+    std::vector<SurfaceId> stackingOrder() const; // bottom first, ours only
     CursorId currentCursor() const { return cursor_; }
     bool pointerGrabbed() const { return grabbed_; }
     const std::vector<Rect>& overlay() const { return overlay_; }
@@ -101,13 +112,6 @@ class HeadlessBackend : public Backend {
     const std::vector<uint8_t>& persistedClipboard() const { return persisted_; }
 
   private:
-    struct SurfaceState {
-        SurfaceDesc desc;
-        bool visible = false;
-        Surface pixels;
-        int presents = 0;
-        std::vector<Rect> shape; // empty: the whole surface shows
-    };
     struct Foreign {
         Rect outer, client;
         Surface rgb;
