@@ -1,6 +1,6 @@
 // BitBlt of a full-HD 32-bit rectangle between memory DCs against memcpy of the
 // same bytes; the "ratio" counter is BitBlt time over memcpy time.
-#include "display/backend.h"
+#include "core/backend.h"
 #include "gdi/gdi_internal.h"
 #include "windows.h"
 #include <benchmark/benchmark.h>

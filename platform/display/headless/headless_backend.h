@@ -7,7 +7,7 @@
 // calls the idle hook (the harness hands control to the test there and blocks
 // the program until the test has queued more input).
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include <deque>
 #include <functional>
 #include <map>

@@ -3,7 +3,7 @@
 // trapped-error guard and the small pure helpers the tests reach directly.
 // Only the X11 headers and the platform's core headers are included here.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "display/x11/clipimage.h"
 #include "core/region.h"
 

@@ -1,7 +1,7 @@
 // A tiny display for GDI tests: a screen surface that readScreen copies from, and
 // records of the overlay band and the system palette GDI sets.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "gdi/gdi_internal.h"
 #include <memory>
 

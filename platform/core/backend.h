@@ -1,6 +1,6 @@
 // The display backend interface: everything the window manager, GDI and the
-// clipboard need of a real or virtual screen. Two implementations: headless/
-// (a virtual screen with scripted input, for tests) and x11/ (Xlib with MIT-SHM).
+// clipboard need of a real or virtual screen. Two implementations: display/headless/
+// (a virtual screen with scripted input, for tests) and display/x11/ (Xlib with MIT-SHM).
 //
 // Coordinates are screen pixels. Pixels travel as vst::Surface in the device's
 // own format (see core/surface.h). All calls happen on the program's one thread.
