@@ -29,8 +29,9 @@ class BenchBackend : public vst::display::Backend {
     void showSurface(vst::display::SurfaceId, bool) override {}
     void raiseSurface(vst::display::SurfaceId, bool) override {}
     void present(vst::display::SurfaceId, const vst::Surface&, const vst::Rect&) override {}
-    void readScreen(const vst::Rect& r, vst::Surface& out) override {
+    bool readScreen(const vst::Rect& r, vst::Surface& out) override {
         out = vst::Surface(r.width(), r.height(), 32);
+        return true;
     }
     void setOverlay(const std::vector<vst::Rect>&) override {}
     vst::display::CursorId standardCursor(vst::display::StdCursor) override { return 1; }

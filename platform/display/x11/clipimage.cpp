@@ -33,7 +33,7 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
 // DIB's header cannot be read.
 std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& dib) {
     dib::DibInfo info;
-    if (!dib::ParseHeader(dib.data(), dib.size(), false, info)) return {};
+    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return {};
     std::vector<uint8_t> out;
     out.reserve(dib.size() + 14);
     out.push_back('B');
@@ -51,7 +51,8 @@ std::vector<uint8_t> BmpFileToDib(std::vector<uint8_t> file, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
     if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return {};
     dib::DibInfo info;
-    if (!dib::ParseHeader(file.data() + 14, file.size() - 14, false, info)) return {};
+    if (dib::ParseHeader(file.data() + 14, file.size() - 14, false, info) != dib::ParseError::Ok)
+        return {};
     // The header first: the decoder takes it within the limit, or nothing is made.
     if (!dib::Decodable(info, limits::kMaxImagePixels)) {
         if (tooLarge)
@@ -101,7 +102,8 @@ struct PngReader {
 // A PNG of a packed DIB (RGB, 8 bits a channel); empty if it cannot be decoded.
 std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& dibBlock) {
     dib::DibInfo info;
-    if (!dib::ParseHeader(dibBlock.data(), dibBlock.size(), false, info)) return {};
+    if (dib::ParseHeader(dibBlock.data(), dibBlock.size(), false, info) != dib::ParseError::Ok)
+        return {};
     size_t bitsAt = size_t(info.headerSize) + info.tableBytes;
     if (bitsAt > dibBlock.size()) return {};
     dib::Decoded img;
