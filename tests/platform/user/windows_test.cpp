@@ -195,13 +195,13 @@ TEST_F(WindowsTest, BadInputFailsWithoutHarm) {
     }
     EXPECT_GT(scenario().badHandles().size(), bad0);
     DeleteObject(brush);
-    // Negative and absurd sizes give empty windows, never a crash.
+    // Negative and absurd sizes give the smallest window, never a crash.
     HWND neg = CreateWindow("Plain", "n", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, -50, -40, 0, 0,
                             0, nullptr);
     ASSERT_NE(neg, 0);
     RECT r;
     GetWindowRect(neg, &r);
-    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMINTRACK));
     EXPECT_TRUE(SetWindowPos(neg, 0, -5000, -5000, -1, -1, SWP_NOZORDER));
     HDC hdc = GetDC(neg);
     RECT big{-30000, -30000, 30000, 30000};
