@@ -311,9 +311,6 @@ HGLOBAL GlobalFree(HGLOBAL h) {
 UINT GlobalFlags(HGLOBAL h) {
     return Flags(false, h, "GlobalFlags");
 }
-DWORD GlobalCompact(DWORD) {
-    return kMaxBlock;
-}
 
 HGLOBAL GlobalHandle(const void* p) {
     auto& index = AddressIndex();

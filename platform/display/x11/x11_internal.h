@@ -163,9 +163,8 @@ class X11Backend final : public Backend {
     void waitEvent() override;
     void waitEventFor(uint32_t ms) override;
 
-    // For the tests and the benchmark: the connection and the overlay window.
+    // For the tests and the benchmark: the connection and a surface's window.
     Display* display() const { return dpy_; }
-    Window overlayWindow() const { return overlay_.win; }
     Window windowOf(SurfaceId id) const {
         auto it = surfaces_.find(id);
         return it == surfaces_.end() ? 0 : it->second.win;
