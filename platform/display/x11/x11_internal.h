@@ -163,9 +163,8 @@ class X11Backend final : public Backend {
     void waitEvent() override;
     void waitEventFor(uint32_t ms) override;
 
-    // For the tests and the benchmark: the connection and the overlay window.
+    // For the tests and the benchmark: the connection and a surface's window.
     Display* display() const { return dpy_; }
-    Window overlayWindow() const { return overlay_.win; }
     Window windowOf(SurfaceId id) const {
         auto it = surfaces_.find(id);
         return it == surfaces_.end() ? 0 : it->second.win;
@@ -316,11 +315,16 @@ class X11Backend final : public Backend {
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
         bool silent = false; // the last fetch ran out of time
+        Atom property = 0;   // where fetches land; another after a dropped transfer
+        unsigned dropped = 0;
     };
     Clip clip_;
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
-    bool fetchTarget(Atom target, std::vector<uint8_t>& data);
+    bool fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data);
+    void dropFetch();
+    void foreignEmpty(Window owner);
+    int clipboardIdle();
 };
 
 } // namespace vst::display::x11
