@@ -4,10 +4,9 @@
 // short description that Image Info shows.
 #include "bitmap/dibfile.h"
 #include "bitmap/dib.h"
-#include "bitmap/filedlg.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "base/globals.h"
+#include "base/errors.h"
 #include <cstring>
 
 int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {

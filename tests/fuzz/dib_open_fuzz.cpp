@@ -9,6 +9,7 @@
 #include "display/headless/headless_backend.h"
 #include "hostmain/runtime.h"
 #include "kernel/kernel_internal.h"
+#include "base/errors.h"
 #include "shell/shell.h"
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,6 @@
 #define FILEDLG_OPEN 24
 #define FILEDLG_SAVE 25
 
-extern char szFileName[256];   // the chosen or command-line name; Image Info scratch
 extern char szDlgFile[256];    // the dialogs' own file-name buffer
 extern char szDlgTitle[30];    // the dialog title (string 24 or 25)
 extern char szDlgTemplate[20]; // the template name (string 26 or 27)

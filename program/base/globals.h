@@ -1,5 +1,6 @@
 // The application's globals, shared by every subsystem of the program, and the
-// private messages the windows send one another.
+// private messages the windows send one another: the program's ground floor,
+// with its error messages (errors.h).
 #pragma once
 #include "windows.h"
 
@@ -14,6 +15,7 @@ extern HMENU hMenuSystem;         // the frame's system menu
 extern HACCEL hAccel;             // "MAINACC"
 extern int16_t bHideOnGrab;       // hide the frame while a grab runs (menu item 379)
 extern char szInitialDir[256];    // where the Open and Save dialogs start
+extern char szFileName[256];      // the file to open: chosen, or from the command line
 extern char szHelpPath[128];      // the help file's full path
 extern int16_t nImageWindows;     // open image windows
 extern int16_t bInPaletteChanged; // guard of the palette broadcast
