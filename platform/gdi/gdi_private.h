@@ -4,6 +4,7 @@
 // their clip regions, colour matching, the blit engine's entry points).
 #pragma once
 #include "core/handles.h"
+#include "core/limits.h"
 #include "core/region.h"
 #include "core/surface.h"
 #include "core/backend.h"
@@ -23,9 +24,9 @@ struct GdiObject : HandleObject {
     bool stock = false;
 };
 
-// The largest bitmap GDI makes, in pixels. Decoding DIBs stops at the same
-// limit, checked before anything of that size is allocated.
-constexpr long long kMaxBitmapPixels = 1LL << 26;
+// The largest bitmap GDI makes, in pixels (core/limits.h). Decoding DIBs stops
+// at the same limit, checked before anything of that size is allocated.
+constexpr long long kMaxBitmapPixels = (long long)limits::kMaxImagePixels;
 
 struct BitmapObj : GdiObject {
     Surface surf;
@@ -104,8 +105,6 @@ inline HandleSpace& Handles() {
 DcObj* FindDc(uint16_t hdc, const char* who);
 BitmapObj* FindBitmap(uint16_t h, const char* who);
 BrushObj* FindBrush(uint16_t h, const char* who);
-PenObj* FindPen(uint16_t h, const char* who);
-FontObj* FindFont(uint16_t h, const char* who);
 PaletteObj* FindPalette(uint16_t h, const char* who);
 RegionObj* FindRegion(uint16_t h, const char* who);
 
@@ -152,7 +151,6 @@ uint32_t RgbToPixel(const DcObj* dc, Rgb c, int bpp);
 extern const Rgb kStaticColors[20];
 PaletteObj* SelectedPalette(const DcObj& dc);
 std::vector<Rgb>& SysColors();
-bool SysSlotUsed(int i);
 
 // ---- Selection and stock objects -------------------------------------------------
 uint16_t StockObject(int index);

@@ -9,8 +9,8 @@
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
 #include "palette/palette.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "base/globals.h"
+#include "base/errors.h"
 
 // Takes the next mouse message out of the queue, waiting for one when none is
 // there. Messages already queued are taken before waiting: WaitMessage waits
@@ -159,8 +159,8 @@ static HWND ShowFrozenScreen(void) {
     hbmFrozen = CopyScreenToBitmap(&rc);
     if (!hbmFrozen) return 0;
     if (RegisterFrozenClass())
-        hwndFrozen = CreateWindow(FROZEN_CLASS, "Vistrel", WS_POPUP, 0, 0, rc.right, rc.bottom, 0,
-                                  0, hInst, NULL);
+        hwndFrozen = CreateWindow(FROZEN_CLASS, "Vistrel Grab", WS_POPUP, 0, 0, rc.right, rc.bottom,
+                                  0, 0, hInst, NULL);
     if (!hwndFrozen) {
         DeleteObject(hbmFrozen);
         hbmFrozen = 0;

@@ -138,6 +138,7 @@ class X11Backend final : public Backend {
 
     bool readScreen(const Rect& rect, Surface& out) override;
     std::string screenReadError() const override { return readError_; }
+    bool screenReadsAreSnapshots() const override { return portalNow_; }
     void setOverlay(const std::vector<Rect>& inverted) override;
 
     CursorId standardCursor(StdCursor shape) override;
@@ -162,9 +163,8 @@ class X11Backend final : public Backend {
     void waitEvent() override;
     void waitEventFor(uint32_t ms) override;
 
-    // For the tests and the benchmark: the connection and the overlay window.
+    // For the tests and the benchmark: the connection and a surface's window.
     Display* display() const { return dpy_; }
-    Window overlayWindow() const { return overlay_.win; }
     Window windowOf(SurfaceId id) const {
         auto it = surfaces_.find(id);
         return it == surfaces_.end() ? 0 : it->second.win;
@@ -292,6 +292,14 @@ class X11Backend final : public Backend {
     bool grabbed_ = false;
     std::unique_ptr<Image> readImage_;
     std::string readError_; // why the last read of the screen failed
+    // The screenshot portal (x11_portal_source.cpp): whether reads may go to it,
+    // and whether they do now.
+    enum class PortalUse { Never, AfterXFails, Only };
+    PortalUse portalUse_ = PortalUse::AfterXFails;
+    bool portalNow_ = false;
+    bool rootUnreadable_ = false; // XWayland: the root shows nothing of the screen
+    void portalInit();
+    bool portalRead(const Rect& rect, const Rect& clipped, Surface& out);
     Overlay overlay_;
 
     // The clipboard bridge (x11_clipboard.cpp).
@@ -307,11 +315,16 @@ class X11Backend final : public Backend {
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
         bool silent = false; // the last fetch ran out of time
+        Atom property = 0;   // where fetches land; another after a dropped transfer
+        unsigned dropped = 0;
     };
     Clip clip_;
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
-    bool fetchTarget(Atom target, std::vector<uint8_t>& data);
+    bool fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data);
+    void dropFetch();
+    void foreignEmpty(Window owner);
+    int clipboardIdle();
 };
 
 } // namespace vst::display::x11
