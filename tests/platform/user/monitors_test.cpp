@@ -6,7 +6,7 @@
 // whole screen.
 #include "harness.h"
 #include "display/headless/headless_backend.h"
-#include "user/dlg_template.h"
+#include "user/dialogs/dlg_template.h"
 #include <gtest/gtest.h>
 #include <functional>
 
