@@ -21,12 +21,7 @@ int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int arg
         return 2;
     }
     PlatformStart(std::move(backend));
-    std::string cmdLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) cmdLine += ' ';
-        cmdLine += argv[i];
-    }
-    return RunProgram(winMain, cmdLine, show);
+    return RunProgram(winMain, QuoteCommandLine(argc - 1, argv + 1), show);
 }
 
 } // namespace vst
