@@ -151,6 +151,7 @@ class X11Backend final : public Backend {
     bool foreignInfo(ForeignId id, ForeignInfo& info) override;
     bool raiseForeign(ForeignId id) override;
     std::vector<Rect> foreignDesktopIcons() override;
+    std::vector<Monitor> monitors() override; // x11_monitors.cpp
 
     void clipboardOwn(const std::vector<uint16_t>& formats) override;
     void clipboardDisown() override;
