@@ -322,7 +322,8 @@ class X11Backend final : public Backend {
     Clip clip_;
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
-    bool fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data);
+    bool fetchTarget(Atom target, size_t limit, std::chrono::milliseconds within,
+                     std::vector<uint8_t>& data);
     void dropFetch();
     void foreignEmpty(Window owner);
     int clipboardIdle();
