@@ -18,7 +18,7 @@
 
 // What the program's other files would define.
 HINSTANCE hInst = 0;
-char szFileName[256];
+char szFileName[4096];
 static int nErrors = 0;
 void ErrorBox(int16_t) {
     nErrors++;
