@@ -6,10 +6,9 @@
 // bits is skipped and whatever follows them is left in the file.
 #include "bitmap/dibfile.h"
 #include "bitmap/dib.h"
-#include "bitmap/filedlg.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "base/globals.h"
+#include "base/errors.h"
 #include <cstring>
 
 int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {

@@ -7,7 +7,7 @@
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include <commdlg.h>
 #include <string.h>
 
