@@ -17,6 +17,16 @@ static void NextMouseMessage(MSG* lpmsg) {
         WaitMessage();
 }
 
+// The same for the area drag, which Escape cancels: FALSE when Escape was
+// pressed (the frame may be hidden, so the key is asked of the keyboard).
+static BOOL NextDragMessage(MSG* lpmsg) {
+    while (!PeekMessage(lpmsg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        if (GetAsyncKeyState(VK_ESCAPE)) return FALSE;
+        WaitMessage();
+    }
+    return !GetAsyncKeyState(VK_ESCAPE);
+}
+
 static void HideFrame(HWND hwndFrame) {
     if (bHideOnGrab) ShowWindow(hwndFrame, SW_HIDE);
 }
@@ -148,19 +158,24 @@ HGLOBAL GrabSelectedArea(HWND hwndFrame) {
 
     MSG msg;
     POINT pt;
+    GetAsyncKeyState(VK_ESCAPE); // a press from before the grab does not count
+    BOOL fGoing = TRUE;
     do {
-        NextMouseMessage(&msg);
+        fGoing = NextDragMessage(&msg);
         GetCursorPos(&pt);
-    } while (msg.message != WM_LBUTTONDOWN);
+    } while (fGoing && msg.message != WM_LBUTTONDOWN);
     rcSelect.left = pt.x;
     rcSelect.top = pt.y;
-    do {
-        NextMouseMessage(&msg);
+    while (fGoing) {
+        fGoing = NextDragMessage(&msg);
+        if (!fGoing) break;
         GetCursorPos(&pt);
         rcSelect.right = pt.x;
         rcSelect.bottom = pt.y;
         InvertMarkRect(hdcScreen, &rcSelect);
-    } while (msg.message != WM_LBUTTONUP);
+        if (msg.message == WM_LBUTTONUP) break;
+    }
+    if (!fGoing) SetRectEmpty(&rcSelect);
 
     ReleaseCapture();
     InvertMarkRect(hdcScreen, &rcNoBand);

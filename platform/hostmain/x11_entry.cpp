@@ -8,8 +8,8 @@
 
 namespace vst {
 
-int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
-             int show) {
+int RunOnX11Line(const char* name, const char* hint, VstWinMainProc winMain,
+                 const std::string& cmdLine, int show) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::fprintf(stderr, "%s: no X display (DISPLAY is not set)%s\n", name, hint);
@@ -21,12 +21,17 @@ int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int arg
         return 2;
     }
     PlatformStart(std::move(backend));
+    return RunProgram(winMain, cmdLine, show);
+}
+
+int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
+             int show) {
     std::string cmdLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) cmdLine += ' ';
         cmdLine += argv[i];
     }
-    return RunProgram(winMain, cmdLine, show);
+    return RunOnX11Line(name, hint, winMain, cmdLine, show);
 }
 
 } // namespace vst
