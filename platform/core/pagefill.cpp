@@ -1,5 +1,6 @@
 // PageFiller: helper threads touching a fresh block's pages ahead of its writer.
 #include "core/pagefill.h"
+#include "core/parallel.h"
 #include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
@@ -19,8 +20,7 @@ constexpr unsigned kMaxHelpers = 3;
 
 PageFiller::PageFiller(void* p, size_t bytes, bool fromEnd) {
     if (!p || bytes < kPageFillBytes) return;
-    unsigned hw = std::thread::hardware_concurrency();
-    unsigned n = std::min(hw > 1 ? hw - 1 : 0u, kMaxHelpers);
+    unsigned n = std::min(PixelThreads() - 1, kMaxHelpers);
     if (n == 0) return;
     // Whole pages inside the block only: the pages at its ends may be shared
     // with other memory, which is none of the filler's business.

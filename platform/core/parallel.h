@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,11 +14,27 @@ namespace vst {
 
 // Pixels below which one thread does it all.
 constexpr size_t kParallelPixels = size_t(2) << 20;
+constexpr unsigned kMaxPixelThreads = 4;
+
+// The threads that large pixel work may use, this one included: the machine's
+// cores, at most four, or what VST_THREADS says (1 to 4), which the
+// benchmarks use to show the one-thread figure beside the usual one.
+inline unsigned PixelThreads() {
+    static const unsigned n = [] {
+        unsigned hw = std::thread::hardware_concurrency();
+        unsigned cores = std::clamp(hw ? hw : 1u, 1u, kMaxPixelThreads);
+        const char* env = std::getenv("VST_THREADS");
+        if (!env || !*env) return cores;
+        char* end = nullptr;
+        unsigned long v = std::strtoul(env, &end, 10);
+        return *end == 0 && v >= 1 ? unsigned(std::min<unsigned long>(v, kMaxPixelThreads)) : cores;
+    }();
+    return n;
+}
 
 // Calls band(first, last) over [0, rows) in bands; `pixels` is the work's size.
 template <typename F> void ForRowBands(int rows, size_t pixels, F band) {
-    unsigned hw = std::thread::hardware_concurrency();
-    int n = int(std::min<unsigned>(hw ? hw : 1, 4));
+    int n = int(PixelThreads());
     if (pixels < kParallelPixels || n < 2 || rows < 2 * n) {
         band(0, rows);
         return;

@@ -274,7 +274,8 @@ bool OpenSource(DcObj& src, const Rect& devRect, SourcePixels& out) {
             return true;
         }
         out.screenCopy = Surface(sr.width(), sr.height(), Device().pixelBpp);
-        display::CurrentBackend().readScreen(sr, out.screenCopy);
+        // A screen that cannot be read is a failed blit, never a picture of nothing.
+        if (!display::CurrentBackend().readScreen(sr, out.screenCopy)) return false;
         if (out.screenCopy.width != sr.width() || out.screenCopy.height != sr.height() ||
             out.screenCopy.pixels.size() != size_t(sr.width()) * size_t(sr.height()))
             out.screenCopy = Surface(sr.width(), sr.height(), Device().pixelBpp);
@@ -291,15 +292,20 @@ bool OpenSource(DcObj& src, const Rect& devRect, SourcePixels& out) {
 
 // A copy of a piece of the screen filling a whole bitmap of the screen's format,
 // unclipped (a grab): the screen is read straight into the bitmap's pixels.
+// True when it was done this way; `failed` then tells whether the read failed.
 bool CopyScreenStraight(const DcObj& src, const Rect& srcRect, Canvas& cv, const Rect& dr,
-                        DWORD rop) {
+                        DWORD rop, bool& failed) {
+    failed = false;
     if (rop != SRCCOPY || src.kind != DcKind::Screen || !display::HasBackend()) return false;
     Surface& s = *cv.surf;
     if (dr != s.bounds() || s.bpp != 24 || Device().pixelBpp != 24) return false;
     if (cv.clip.rects().size() != 1 || cv.clip.rects()[0] != s.bounds()) return false;
     Rect screen{0, 0, Device().info.width, Device().info.height};
     if (srcRect.intersect(screen) != srcRect) return false;
-    display::CurrentBackend().readScreen(srcRect, s);
+    if (!display::CurrentBackend().readScreen(srcRect, s)) {
+        failed = true;
+        return true;
+    }
     if (s.width != dr.width() || s.height != dr.height()) return false; // cannot happen
     cv.damage(dr);
     return true;
@@ -351,7 +357,9 @@ BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc
     Point dp = LpToDp(*dst, x, y);
     Point sp = LpToDp(*src, xSrc, ySrc);
     Rect dr = Rect{dp.x, dp.y, dp.x + cx, dp.y + cy}.offset(cv.origin.x, cv.origin.y);
-    if (CopyScreenStraight(*src, Rect{sp.x, sp.y, sp.x + cx, sp.y + cy}, cv, dr, rop)) return TRUE;
+    bool readFailed = false;
+    if (CopyScreenStraight(*src, Rect{sp.x, sp.y, sp.x + cx, sp.y + cy}, cv, dr, rop, readFailed))
+        return readFailed ? FALSE : TRUE;
     SourcePixels sp2;
     if (!OpenSource(*src, Rect{sp.x, sp.y, sp.x + cx, sp.y + cy}, sp2)) return FALSE;
     BlitSource bs;

@@ -3,7 +3,7 @@
 // readable size of every block comes from the memory manager, so nothing reads or
 // writes past the block the program handed over.
 #include "core/parallel.h"
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include "gdi/gdi_private.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"

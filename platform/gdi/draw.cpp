@@ -305,8 +305,9 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
             p.y >= Device().info.height)
             return 0xFFFFFFFF;
         Surface s(1, 1, Device().pixelBpp);
-        display::CurrentBackend().readScreen(Rect{p.x, p.y, p.x + 1, p.y + 1}, s);
-        if (s.pixels.empty()) return 0xFFFFFFFF;
+        if (!display::CurrentBackend().readScreen(Rect{p.x, p.y, p.x + 1, p.y + 1}, s) ||
+            s.pixels.empty())
+            return 0xFFFFFFFF;
         return RgbColorref(PixelToRgb(s.pixels[0], s.bpp));
     }
     Canvas cv;

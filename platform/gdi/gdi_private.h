@@ -6,7 +6,7 @@
 #include "core/handles.h"
 #include "core/region.h"
 #include "core/surface.h"
-#include "display/backend.h"
+#include "core/backend.h"
 #include "gdi/gdi_internal.h"
 #include "windows.h"
 #include <array>

@@ -1,11 +1,13 @@
 // The screen DC's drawing: the overlay band of inverted rectangles that
 // InvertRect and PatBlt(DSTINVERT) toggle on the screen (reads of the screen are
-// in the blit engine, through the backend's readScreen). Each rectangle belongs
+// in the blit engine, through the backend's readScreen; what a failed read says
+// and whether reads are snapshots is asked of the backend here). Each rectangle belongs
 // to the screen DC that inverted it and goes with that DC, so the band never
 // outlives the drag that drew it; and when a window of ours changes the screen
 // under the band, what was inverted so far counts as painted over.
 #include "gdi/gdi_private.h"
 #include <algorithm>
+#include <cstring>
 
 namespace vst::gdi {
 
@@ -56,3 +58,20 @@ void ScreenChangedUnderOverlay() {
 }
 
 } // namespace vst::gdi
+
+using namespace vst;
+
+int GetScreenReadError(LPSTR lpszText, int cchMax) {
+    if (!lpszText || cchMax <= 0) return 0;
+    std::string why = display::HasBackend() ? display::CurrentBackend().screenReadError() : "";
+    if (why.empty()) why = "The screen cannot be read.";
+    size_t n = std::min(why.size(), size_t(cchMax - 1));
+    std::memcpy(lpszText, why.data(), n);
+    lpszText[n] = 0;
+    return int(n);
+}
+
+BOOL IsScreenReadSnapshot(void) {
+    return display::HasBackend() && display::CurrentBackend().screenReadsAreSnapshots() ? TRUE
+                                                                                        : FALSE;
+}

@@ -1,7 +1,7 @@
 // Start-up of the platform: the top layer, above every room. It sets the
 // backend, brings the rooms up in order and runs a program's WinMain.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include <memory>
 #include <string>
 

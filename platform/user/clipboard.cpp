@@ -12,7 +12,7 @@
 #include "core/handles.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
-#include "display/backend.h"
+#include "core/backend.h"
 #include "user/clipboard_internal.h"
 #include <algorithm>
 #include <cctype>

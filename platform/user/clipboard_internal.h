@@ -1,6 +1,6 @@
 // What the window manager, start-up and InitUser need of the clipboard.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "windows.h"
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // manager, and what it offers them of a window's internals. Menus, MDI,
 // dialogs and the clipboard are part of USER, in the same library.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "windows.h"
 
 namespace vst::user {

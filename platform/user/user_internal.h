@@ -4,7 +4,7 @@
 #pragma once
 #include "core/handles.h"
 #include "core/region.h"
-#include "display/backend.h"
+#include "core/backend.h"
 #include "user/rect_util.h"
 #include "user/window_state.h"
 #include "windows.h"

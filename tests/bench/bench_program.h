@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vst::bench {
@@ -25,6 +26,25 @@ inline std::string RunDir(const char* prefix) {
     }();
     return dir;
 }
+
+// A fresh folder for the run that goes with the process that made it: a forked
+// child that leaves with _exit, or one that reaches the destructor anyway,
+// leaves it alone.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const char* prefix) : path_(RunDir(prefix)), owner_(getpid()) {}
+    ~ScratchFolder() {
+        if (getpid() == owner_ && path_ != "/tmp")
+            (void)std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    pid_t owner_;
+};
 
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -81,4 +81,78 @@ class BareShmImage {
     XImage* img_ = nullptr;
 };
 
+// A bare client's window of cx x cy at the screen's top left, on a connection of
+// its own, drawn the least way the work allows: a scroll step is an XCopyArea
+// of the part that moves plus an XShmPutImage of the uncovered strip, a full
+// repaint one XShmPutImage of the window, each synced. The floor that the
+// program's own scroll and repaint are measured against.
+class BareWindow {
+  public:
+    BareWindow(int cx, int cy) : d_(XOpenDisplay(nullptr)), cx_(cx), cy_(cy) {
+        int scr = DefaultScreen(d_);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.background_pixmap = None;
+        win_ = XCreateWindow(d_, RootWindow(d_, scr), 0, 0, unsigned(cx), unsigned(cy), 0,
+                             CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect | CWBackPixmap, &a);
+        gc_ = XCreateGC(d_, win_, 0, nullptr);
+        XSetGraphicsExposures(d_, gc_, False);
+        img_ = XShmCreateImage(d_, DefaultVisual(d_, scr), unsigned(DefaultDepth(d_, scr)), ZPixmap,
+                               nullptr, &info_, unsigned(cx), unsigned(cy));
+        info_.shmid =
+            shmget(IPC_PRIVATE, size_t(img_->bytes_per_line) * size_t(cy), IPC_CREAT | 0600);
+        info_.shmaddr = img_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+        info_.readOnly = False;
+        for (size_t i = 0; i < size_t(img_->bytes_per_line) * size_t(cy); ++i)
+            img_->data[i] = char(i * 7 + (i >> 12));
+        XShmAttach(d_, &info_);
+        XSync(d_, False);
+        shmctl(info_.shmid, IPC_RMID, nullptr);
+    }
+    ~BareWindow() {
+        XShmDetach(d_, &info_);
+        XSync(d_, False);
+        shmdt(info_.shmaddr);
+        img_->data = nullptr;
+        XDestroyImage(img_);
+        XFreeGC(d_, gc_);
+        XDestroyWindow(d_, win_);
+        XCloseDisplay(d_);
+    }
+    BareWindow(const BareWindow&) = delete;
+    BareWindow& operator=(const BareWindow&) = delete;
+
+    // Shown on top of everything, drawn once; hidden again.
+    void show() {
+        XMapRaised(d_, win_);
+        XSync(d_, False);
+        repaint();
+    }
+    void hide() {
+        XUnmapWindow(d_, win_);
+        XSync(d_, False);
+    }
+    // One step of a quarter of the window down.
+    void scroll() {
+        int strip = cy_ / 4;
+        XCopyArea(d_, win_, win_, gc_, 0, strip, unsigned(cx_), unsigned(cy_ - strip), 0, 0);
+        XShmPutImage(d_, win_, gc_, img_, 0, cy_ - strip, 0, cy_ - strip, unsigned(cx_),
+                     unsigned(strip), False);
+        XSync(d_, False);
+    }
+    void repaint() {
+        XShmPutImage(d_, win_, gc_, img_, 0, 0, 0, 0, unsigned(cx_), unsigned(cy_), False);
+        XSync(d_, False);
+    }
+
+  private:
+    Display* d_;
+    int cx_, cy_;
+    Window win_ = 0;
+    GC gc_ = nullptr;
+    XShmSegmentInfo info_{};
+    XImage* img_ = nullptr;
+};
+
 } // namespace vst::bench

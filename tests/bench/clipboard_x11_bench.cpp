@@ -128,7 +128,10 @@ void XclipToXclip(benchmark::State& state, bool png) {
     std::string file = WorkDir() + "/big";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    std::string offer = "xclip -selection clipboard -t " + target + " -i " + file;
+    // The serving xclip lives on in the background: it must not hold this
+    // program's output open, or whoever reads that output never sees its end.
+    std::string offer =
+        "xclip -selection clipboard -t " + target + " -i " + file + " >/dev/null 2>&1 </dev/null";
     std::string read = "xclip -selection clipboard -t " + target + " -o > " + WorkDir() + "/out";
     std::vector<double> t;
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 // The DIB codec's speed: decoding a large 24-bit DIB and a large RLE8 DIB
 // (against a memcpy of the decoded size), and RLE8 / RLE4 encoding of a
 // screen-sized image, from indices and from colours reduced to a palette.
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <random>

@@ -1,6 +1,6 @@
 // BitBlt of a full-HD 32-bit rectangle between memory DCs against memcpy of the
 // same bytes; the "ratio" counter is BitBlt time over memcpy time.
-#include "display/backend.h"
+#include "core/backend.h"
 #include "gdi/gdi_internal.h"
 #include "windows.h"
 #include <benchmark/benchmark.h>
@@ -29,8 +29,9 @@ class BenchBackend : public vst::display::Backend {
     void showSurface(vst::display::SurfaceId, bool) override {}
     void raiseSurface(vst::display::SurfaceId, bool) override {}
     void present(vst::display::SurfaceId, const vst::Surface&, const vst::Rect&) override {}
-    void readScreen(const vst::Rect& r, vst::Surface& out) override {
+    bool readScreen(const vst::Rect& r, vst::Surface& out) override {
         out = vst::Surface(r.width(), r.height(), 32);
+        return true;
     }
     void setOverlay(const std::vector<vst::Rect>&) override {}
     vst::display::CursorId standardCursor(vst::display::StdCursor) override { return 1; }

@@ -5,8 +5,10 @@
 // makes the same DIB, so the figure is what printing adds to the image: it is
 // to stay bounded by the page, not grow with the image. One page is also put
 // against ImageMagick's `convert image.bmp -page Letter out.pdf` (ratio printed:
-// our time over convert's). Warm: each figure is the median of several runs
-// after one that is not counted. Figures only: nothing here fails on a timing.
+// our time over convert's) and against Pillow saving it as a PDF page, the
+// peer that works where ImageMagick's policy refuses PDF. Warm: each figure is the median of
+// several runs after one that is not counted. Figures only: nothing here fails on a timing.
+#include "bench_program.h"
 #include "bitmap/dib.h"
 #include "display/headless/headless_backend.h"
 #include "hostmain/runtime.h"
@@ -29,14 +31,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Made before any child is forked, so that every child works in it, and
+// removed by the parent alone when the benchmarks end.
+const vst::bench::ScratchFolder gWork("vst-printbench");
+
 std::string WorkDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vst-printbench.XXXXXX";
-        std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
-        std::atexit([] { std::system(("rm -rf '" + WorkDir() + "'").c_str()); });
-        return d;
-    }();
-    return dir;
+    return gWork.path();
 }
 
 // A 24-bit packed DIB of w x h pixels of a pattern that does not compress away.
@@ -136,6 +136,29 @@ double ConvertSeconds(int w, int h, int runs) {
     return Median(t);
 }
 
+// Seconds of Pillow putting the same image on a Letter page as a PDF (300 dpi
+// over the page width, as ours), timed inside its own process with its start-up
+// and read left out, one thread; median of `runs`, 0 if Pillow failed. Pillow
+// codes an RGB image in its PDF as JPEG, a lighter job than our lossless page.
+double PillowPdfSeconds(int runs) {
+    std::string ppm = WorkDir() + "/page.ppm", pdf = WorkDir() + "/pillow.pdf";
+    std::string py = WorkDir() + "/pillow-pdf.py";
+    std::ofstream(py) << "import sys, time\nfrom PIL import Image\n"
+                         "im = Image.open(sys.argv[1]); im.load()\nts = []\n"
+                         "for i in range(int(sys.argv[3]) + 1):\n"
+                         "    t = time.perf_counter()\n"
+                         "    im.save(sys.argv[2], 'PDF', resolution=im.width / 8.0)\n"
+                         "    ts.append(time.perf_counter() - t)\n"
+                         "ts = sorted(ts[1:])\nprint(ts[len(ts) // 2])\n";
+    double t = 0;
+    std::string cmd = "/usr/bin/python3 " + py + " " + ppm + " " + pdf + " " + std::to_string(runs);
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(f, "%lf", &t) != 1) t = 0;
+        pclose(f);
+    }
+    return t;
+}
+
 void PrintJob(benchmark::State& state) {
     int side = int(state.range(0));
     int runs = side > 1000 ? 3 : 7;
@@ -182,6 +205,11 @@ void OnePageAgainstConvert(benchmark::State& state) {
         state.SetIterationTime(Median(seconds));
     }
     double ours = Median(seconds), theirs = ConvertSeconds(w, h, runs);
+    double pillow = PillowPdfSeconds(runs); // reads the page ConvertSeconds wrote
+    if (pillow > 0) {
+        state.counters["pillow_ms"] = pillow * 1e3;
+        state.counters["ratio_pillow"] = ours / pillow;
+    }
     state.counters["ours_ms"] = ours * 1e3;
     if (theirs > 0) {
         state.counters["convert_ms"] = theirs * 1e3;

@@ -14,7 +14,7 @@
 #include "bench_program.h"
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include "imagewin/imagewin.h"
 #include "kernel/kernel_internal.h"
 #include "shell/globals.h"

@@ -2,13 +2,16 @@
 // screen (1920 x 1080 x 24; without one it starts a private Xvfb of that size):
 // the program's frame on the X11 backend, a 12-Mpx 24-bit image in a window as
 // large as the frame holds, each step and each repaint timed until the server
-// has drawn it. Medians of 21 paired runs, warm.
+// has drawn it, each beside a bare client doing the least the same work needs
+// on a window of the same size (XCopyArea and XShmPutImage, synced). Medians
+// of 7 paired rounds of 9 runs, warm; one thread on both sides.
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "bench_program.h"
 #include "display/x11/x11_backend.h"
 #include "imagewin/imagewin.h"
 #include "scroll_bench.h"
 #include "bench_xvfb.h" // Xlib after the platform headers
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -56,13 +59,53 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scroll bench: no image window\n");
         return 1;
     }
-    vst::bench::ScrollFigures f = vst::bench::MeasureScroll(hwnd);
+    // Paired rounds: the program's steps and repaints, then the bare client's on
+    // a window of the same size, so a busy spell of the machine falls on both.
+    std::vector<double> steps, fulls, bareSteps, bareFulls, rStep, rFull;
+    vst::bench::ScrollFigures f;
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point t0) {
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (int round = 0; round < 7; ++round) {
+        f = vst::bench::MeasureScroll(hwnd, 9);
+        vst::bench::BareWindow bare(f.cx, f.cy);
+        bare.show();
+        std::vector<double> s, r;
+        for (int i = 0; i < 9; ++i) {
+            auto t0 = Clock::now();
+            bare.scroll();
+            s.push_back(seconds(t0));
+            t0 = Clock::now();
+            bare.repaint();
+            r.push_back(seconds(t0));
+        }
+        bare.hide();
+        double bs = vst::bench::Median(s), br = vst::bench::Median(r);
+        steps.push_back(f.step);
+        fulls.push_back(f.full);
+        bareSteps.push_back(bs);
+        bareFulls.push_back(br);
+        rStep.push_back(f.step / bs);
+        rFull.push_back(f.full / br);
+    }
+    using vst::bench::Median;
     char measured[96];
     std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms (client %d x %d, paired)",
-                  f.step * 1e3, f.full * 1e3, f.cx, f.cy);
+                  Median(steps) * 1e3, Median(fulls) * 1e3, f.cx, f.cy);
     std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
                 "one scroll step vs a full repaint, X11 (server included)", measured,
-                f.step / f.full, "<= 0.5");
+                Median(steps) / Median(fulls), "(how much a scroll saves)");
+    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms", Median(steps) * 1e3,
+                  Median(bareSteps) * 1e3);
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                "  the step vs a bare XCopyArea + XShmPutImage of the strip", measured,
+                Median(rStep), "<= 1.5");
+    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms", Median(fulls) * 1e3,
+                  Median(bareFulls) * 1e3);
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                "  the full repaint vs a bare XShmPutImage of the window", measured, Median(rFull),
+                "<= 1.5");
     std::string cleanup = "rm -rf " + vst::bench::RunDir("vst-scroll");
     (void)std::system(cleanup.c_str());
     return 0;

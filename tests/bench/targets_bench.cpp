@@ -5,7 +5,8 @@
 //     Python), against writing a fresh output buffer of the bitmap's size, and
 //     against the floor of the work: the file read into a fresh block plus that
 //     buffer (runs paired: each round times every side once);
-//   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s);
+//   - RLE8 and RLE4 files decoded to device bitmaps (Mpx/s), and RLE saves of
+//     16 and 64 Mpx (the growth shows the order);
 //   - a save in every form against ImageMagick's convert doing the same work:
 //     the same pixels already decoded (an MPC cache file), the same palette
 //     (-remap, no dither), its start-up and read (convert in.mpc null:) taken off
@@ -27,6 +28,7 @@
 #include "bitmap/dibfile.h"
 #include "bitmap/filedlg.h"
 #include "core/blockmem.h"
+#include "core/parallel.h"
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "imagewin/imagewin.h"
@@ -358,6 +360,73 @@ void OpenFileRow() {
         Fmt("%.1f ms", Median(saved) * 1e3), Median(saved) / Median(huge), "(vs the fresh buffer)");
 }
 
+// Open at every size from 1 to 64 Mpx against its floor: the file read as the
+// program reads it into a fresh block plus a fresh buffer of the bitmap's size
+// (paired rounds, as above). Fixed costs show at the small end.
+void OpenSweepRows(const std::vector<uint32_t>& photo) {
+    for (int mpx : {1, 4, 16, 64}) {
+        int w = mpx == 1 ? 1000 : mpx == 4 ? 2000 : mpx == 16 ? 4000 : 8000;
+        int h = mpx * 1000000 / w;
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px[size_t(y) * size_t(w) + size_t(x)] = photo[size_t(y % kH) * kW + size_t(x % kW)];
+        std::string file = WorkDir() + "/sweep.bmp";
+        HGLOBAL hDib = PackedDib(w, h, 24, BI_RGB, {}, Rows24(px, w, h));
+        px = {};
+        WriteDibFile(file.c_str(), hDib);
+        GlobalFree(hDib);
+        AsReadLeavesIt(file);
+        std::vector<double> ours, ratio;
+        for (int i = -1; i < 9; ++i) {
+            double o = OpenOnce(file);
+            double floor = ReadOnce(file) + FreshWrite(size_t(w) * size_t(h) * 4, true);
+            if (i < 0) continue;
+            ours.push_back(o);
+            ratio.push_back(o / floor);
+        }
+        Row(Fmt("  open %d Mpx vs file read into a fresh block + the buffer", mpx).c_str(),
+            Fmt("%.2f ms (%d x %d)", Median(ours) * 1e3, w, h), Median(ratio), "<= 1.25");
+        unlink(file.c_str());
+    }
+}
+
+// RLE8 and RLE4 saves of a photo-like picture of 16 and of 64 Mpx (the 12-Mpx
+// picture tiled), to the palette the program reduces to: four times the
+// pixels should cost four times the time, not more.
+void RleSaveGrowthRows(const std::vector<uint32_t>& photo) {
+    std::string out = WorkDir() + "/rle-save.bmp";
+    double t[2][2] = {};
+    for (int k = 0; k < 2; ++k) {
+        int side = k == 0 ? 4000 : 8000;
+        std::vector<uint32_t> px(size_t(side) * size_t(side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                px[size_t(y) * size_t(side) + size_t(x)] =
+                    photo[size_t(y % kH) * kW + size_t(x % kW)];
+        HGLOBAL hDib = PackedDib(side, side, 24, BI_RGB, {}, Rows24(px, side, side));
+        px = {};
+        HBITMAP hbm = DibToBitmap(hDib, 0);
+        GlobalFree(hDib);
+        for (int r = 0; r < 2; ++r) {
+            WORD format = r == 0 ? FORMAT_RLE8 : FORMAT_RLE4;
+            t[r][k] = Time(
+                [&] {
+                    HGLOBAL h = BitmapToDibFormat(hbm, format, r == 0 ? 8 : 4, 0);
+                    WriteDibFile(out.c_str(), h);
+                    if (h) GlobalFree(h);
+                },
+                5);
+        }
+        DeleteObject(hbm);
+    }
+    unlink(out.c_str());
+    for (int r = 0; r < 2; ++r)
+        Row(r == 0 ? "save RLE8 of 64 Mpx / of 16 Mpx (linear is 4)"
+                   : "save RLE4 of 64 Mpx / of 16 Mpx (linear is 4)",
+            Fmt("%.0f ms vs %.0f ms", t[r][1] * 1e3, t[r][0] * 1e3), t[r][1] / t[r][0], "<= 4.2");
+}
+
 void RleRow() {
     for (int bits : {8, 4}) {
         auto idx = Screen(kW, kH, 1 << bits);
@@ -413,6 +482,37 @@ std::string PaletteFile(HBITMAP hbm, int bits) {
 // those; without any, every form is timed.
 std::vector<std::string> gSaveForms;
 
+// Pillow saving the same photo as a BMP, timed inside its own process (its
+// open and decode left out, one first round not counted): at 8 bits mapped to
+// the same palette without dither, as the program does; at 24 bits as it is.
+// Pillow does this on one thread. The median seconds, or -1.
+double PillowSaveSeconds(int bits, const std::string& palette, const std::string& out) {
+    std::string py = WorkDir() + "/pillow-save.py";
+    std::ofstream(py) << "import sys, time\nfrom PIL import Image\n"
+                         "im = Image.open(sys.argv[1]); im.load()\n"
+                         "pal = None\n"
+                         "if sys.argv[2] != '-':\n"
+                         "    p = Image.open(sys.argv[2]).convert('RGB')\n"
+                         "    pal = Image.new('P', (1, 1)); pal.putpalette(p.tobytes())\n"
+                         "none = Image.Dither.NONE if hasattr(Image, 'Dither') else 0\n"
+                         "ts = []\n"
+                         "for i in range(int(sys.argv[4]) + 1):\n"
+                         "    t = time.perf_counter()\n"
+                         "    (im.quantize(palette=pal, dither=none) if pal else im).save("
+                         "sys.argv[3], 'BMP')\n"
+                         "    ts.append(time.perf_counter() - t)\n"
+                         "ts = sorted(ts[1:])\nprint(ts[len(ts) // 2])\n";
+    std::string cmd = "/usr/bin/python3 " + py + " " + gPhotoFile + " " +
+                      (bits == 24 ? std::string("-") : palette) + " " + out + " " +
+                      std::to_string(kRuns);
+    double t = -1;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(f, "%lf", &t) != 1) t = -1;
+        pclose(f);
+    }
+    return t;
+}
+
 void SaveRows() {
     HGLOBAL hData;
     IMAGEDATA* lpData = LockImage(gPhotoWindow, &hData);
@@ -444,9 +544,8 @@ void SaveRows() {
             std::find(gSaveForms.begin(), gSaveForms.end(), f.name) == gSaveForms.end())
             continue;
         std::string out = WorkDir() + "/ours-" + f.name + ".bmp";
-        std::string remap = f.bits == 24
-                                ? std::string(" ")
-                                : " +dither -remap " + PaletteFile(lpData->hBitmap, f.bits) + " ";
+        std::string palette = f.bits == 24 ? std::string() : PaletteFile(lpData->hBitmap, f.bits);
+        std::string remap = f.bits == 24 ? std::string(" ") : " +dither -remap " + palette + " ";
         std::string cmd =
             "/usr/bin/convert " + mpc + remap + f.magick + WorkDir() + "/magick-" + f.name + ".bmp";
         // Paired rounds: each times our save, convert's fixed costs and convert's
@@ -477,6 +576,16 @@ void SaveRows() {
             std::string("save ") + f.name + " vs convert (decoded input, same palette)";
         Row(path.c_str(), Fmt("%.0f ms vs %.0f ms", tOurs * 1e3, tTheirs * 1e3), tTheirs / tOurs,
             "convert/ours > 1 (x faster)");
+        // Pillow writes uncompressed info-header files at 8 and 24 bits: the
+        // strongest peer for those two forms.
+        if (f.format == FORMAT_RGB && (f.bits == 8 || f.bits == 24)) {
+            double tPil =
+                PillowSaveSeconds(f.bits, palette, WorkDir() + "/pillow-" + f.name + ".bmp");
+            if (tPil > 0)
+                Row(Fmt("  save %s vs Pillow (same pixels and palette, 1 thread)", f.name).c_str(),
+                    Fmt("%.0f ms vs %.0f ms", tOurs * 1e3, tPil * 1e3), tPil / tOurs,
+                    "Pillow/ours > 1 (x faster)");
+        }
     }
     if (!base.empty())
         Row("  (convert's start-up and MPC read, taken off its times)",
@@ -517,6 +626,38 @@ double ReductionTime(HBITMAP hbm, int w, int h, const std::vector<PALETTEENTRY>&
 // 270 000 colours.
 constexpr const char* kRealPhoto = "/usr/share/backgrounds/mate/nature/LadyBird.jpg";
 
+// RLE8 and RLE4 files of the real photograph, as the program saves them with
+// the palette made for it (at 4 bits every 16th of its colours), decoded to
+// device bitmaps: a photo's runs are short, the hard case for the decoder
+// that the banded picture of the RLE rows above is not.
+void RealRleRows(HBITMAP hbm, int w, int h, const std::vector<PALETTEENTRY>& entries) {
+    for (int bits : {8, 4}) {
+        std::vector<uint8_t> lp(4 + 256 * 4);
+        auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
+        pal->palVersion = 0x300;
+        size_t step = bits == 8 ? 1 : 16;
+        for (size_t i = 0; i * step < entries.size() && i < (size_t(1) << bits); ++i)
+            pal->palPalEntry[pal->palNumEntries++] = entries[i * step];
+        HPALETTE hPal = CreatePalette(pal);
+        HGLOBAL hDib =
+            BitmapToDibFormat(hbm, bits == 8 ? FORMAT_RLE8 : FORMAT_RLE4, WORD(bits), hPal);
+        DeleteObject(hPal);
+        if (!hDib) continue;
+        double t = Time([&] {
+            HBITMAP dec = DibToBitmap(hDib, 0);
+            benchmark::DoNotOptimize(dec);
+            DeleteObject(dec);
+        });
+        double mb = double(GlobalSize(hDib)) / 1e6;
+        GlobalFree(hDib);
+        double mpx = double(w) * h / 1e6 / t;
+        Row(bits == 8 ? "  the real photo's RLE8 decode (Mpx/s)"
+                      : "  the real photo's RLE4 decode (Mpx/s)",
+            Fmt("%.0f Mpx/s (%.1f ms, %dx%d, file %.1f MB)", mpx, t * 1e3, w, h, mb), mpx / 500,
+            "/500 >= 1");
+    }
+}
+
 void ReductionRows(const std::vector<uint32_t>& photo) {
     // The real photograph, as a 24-bit BMP the program opens, reduced to a
     // palette made for it (ImageMagick's 256 colours of it, as an editor would).
@@ -552,6 +693,7 @@ void ReductionRows(const std::vector<uint32_t>& photo) {
         while (entries.size() < 256 && f.read(c, 3))
             entries.push_back(PALETTEENTRY{BYTE(c[0]), BYTE(c[1]), BYTE(c[2]), 0});
         double t = ReductionTime(hbm, w, h, entries);
+        RealRleRows(hbm, w, h, entries);
         DeleteObject(hbm);
         double mbs = double(w) * h * 3 / 1e6 / t;
         Row("real photo reduced to 8 bits, its 256-colour palette (MB/s)",
@@ -585,11 +727,37 @@ void ReductionRows(const std::vector<uint32_t>& photo) {
         "/40 >= 4");
 }
 
+// The least a scroll step of a quarter of a cx x cy window needs in memory:
+// a memmove of the rows that stay plus a copy of the strip's rows from
+// elsewhere; median seconds.
+double ScrollFloorSeconds(int cx, int cy) {
+    size_t row = size_t(cx) * 4, strip = size_t(cy / 4);
+    std::vector<uint8_t> win(row * size_t(cy), 1), src(row * strip, 2);
+    return Time([&] {
+        std::memmove(win.data(), win.data() + strip * row, (size_t(cy) - strip) * row);
+        std::memcpy(win.data() + (size_t(cy) - strip) * row, src.data(), strip * row);
+        benchmark::DoNotOptimize(win.data());
+    });
+}
+
 void ScrollRow() {
-    vst::bench::ScrollFigures f = vst::bench::MeasureScroll(gPhotoWindow);
+    std::vector<double> steps, fulls, floors, ratio;
+    vst::bench::ScrollFigures f;
+    for (int round = 0; round < 7; ++round) { // paired rounds
+        f = vst::bench::MeasureScroll(gPhotoWindow, 9);
+        double floor = ScrollFloorSeconds(f.cx, f.cy);
+        steps.push_back(f.step);
+        fulls.push_back(f.full);
+        floors.push_back(floor);
+        ratio.push_back(f.step / floor);
+    }
     Row("one scroll step vs a full repaint of the same window",
-        Fmt("%.2f ms vs %.2f ms (client %d x %d, paired)", f.step * 1e3, f.full * 1e3, f.cx, f.cy),
-        f.step / f.full, "<= 0.5");
+        Fmt("%.2f ms vs %.2f ms (client %d x %d, paired)", Median(steps) * 1e3, Median(fulls) * 1e3,
+            f.cx, f.cy),
+        Median(steps) / Median(fulls), "(how much a scroll saves)");
+    Row("  the step vs a memmove of what moves + a copy of the strip",
+        Fmt("%.2f ms vs %.2f ms", Median(steps) * 1e3, Median(floors) * 1e3), Median(ratio),
+        "<= 1.5");
 }
 
 long StatusKb(const char* key) {
@@ -673,6 +841,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     ShowWindow(hwndFrame, SW_SHOWMAXIMIZED);
+    const char* magick = std::getenv("MAGICK_THREAD_LIMIT");
+    std::printf("TARGET | %-58s | %-44s | %7s | %s\n", "threads",
+                Fmt("ours %u (VST_THREADS), Pillow 1, ImageMagick %s", vst::PixelThreads(),
+                    magick ? magick : "all cores (OpenMP)")
+                    .c_str(),
+                "", "");
     std::printf("TARGET | %-58s | %-44s | %7s | %s\n", "path (headless 24-bit display)",
                 "measured (medians of >= 5 runs, warm files)", "ratio", "target");
 
@@ -688,7 +862,9 @@ int main(int argc, char** argv) {
     }
     if (want("memory")) PeakMemoryRow(); // first, while the process is small
     if (want("open")) OpenFileRow();
+    if (want("open") || want("sweep")) OpenSweepRows(photo);
     if (want("rle")) RleRow();
+    if (want("rle") || want("rlesave")) RleSaveGrowthRows(photo);
     lstrcpyn(szFileName, gPhotoFile.c_str(), sizeof(szFileName));
     gPhotoWindow = CreateImageWindow(LoadDibFile(), "photo.bmp");
     if (gPhotoWindow) {

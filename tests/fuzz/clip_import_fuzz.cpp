@@ -3,7 +3,7 @@
 // Whatever comes out must be a DIB whose every pixel can be read, and a PNG's
 // DIB must survive our own PNG export and import unchanged.
 #include "display/x11/clipimage.h"
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

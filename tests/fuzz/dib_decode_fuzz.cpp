@@ -3,7 +3,7 @@
 // is the block, the bits follow the colour table. Both decoders must give the
 // same image; a decoded palettized image is encoded again in its own form and
 // must decode to the same indices.
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <array>
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzzes the DIB encoders with fuzzed dimensions, forms, palettes and pixels:
 // whatever they write must decode to the same indices (or, at 24 bits, colours),
 // and colour reduction must pick a nearest palette entry.
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

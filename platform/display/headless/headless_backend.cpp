@@ -221,7 +221,9 @@ Surface HeadlessBackend::composeNative() const {
     return scr;
 }
 
-void HeadlessBackend::readScreen(const Rect& rect, Surface& out) {
+bool HeadlessBackend::readScreen(const Rect& rect, Surface& out) {
+    ++screenReads_;
+    if (!readFailure_.empty()) return false;
     int w = std::max(0, rect.width()), h = std::max(0, rect.height());
     out = Surface(w, h, cfg_.bpp, 0);
     Surface scr = composeNative();
@@ -229,6 +231,7 @@ void HeadlessBackend::readScreen(const Rect& rect, Surface& out) {
         for (int x = 0; x < w; ++x)
             if (scr.inside(rect.left + x, rect.top + y))
                 out.at(x, y) = scr.at(rect.left + x, rect.top + y);
+    return true;
 }
 
 Surface HeadlessBackend::screenRgb() const {

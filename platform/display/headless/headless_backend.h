@@ -7,7 +7,7 @@
 // calls the idle hook (the harness hands control to the test there and blocks
 // the program until the test has queued more input).
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,7 +38,9 @@ class HeadlessBackend : public Backend {
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
-    void readScreen(const Rect& rect, Surface& out) override;
+    bool readScreen(const Rect& rect, Surface& out) override;
+    std::string screenReadError() const override { return readFailure_; }
+    bool screenReadsAreSnapshots() const override { return snapshots_; }
     void setOverlay(const std::vector<Rect>& inverted) override;
     CursorId standardCursor(StdCursor shape) override;
     CursorId defineCursor(const CursorImage& image) override;
@@ -72,6 +74,11 @@ class HeadlessBackend : public Backend {
     ForeignId addForeign(const Rect& outer, const Rect& client, const Surface& rgb,
                          const std::string& title);
     void removeForeign(ForeignId id);
+    // How the screen is read: as whole snapshots the desktop takes (as under
+    // Wayland), and whether reads fail, with the reason they give (empty: they work).
+    void setSnapshotReads(bool on) { snapshots_ = on; }
+    void failScreenReads(std::string reason) { readFailure_ = std::move(reason); }
+    int screenReads() const { return screenReads_; } // every readScreen, failed or not
 
     // What the screen shows, as RGB (bpp 24), the overlay band included.
     Surface screenRgb() const;
@@ -145,6 +152,9 @@ class HeadlessBackend : public Backend {
     uint32_t nextRequest_ = 1;
     std::map<uint32_t, std::vector<uint8_t>> answers_;
     std::vector<uint8_t> persisted_;
+    bool snapshots_ = false;
+    std::string readFailure_;
+    int screenReads_ = 0;
 };
 
 } // namespace vst::display

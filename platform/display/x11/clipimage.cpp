@@ -2,7 +2,7 @@
 // header in front) and as image/png (libpng), and the way back from the files
 // other programs offer to a packed DIB. Nothing here speaks to the X server.
 #include "display/x11/clipimage.h"
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <csetjmp>
 #include <cstring>
 #include <png.h>

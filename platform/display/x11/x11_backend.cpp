@@ -789,20 +789,21 @@ void X11Backend::settle() {
     }
 }
 
-void X11Backend::rawRead(const Rect& r, Surface& out, int dx, int dy) {
+bool X11Backend::rawRead(const Rect& r, Surface& out, int dx, int dy) {
     if (!readImage_ || readImage_->width() != r.width() || readImage_->height() != r.height())
         readImage_ =
             std::make_unique<Image>(dpy_, visual_, depth_, r.width(), r.height(), shmAvailable_);
-    if (!readImage_->ok()) return;
+    if (!readImage_->ok()) return false;
     if (!readImage_->get(root_, r.left, r.top)) {
         // The shared segment failed us: read through the connection instead.
         readImage_ = std::make_unique<Image>(dpy_, visual_, depth_, r.width(), r.height(), false);
-        if (!readImage_->ok() || !readImage_->get(root_, r.left, r.top)) return;
+        if (!readImage_->ok() || !readImage_->get(root_, r.left, r.top)) return false;
     }
     readImage_->read(Rect{0, 0, r.width(), r.height()}, out, dx, dy, pf_);
+    return true;
 }
 
-void X11Backend::readScreen(const Rect& rect, Surface& out) {
+bool X11Backend::readScreen(const Rect& rect, Surface& out) {
     int w = std::max(0, rect.width()), h = std::max(0, rect.height());
     ScreenInfo si = screen();
     Rect r = ClipTo(rect, si.width, si.height);
@@ -810,17 +811,19 @@ void X11Backend::readScreen(const Rect& rect, Surface& out) {
         out = Surface(w, h, 24, 0);
     else if (r != rect)
         std::fill(out.pixels.begin(), out.pixels.end(), 0u); // what lies off the screen
-    if (r.empty()) return;
+    if (r.empty()) return true;
     if (overlay_.win) {
         // The band is up: the screen under it is the snapshot it shows.
         const Surface& snap = overlay_.snapshot;
         for (int y = r.top; y < r.bottom; ++y)
             std::copy_n(&snap.pixels[size_t(y) * size_t(snap.width) + size_t(r.left)], r.width(),
                         &out.pixels[size_t(y - rect.top) * size_t(w) + size_t(r.left - rect.left)]);
-        return;
+        return true;
     }
     settle();
-    rawRead(r, out, r.left - rect.left, r.top - rect.top);
+    if (rawRead(r, out, r.left - rect.left, r.top - rect.top)) return true;
+    readError_ = "The X server does not let Vistrel read the screen.";
+    return false;
 }
 
 // ---- the overlay band ----

@@ -1,6 +1,6 @@
 // The X11 backend: Vistrel's windows as real X windows on the user's display.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include <memory>
 
 namespace vst::display {

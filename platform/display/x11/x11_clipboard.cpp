@@ -4,7 +4,7 @@
 // wants it; at the end it goes to a clipboard manager or to our keeper. The
 // other way, an image/png or image/bmp of another program becomes a packed DIB.
 #include "display/x11/x11_internal.h"
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // trapped-error guard and the small pure helpers the tests reach directly.
 // Only the X11 headers and the platform's core headers are included here.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "display/x11/clipimage.h"
 #include "core/region.h"
 
@@ -124,7 +124,8 @@ class X11Backend final : public Backend {
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
 
-    void readScreen(const Rect& rect, Surface& out) override;
+    bool readScreen(const Rect& rect, Surface& out) override;
+    std::string screenReadError() const override { return readError_; }
     void setOverlay(const std::vector<Rect>& inverted) override;
 
     CursorId standardCursor(StdCursor shape) override;
@@ -232,7 +233,7 @@ class X11Backend final : public Backend {
     Window clientOf(Window top);
     std::string titleOf(Window w);
     Cursor xcursor(CursorId id) const;
-    void rawRead(const Rect& r, Surface& out, int dx, int dy);
+    bool rawRead(const Rect& r, Surface& out, int dx, int dy);
     void overlayUpdate(const std::vector<Rect>& rects);
     void overlayExpose(const Rect& r);
     void clipboardEvent(const XEvent& xe);
@@ -269,6 +270,7 @@ class X11Backend final : public Backend {
     Cursor blank_ = 0;
     bool grabbed_ = false;
     std::unique_ptr<Image> readImage_;
+    std::string readError_; // why the last read of the screen failed
     Overlay overlay_;
 
     // The clipboard bridge (x11_clipboard.cpp).

@@ -229,6 +229,16 @@ BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc,
                 int cySrc, DWORD rop);
+// This platform's own, for desktops that do not let a program read the screen at
+// will (a Wayland session hands out whole screenshots through its portal). A
+// BitBlt or GetPixel from a screen DC fails when the screen cannot be read;
+// GetScreenReadError then copies why (one sentence, NUL-terminated, at most
+// cchMax bytes with the NUL) and returns its length. IsScreenReadSnapshot is TRUE
+// when every read of the screen is a fresh screenshot and the pointer does not
+// reach the program over other programs' windows: a grab that needs the user to
+// point takes one picture and shows it, frozen, in a window of its own.
+int GetScreenReadError(LPSTR lpszText, int cchMax);
+BOOL IsScreenReadSnapshot(void);
 #define BLACKONWHITE 1
 #define WHITEONBLACK 2
 #define COLORONCOLOR 3

@@ -8,7 +8,7 @@
 #pragma once
 #include "hostmain/runtime.h"
 #include "core/surface.h"
-#include "display/backend.h"
+#include "core/backend.h"
 #include "windows.h"
 #include <cstdint>
 #include <optional>

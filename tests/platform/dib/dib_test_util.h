@@ -2,7 +2,7 @@
 // reading, and running the independent decoders into raw RGB.
 #pragma once
 #include "bmp_bytes.h"
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -320,6 +320,34 @@ TEST_F(ScreenDc, BitBltReadsTheScreenClipped) {
     DeleteDC(scr);
 }
 
+// A screen that cannot be read fails every copy from it, by either road (a
+// whole bitmap read straight, or a piece through a copy), and leaves the
+// destination as it was; the reason is there to be shown.
+TEST_F(ScreenDc, AFailedReadFailsTheCopyAndSaysWhy) {
+    FillPat(fb->screenPixels);
+    fb->readsFail = true;
+    HDC scr = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    MemDc m(8, 8, 24);
+    PatBlt(m.dc, 0, 0, 8, 8, WHITENESS);
+    EXPECT_FALSE(BitBlt(m.dc, 0, 0, 8, 8, scr, 2, 2, SRCCOPY)) << "straight into the bitmap";
+    EXPECT_FALSE(BitBlt(m.dc, 1, 1, 4, 4, scr, 2, 2, SRCCOPY)) << "a piece, through a copy";
+    EXPECT_FALSE(BitBlt(m.dc, 0, 0, 8, 8, scr, 2, 2, SRCINVERT));
+    EXPECT_FALSE(StretchBlt(m.dc, 0, 0, 8, 8, scr, 0, 0, 4, 4, SRCCOPY));
+    for (uint32_t px : m.s().pixels)
+        ASSERT_EQ(px, 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(scr, 4, 5), 0xFFFFFFFFu);
+    char why[64];
+    EXPECT_EQ(GetScreenReadError(why, sizeof(why)), 26);
+    EXPECT_STREQ(why, "The screen cannot be read.");
+    EXPECT_EQ(GetScreenReadError(why, 8), 7);
+    EXPECT_STREQ(why, "The scr");
+    EXPECT_FALSE(IsScreenReadSnapshot());
+    fb->readsFail = false;
+    EXPECT_TRUE(BitBlt(m.dc, 0, 0, 8, 8, scr, 2, 2, SRCCOPY));
+    EXPECT_EQ(m.s().at(0, 0), Pat(24, 2, 2));
+    DeleteDC(scr);
+}
+
 TEST_F(ScreenDc, InvertRectTogglesTheOverlayBand) {
     HDC scr = gdi::CreateScreenDc();
     RECT a{1, 1, 10, 10}, b{5, 5, 20, 20}, empty{3, 3, 3, 9};

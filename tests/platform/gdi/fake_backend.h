@@ -1,7 +1,7 @@
 // A tiny display for GDI tests: a screen surface that readScreen copies from, and
 // records of the overlay band and the system palette GDI sets.
 #pragma once
-#include "display/backend.h"
+#include "core/backend.h"
 #include "gdi/gdi_internal.h"
 #include <memory>
 
@@ -15,6 +15,7 @@ class FakeBackend : public display::Backend {
     std::vector<Rgb> palette;
     int paletteSets = 0;
     int overlaySets = 0;
+    bool readsFail = false; // every read of the screen fails
 
     display::ScreenInfo screen() const override { return info; }
     void setSystemPalette(const std::vector<Rgb>& e) override {
@@ -28,13 +29,16 @@ class FakeBackend : public display::Backend {
     void showSurface(display::SurfaceId, bool) override {}
     void raiseSurface(display::SurfaceId, bool) override {}
     void present(display::SurfaceId, const Surface&, const Rect&) override {}
-    void readScreen(const Rect& r, Surface& out) override {
+    bool readScreen(const Rect& r, Surface& out) override {
+        if (readsFail) return false;
         out = Surface(r.width(), r.height(), screenPixels.bpp, 0);
         for (int y = 0; y < r.height(); ++y)
             for (int x = 0; x < r.width(); ++x)
                 if (screenPixels.inside(r.left + x, r.top + y))
                     out.at(x, y) = screenPixels.at(r.left + x, r.top + y);
+        return true;
     }
+    std::string screenReadError() const override { return "The screen cannot be read."; }
     void setOverlay(const std::vector<Rect>& inverted) override {
         overlay = inverted;
         ++overlaySets;

@@ -4,7 +4,7 @@
 // step the screen must show of it exactly what a full repaint shows.
 #pragma once
 #include "core/surface.h"
-#include "display/backend.h"
+#include "core/backend.h"
 #include "windows.h"
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // The display backend interface: everything the window manager, GDI and the
-// clipboard need of a real or virtual screen. Two implementations: headless/
-// (a virtual screen with scripted input, for tests) and x11/ (Xlib with MIT-SHM).
+// clipboard need of a real or virtual screen. Two implementations: display/headless/
+// (a virtual screen with scripted input, for tests) and display/x11/ (Xlib with MIT-SHM).
 //
 // Coordinates are screen pixels. Pixels travel as vst::Surface in the device's
 // own format (see core/surface.h). All calls happen on the program's one thread.
@@ -146,8 +146,17 @@ class Backend {
 
     // The screen.
     // Reads a rectangle of what the screen shows (clipped to the screen; the rest of
-    // `out` is 0). The overlay band is never part of it.
-    virtual void readScreen(const Rect& rect, Surface& out) = 0;
+    // `out` is 0). The overlay band is never part of it. False: the screen could not
+    // be read (the desktop refused, or no way to read it is left); `out` is then
+    // nothing to show, and screenReadError says why.
+    virtual bool readScreen(const Rect& rect, Surface& out) = 0;
+    // Why the last failed readScreen failed, one sentence for the user.
+    virtual std::string screenReadError() const { return {}; }
+    // True when the screen is read as whole pictures the desktop takes for us (a
+    // Wayland session's screenshot portal): each read asks for a new one, the
+    // pointer does not reach us over other programs' windows, and a grab that needs
+    // the user to point shows one picture, frozen, in a window of its own.
+    virtual bool screenReadsAreSnapshots() const { return false; }
     // The overlay band: the union-by-parity (XOR) of these rectangles is shown
     // inverted on the screen, above everything. An empty list removes it.
     virtual void setOverlay(const std::vector<Rect>& inverted) = 0;

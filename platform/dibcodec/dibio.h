@@ -1,6 +1,6 @@
 // Little-endian byte access and shared checks of the DIB codec's own files.
 #pragma once
-#include "gdi/dib/dibcodec.h"
+#include "dibcodec/dibcodec.h"
 #include <cstdint>
 #include <vector>
 

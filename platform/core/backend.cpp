@@ -1,5 +1,5 @@
 // Holds the one backend that the platform runs on.
-#include "display/backend.h"
+#include "core/backend.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // and the BI_RLE8 / BI_RLE4 run-length streams, into a top-down image of
 // indices or colours. Every read is bounded by the bytes given, every write by
 // the image; the work done is bounded by the input size plus the image size.
-#include "gdi/dib/dibcodec.h"
-#include "gdi/dib/dibio.h"
+#include "dibcodec/dibcodec.h"
+#include "dibcodec/dibio.h"
 #include "core/parallel.h"
 #include <algorithm>
 #include <array>

@@ -14,3 +14,5 @@ HWND PickWindow(void);
 HGLOBAL GrabWindowRect(HWND hwnd, int nMode);
 HGLOBAL GrabScreenRect(const RECT* lprc);
 HBITMAP CopyScreenToBitmap(const RECT* lprc);
+// The full-screen window that shows the frozen screen while a grab runs over it.
+LRESULT CALLBACK FROZENWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

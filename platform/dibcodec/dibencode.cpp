@@ -2,8 +2,8 @@
 // cache of recent answers), uncompressed rows at 1, 4, 8 and 24 bits, and our
 // BI_RLE8 and BI_RLE4 encoders (encoded runs for repeats, absolute runs for
 // varied stretches, end of line per row, end of bitmap at the end).
-#include "gdi/dib/dibcodec.h"
-#include "gdi/dib/dibio.h"
+#include "dibcodec/dibcodec.h"
+#include "dibcodec/dibio.h"
 #include "core/parallel.h"
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 // DIB header parsing: tells info and core headers apart, validates the forms the
 // platform decodes and reads the colour table (RGB entries or 16-bit palette
 // indices), all within the bytes the caller says are readable.
-#include "gdi/dib/dibcodec.h"
-#include "gdi/dib/dibio.h"
+#include "dibcodec/dibcodec.h"
+#include "dibcodec/dibio.h"
 #include <algorithm>
 
 namespace vst::dib {
