@@ -14,6 +14,7 @@
 #include "kernel/kernel_internal.h"
 #include "core/backend.h"
 #include "user/clipboard_internal.h"
+#include "user/user_hooks.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -319,6 +320,28 @@ std::vector<HANDLE> ClipboardHeldHandles() {
         if (f.kept) out.push_back(f.kept);
     }
     return out;
+}
+
+// ---- What the window manager and start-up tell the clipboard ----------------------
+
+void ClipboardEvent(const display::Event& ev) {
+    switch (ev.type) {
+    case display::EventType::ClipboardRequest:
+        HandleClipboardRequest(ev.format, ev.requestId);
+        break;
+    case display::EventType::ClipboardLost: HandleClipboardLost(); break;
+    case display::EventType::ClipboardChanged: HandleClipboardChanged(); break;
+    default: break;
+    }
+}
+
+void ClipboardOwnerDestroying(HWND hwnd) {
+    RenderAllBeforeLoss(hwnd);
+}
+
+void ClipboardProgramEnding() {
+    RenderAllBeforeLoss(GetClipboardOwner());
+    PersistClipboard();
 }
 
 } // namespace vst::user

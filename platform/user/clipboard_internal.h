@@ -18,10 +18,6 @@ void HandleClipboardLost();
 // Called on a ClipboardChanged event: the viewers are told (WM_DRAWCLIPBOARD).
 void HandleClipboardChanged();
 
-// The window manager's hook for those three backend events (it calls the
-// handlers above).
-void ClipboardEvent(const display::Event& ev);
-
 // Asks the owner `hwnd` for every format it offered but has not rendered
 // (WM_RENDERALLFORMATS); nothing when hwnd is not the owner or all are there.
 void RenderAllBeforeLoss(HWND hwnd);

@@ -1,11 +1,10 @@
 // Menus: the HMENU objects and their items (LoadMenu, CreateMenu, AppendMenu,
-// ChangeMenu, EnableMenuItem ...), the per-window system menus, and what the
-// window manager asks of the menus (user_hooks.h): the bar's height and paint,
-// and the entry points of the menu loop.
+// ChangeMenu, EnableMenuItem ...), the per-window system menus, and
+// TrackPopupMenu. The bar is drawn by menu_bar.cpp, the menu loop is
+// menu_track.cpp.
 #include "core/handles.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/resources.h"
-#include "user/clipboard_internal.h"
 #include "user/menu_internal.h"
 #include "user/user_hooks.h"
 #include <cctype>
@@ -418,56 +417,3 @@ BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT hilite) {
     if (IsWindow(hwnd) && GetMenu(hwnd) == menu) RepaintBar(hwnd, -1);
     return TRUE;
 }
-
-// ---- What the window manager asks of the menus -------------------------------------------
-
-namespace vst::user {
-
-int MenuBarHeight(HWND hwnd, int cxWindow) {
-    if (!IsWindow(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
-    if (!GetMenu(hwnd)) return 0;
-    LONG style = GetWindowLong(hwnd, GWL_STYLE);
-    int frame = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME)
-                : (style & WS_DLGFRAME) ? GetSystemMetrics(SM_CXDLGFRAME)
-                : (style & WS_BORDER)   ? GetSystemMetrics(SM_CXBORDER)
-                                        : 0;
-    return LayoutBarHeight(hwnd, cxWindow - 2 * frame);
-}
-
-void PaintMenuBar(HWND hwnd, HDC hdcWindow, const RECT& rcBar) {
-    DrawBar(hwnd, hdcWindow, rcBar, -2);
-}
-
-void TrackMenuBarMouse(HWND hwnd, POINT ptScreen) {
-    RunMenuBarMouse(hwnd, ptScreen);
-}
-
-void TrackMenuBarKey(HWND hwnd, WPARAM key) {
-    RunMenuBarKey(hwnd, key);
-}
-
-void TrackSystemMenu(HWND hwnd, POINT ptScreen) {
-    RunSystemMenu(hwnd, ptScreen);
-}
-
-void ClipboardEvent(const display::Event& ev) {
-    switch (ev.type) {
-    case display::EventType::ClipboardRequest:
-        HandleClipboardRequest(ev.format, ev.requestId);
-        break;
-    case display::EventType::ClipboardLost: HandleClipboardLost(); break;
-    case display::EventType::ClipboardChanged: HandleClipboardChanged(); break;
-    default: break;
-    }
-}
-
-void ClipboardOwnerDestroying(HWND hwnd) {
-    RenderAllBeforeLoss(hwnd);
-}
-
-void ClipboardProgramEnding() {
-    RenderAllBeforeLoss(GetClipboardOwner());
-    PersistClipboard();
-}
-
-} // namespace vst::user

@@ -63,12 +63,6 @@ void UpdateSystemMenuState(HWND hwnd, HMENU sysMenu);
 // for `owner`; commands go to the owner as WM_COMMAND, or as WM_SYSCOMMAND when
 // `system`. Returns when the popup closed.
 void RunPopupMenu(HWND owner, HMENU menu, POINT ptScreen, bool system);
-// Opens the system menu of `hwnd` from the keyboard or mouse (TrackSystemMenu).
-void RunSystemMenu(HWND hwnd, POINT ptScreen);
-// Runs the menu bar of `hwnd`: from a press at ptScreen (mouse), or from the
-// keyboard with key 0 (Alt/F10) or a mnemonic.
-void RunMenuBarMouse(HWND hwnd, POINT ptScreen);
-void RunMenuBarKey(HWND hwnd, WPARAM key);
 // Drops menu-loop state that belongs to a dying window.
 void MenuLoopWindowGone(HWND hwnd);
 // True while a menu loop runs.

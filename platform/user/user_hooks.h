@@ -7,7 +7,7 @@
 
 namespace vst::user {
 
-// ---- Implemented by the menus (menu.cpp, menu_track.cpp) and the clipboard ----
+// ---- Implemented by the menus (menu_bar.cpp, menu_track.cpp) and the clipboard (clipboard.cpp)
 // Height of the menu bar of a window `cxWindow` pixels wide (bars wrap); 0 when
 // it has none.
 int MenuBarHeight(HWND hwnd, int cxWindow);

@@ -1,6 +1,8 @@
 // The X11 backend's own declarations: the backend class shared by its source
-// files (core, keyboard, clipboard), the pixel converter of the visual, the
-// trapped-error guard and the small pure helpers the tests reach directly.
+// files (start and end, images, the screen, surfaces, the band, cursors, windows
+// of other programs, events, keyboard, clipboard), the pixel converter of the
+// visual, the trapped-error guard and the small pure helpers the tests reach
+// directly.
 // Only the X11 headers and the platform's core headers are included here.
 #pragma once
 #include "core/backend.h"
@@ -18,6 +20,7 @@ constexpr EventType kEventExpose = EventType::Expose;
 #include "display/x11/x11_selection.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -45,7 +48,16 @@ struct CursorBits {
 };
 CursorBits MakeCursorBits(const CursorImage& image);
 
+// The part of `r` inside a w x h area at the origin.
+inline Rect ClipTo(const Rect& r, int w, int h) {
+    return r.intersect(Rect{0, 0, w, h});
+}
+
 // ---- trapped X errors ----
+
+// Makes X errors reported on stderr, or recorded while an ErrorTrap lives;
+// never fatal. Called once the display is open.
+void InstallErrorHandler();
 
 // While one lives, X errors are recorded instead of ending the program.
 class ErrorTrap {
@@ -202,24 +214,29 @@ class X11Backend final : public Backend {
     bool init(const char* displayName);
     Surf* find(SurfaceId id);
     SurfaceId surfaceOf(Window w) const;
-    // Event translation: one handler per X event type.
+    // Event translation (x11_events.cpp): the handler of each X event type, in a
+    // table indexed by the type; types without one (and those of extensions) go
+    // to onOtherEvent.
+    using Handler = void (X11Backend::*)(const XEvent&);
+    static const std::array<Handler, LASTEvent> kHandlers;
     void translate(const XEvent& xe);
     // Keys and buttons: the time of the event, and of the user's last press.
     void noteInputTime(Window w, Time t, bool press);
-    void onKeyEvent(const XKeyEvent& ke);
-    void onButton(const XButtonEvent& be);
-    void onMotion(const XMotionEvent& first);
-    void onFocus(const XFocusChangeEvent& f);
-    void onExpose(const XExposeEvent& ee);
+    void onKeyEvent(const XEvent& xe);
+    void onButton(const XEvent& xe);
+    void onMotion(const XEvent& xe);
+    void onFocus(const XEvent& xe);
+    void onExpose(const XEvent& xe);
     void onCopyExposure(const XEvent& xe); // GraphicsExpose, NoExpose
     // Draws a lost rectangle from the kept pixels, and where the copies made
     // after it was lost carried it.
     void redrawLost(Surf& s, const Rect& r, unsigned long serial);
     void redraw(Surf& s, const Rect& r); // from the image, made current there first
-    void onConfigureNotify(const XConfigureEvent& ce);
-    void onMap(const XMapEvent& me);
-    void onUnmap(const XUnmapEvent& ue);
-    void onClientMessage(const XClientMessageEvent& cm);
+    void onConfigureNotify(const XEvent& xe);
+    void onMap(const XEvent& xe);
+    void onUnmap(const XEvent& xe);
+    void onClientMessage(const XEvent& xe);
+    void onMapping(const XEvent& xe); // the keyboard map changed
     void onOtherEvent(const XEvent& xe);
     void onConfigure(SurfaceId id, Surf& s, const XConfigureEvent& ce);
     void onKey(const XKeyEvent& ke, bool down);

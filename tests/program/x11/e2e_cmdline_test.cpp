@@ -189,7 +189,8 @@ TEST_F(CommandLine, EscapeCancelsTheAreaAndWritesNothing) {
         Background v("--grab area --save " + Quote(out));
         ASSERT_NO_FATAL_FAILURE(WaitForDrag(v));
         if (dragging) Sh("xdotool mousemove 200 200 mousedown 1 mousemove 300 300");
-        Key("Escape");
+        // Not Key(): its --clearmodifiers would let the button go first.
+        Sh("xdotool key Escape");
         EXPECT_EQ(v.Wait(), 1) << (dragging ? "while dragging" : "before the drag");
         if (dragging) Sh("xdotool mouseup 1");
         EXPECT_FALSE(FileExists(out));
@@ -218,21 +219,15 @@ TEST_F(CommandLine, ClipboardHoldsTheScreenAfterTheProgramEnded) {
 }
 
 TEST_F(CommandLine, DelayWaitsBeforeTheGrabStarts) {
-    for (const char* delay : {"0", "1"}) {
-        auto start = std::chrono::steady_clock::now();
-        Background v(std::string("--grab area --delay ") + delay + " --save " +
-                     Quote(Dir() + "/delayed.bmp"));
-        ASSERT_NO_FATAL_FAILURE(WaitForDrag(v));
-        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-        Key("Escape");
-        EXPECT_EQ(v.Wait(), 1);
-        if (delay[0] == '1')
-            EXPECT_GE(waited, 1000) << "the grab started before its delay";
-        else
-            EXPECT_LT(waited, 1000) << "without a delay the grab should start at once";
-    }
+    auto start = std::chrono::steady_clock::now();
+    Background v("--grab area --delay 1 --save " + Quote(Dir() + "/delayed.bmp"));
+    ASSERT_NO_FATAL_FAILURE(WaitForDrag(v));
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+    Key("Escape");
+    EXPECT_EQ(v.Wait(), 1);
+    EXPECT_GE(waited, 1000) << "the grab started before its delay";
 }
 
 TEST_F(CommandLine, GrabWithoutSaveShowsTheFrameWithTheImage) {

@@ -1,0 +1,131 @@
+// The X11 backend's screen: its size and resolution, and reading it back,
+// after the windows our hidden ones uncovered have had time to repaint (the
+// Damage extension tells when the screen has gone quiet).
+#include "display/x11/x11_internal.h"
+#include <X11/extensions/Xdamage.h>
+#include <algorithm>
+#include <poll.h>
+#include <thread>
+
+namespace vst::display::x11 {
+
+namespace {
+
+// How long other programs get to repaint what our hidden windows uncovered.
+constexpr auto kSettleTime = std::chrono::milliseconds(200);
+// With the Damage extension the wait ends once nothing has been drawn on the
+// screen for this long (the uncovered windows have repainted).
+constexpr auto kQuietTime = std::chrono::milliseconds(50);
+
+} // namespace
+
+// ---- the screen ----
+
+ScreenInfo X11Backend::screen() const {
+    ScreenInfo si;
+    si.width = DisplayWidth(dpy_, screenNo_);
+    si.height = DisplayHeight(dpy_, screenNo_);
+    si.bpp = 24; // surfaces hold 0x00RRGGBB whatever the visual's own layout
+    si.planes = 1;
+    si.paletteSettable = false;
+    int mmw = DisplayWidthMM(dpy_, screenNo_), mmh = DisplayHeightMM(dpy_, screenNo_);
+    if (mmw > 0) si.dpiX = int(si.width * 25.4 / mmw + 0.5);
+    if (mmh > 0) si.dpiY = int(si.height * 25.4 / mmh + 0.5);
+    return si;
+}
+
+void X11Backend::setSystemPalette(const std::vector<Rgb>&) {}
+
+// ---- reading the screen ----
+
+void X11Backend::noteHidden() {
+    lastHide_ = std::chrono::steady_clock::now();
+    if (!haveDamage_) return;
+    // From now on every drawing on the screen is reported (once, until the
+    // damage is taken away again), so a read can tell when the uncovered
+    // windows have repainted.
+    if (!damage_)
+        damage_ = XDamageCreate(dpy_, root_, XDamageReportNonEmpty);
+    else
+        XDamageSubtract(dpy_, damage_, None, None);
+}
+
+void X11Backend::settle() {
+    // Our own windows repaint from their kept pixels as their Expose events come
+    // in; other programs get the rest of the settling time to do the same. With
+    // the Damage extension the wait ends as soon as the screen has been quiet
+    // for kQuietTime; at most it lasts kSettleTime after the last hide.
+    using Clock = std::chrono::steady_clock;
+    auto lastDrawn = lastHide_;
+    auto pump = [&] {
+        XSync(dpy_, False);
+        while (XPending(dpy_) > 0) {
+            XEvent xe;
+            XNextEvent(dpy_, &xe);
+            if (damage_ && xe.type == damageEvent_ + XDamageNotify) {
+                lastDrawn = Clock::now();
+                XDamageSubtract(dpy_, damage_, None, None); // report the next drawing too
+                continue;
+            }
+            translate(xe);
+        }
+        XSync(dpy_, False);
+    };
+    pump();
+    auto deadline = lastHide_ + kSettleTime;
+    if (!damage_) {
+        auto now = Clock::now();
+        if (now < deadline) {
+            std::this_thread::sleep_for(deadline - now);
+            pump();
+        }
+        return;
+    }
+    for (;;) {
+        auto now = Clock::now();
+        auto until = std::min(deadline, lastDrawn + kQuietTime);
+        if (now >= until) break;
+        pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        poll(&pfd, 1, int(ms) + 1);
+        pump();
+    }
+}
+
+bool X11Backend::rawRead(const Rect& r, Surface& out, int dx, int dy) {
+    if (!readImage_ || readImage_->width() != r.width() || readImage_->height() != r.height())
+        readImage_ =
+            std::make_unique<Image>(dpy_, visual_, depth_, r.width(), r.height(), shmAvailable_);
+    if (!readImage_->ok()) return false;
+    if (!readImage_->get(root_, r.left, r.top)) {
+        // The shared segment failed us: read through the connection instead.
+        readImage_ = std::make_unique<Image>(dpy_, visual_, depth_, r.width(), r.height(), false);
+        if (!readImage_->ok() || !readImage_->get(root_, r.left, r.top)) return false;
+    }
+    readImage_->read(Rect{0, 0, r.width(), r.height()}, out, dx, dy, pf_);
+    return true;
+}
+
+bool X11Backend::readScreen(const Rect& rect, Surface& out) {
+    int w = std::max(0, rect.width()), h = std::max(0, rect.height());
+    ScreenInfo si = screen();
+    Rect r = ClipTo(rect, si.width, si.height);
+    if (out.width != w || out.height != h || out.bpp != 24)
+        out = Surface(w, h, 24, 0);
+    else if (r != rect)
+        std::fill(out.pixels.begin(), out.pixels.end(), 0u); // what lies off the screen
+    if (r.empty()) return true;
+    if (overlay_.win) {
+        // The band is up: the screen under it is the snapshot it shows.
+        const Surface& snap = overlay_.snapshot;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::copy_n(&snap.pixels[size_t(y) * size_t(snap.width) + size_t(r.left)], r.width(),
+                        &out.pixels[size_t(y - rect.top) * size_t(w) + size_t(r.left - rect.left)]);
+        return true;
+    }
+    settle();
+    if (rawRead(r, out, r.left - rect.left, r.top - rect.top)) return true;
+    readError_ = "The X server does not let Vistrel read the screen.";
+    return false;
+}
+} // namespace vst::display::x11
