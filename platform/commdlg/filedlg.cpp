@@ -62,6 +62,12 @@ bool Exists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
+// A file the list may offer: FIFOs, devices and sockets are no files to open.
+bool IsRegularFile(const std::string& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string Title(const FileDialog* fd) {
     if (fd->ofn->lpstrTitle && *fd->ofn->lpstrTitle) return fd->ofn->lpstrTitle;
     return fd->save ? "Save As" : "Open";
@@ -121,7 +127,7 @@ void Refresh(HWND dlg, FileDialog* fd) {
             std::string full = JoinPath(fd->dir, name);
             if (IsDir(full))
                 dirs.push_back(name);
-            else if (MatchPatternList(fd->pattern, name))
+            else if (MatchPatternList(fd->pattern, name) && IsRegularFile(full))
                 files.push_back(name);
         }
         closedir(d);

@@ -12,8 +12,8 @@
 
 namespace vst {
 
-// Pixels below which one thread does it all.
-constexpr size_t kParallelPixels = size_t(2) << 20;
+// Pixels below which one thread does it all (a 1920 x 1080 screen is above).
+constexpr size_t kParallelPixels = size_t(1) << 20;
 constexpr unsigned kMaxPixelThreads = 4;
 
 // The threads that large pixel work may use, this one included: the machine's

@@ -39,13 +39,29 @@ struct DibInfo {
     std::vector<uint16_t> indices; // colorCount 16-bit indices (DIB_PAL_COLORS)
 };
 
-// Parses a header and its colour table from `avail` readable bytes. False when
-// the header is not one the platform decodes (other sizes, bit counts, compressions,
-// planes != 1, width or height <= 0, or a table that does not fit in avail).
+// Why ParseHeader refused a header: the first check it failed, in this order.
+enum class ParseError : uint8_t {
+    Ok,          // parsed
+    ShortHeader, // fewer readable bytes than the header (or than its size field)
+    HeaderSize,  // neither a 40-byte info header nor a 12-byte core header
+    Width,       // width <= 0
+    Height,      // height <= 0 (zero, or rows stored top-down)
+    Planes,      // planes != 1
+    BitCount,    // not 1, 4, 8 or 24 bits
+    Compression, // not BI_RGB, or RLE8 not at 8 bits, or RLE4 not at 4 bits
+    ShortTable,  // the colour table does not fit in the readable bytes
+};
+// A short name of the reason ("bit count", ...), for messages and test output.
+const char* ParseErrorName(ParseError e);
+
+// Parses a header and its colour table from `avail` readable bytes. Refuses,
+// saying why, a header that is not one the platform decodes (other sizes, bit
+// counts, compressions, planes != 1, width or height <= 0, or a table that does
+// not fit in avail); `out` is then left empty.
 // `palColors`: the table holds 16-bit palette indices (DIB_PAL_COLORS).
 // The table has biClrUsed entries (0: 2^bitCount, none at 24 bits; a core header
 // always 2^bitCount); entries beyond 2^bitCount are skipped, not read.
-bool ParseHeader(const uint8_t* info, size_t avail, bool palColors, DibInfo& out);
+ParseError ParseHeader(const uint8_t* info, size_t avail, bool palColors, DibInfo& out);
 
 // Bytes of one uncompressed row: ((width * bitCount + 31) & ~31) / 8; 0 on overflow.
 uint64_t RowBytes(int64_t width, int bitCount);

@@ -13,7 +13,11 @@ inline uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// A header the decoders take: positive sizes, one plane, a supported form.
-bool ValidInfo(const DibInfo& info);
+// Whether the decoders take a header (positive sizes, one plane, a supported
+// form), and if not, why.
+ParseError CheckInfo(const DibInfo& info);
+inline bool ValidInfo(const DibInfo& info) {
+    return CheckInfo(info) == ParseError::Ok;
+}
 
 } // namespace vst::dib

@@ -9,38 +9,49 @@ namespace vst::dib {
 
 uint64_t RowBytes(int64_t width, int bitCount) {
     if (width < 0 || bitCount <= 0 || bitCount > 32) return 0;
-    // width < 2^63 and bitCount <= 32: the product fits when width < 2^58.
+    // No image is 2^40 pixels wide; below that the product with bitCount <= 32
+    // stays under 2^45, far from overflowing.
     if (uint64_t(width) > (uint64_t(1) << 40)) return 0;
     uint64_t bits = uint64_t(width) * uint64_t(bitCount);
     return ((bits + 31) & ~uint64_t(31)) / 8;
 }
 
-namespace {
+const char* ParseErrorName(ParseError e) {
+    switch (e) {
+    case ParseError::Ok: return "ok";
+    case ParseError::ShortHeader: return "header cut short";
+    case ParseError::HeaderSize: return "header size";
+    case ParseError::Width: return "width";
+    case ParseError::Height: return "height";
+    case ParseError::Planes: return "planes";
+    case ParseError::BitCount: return "bit count";
+    case ParseError::Compression: return "compression";
+    case ParseError::ShortTable: return "colour table cut short";
+    }
+    return "unknown";
+}
 
-bool SupportedForm(int bitCount, uint32_t compression) {
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return false;
-    switch (compression) {
-    case kBiRgb: return true;
-    case kBiRle8: return bitCount == 8;
-    case kBiRle4: return bitCount == 4;
-    default: return false;
+ParseError CheckInfo(const DibInfo& info) {
+    if (info.width <= 0) return ParseError::Width;
+    if (info.height <= 0) return ParseError::Height;
+    if (info.planes != 1) return ParseError::Planes;
+    const int bits = info.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return ParseError::BitCount;
+    switch (info.compression) {
+    case kBiRgb: return ParseError::Ok;
+    case kBiRle8: return bits == 8 ? ParseError::Ok : ParseError::Compression;
+    case kBiRle4: return bits == 4 ? ParseError::Ok : ParseError::Compression;
+    default: return ParseError::Compression;
     }
 }
 
-} // namespace
-
-bool ValidInfo(const DibInfo& info) {
-    return info.width > 0 && info.height > 0 && info.planes == 1 &&
-           SupportedForm(info.bitCount, info.compression);
-}
-
-bool ParseHeader(const uint8_t* p, size_t avail, bool palColors, DibInfo& out) {
+ParseError ParseHeader(const uint8_t* p, size_t avail, bool palColors, DibInfo& out) {
     out = DibInfo{};
-    if (!p || avail < 4) return false;
+    if (!p || avail < 4) return ParseError::ShortHeader;
     uint32_t size = Le32(p);
     uint64_t entries = 0;
     if (size == kInfoHeaderSize) {
-        if (avail < kInfoHeaderSize) return false;
+        if (avail < kInfoHeaderSize) return ParseError::ShortHeader;
         out.core = false;
         out.headerSize = size;
         out.width = int32_t(Le32(p + 4));
@@ -52,7 +63,7 @@ bool ParseHeader(const uint8_t* p, size_t avail, bool palColors, DibInfo& out) {
         uint32_t clrUsed = Le32(p + 32);
         entries = clrUsed ? clrUsed : (out.bitCount <= 8 ? (uint64_t(1) << out.bitCount) : 0);
     } else if (size == kCoreHeaderSize) {
-        if (avail < kCoreHeaderSize) return false;
+        if (avail < kCoreHeaderSize) return ParseError::ShortHeader;
         out.core = true;
         out.headerSize = size;
         out.width = int16_t(Le16(p + 4));
@@ -62,13 +73,19 @@ bool ParseHeader(const uint8_t* p, size_t avail, bool palColors, DibInfo& out) {
         out.compression = kBiRgb;
         entries = out.bitCount <= 8 ? (uint64_t(1) << out.bitCount) : 0;
     } else {
-        return false;
+        return ParseError::HeaderSize;
     }
-    if (!ValidInfo(out)) return false;
+    if (ParseError e = CheckInfo(out); e != ParseError::Ok) {
+        out = DibInfo{};
+        return e;
+    }
     // The table as laid out in the block: its entries decide where the bits start.
     uint64_t entrySize = palColors ? 2 : (out.core ? 3 : 4);
     uint64_t tableBytes = entries * entrySize; // entries < 2^32: no overflow
-    if (tableBytes > avail - out.headerSize) return false;
+    if (tableBytes > avail - out.headerSize) {
+        out = DibInfo{};
+        return ParseError::ShortTable;
+    }
     out.tableBytes = uint32_t(tableBytes);
     // The entries that matter for decoding: at most 2^bitCount, none for 24 bits.
     uint64_t used =
@@ -86,7 +103,7 @@ bool ParseHeader(const uint8_t* p, size_t avail, bool palColors, DibInfo& out) {
             out.colors[i] = Rgb{e[2], e[1], e[0]};
         }
     }
-    return true;
+    return ParseError::Ok;
 }
 
 } // namespace vst::dib

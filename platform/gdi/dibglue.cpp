@@ -1,7 +1,9 @@
 // DIBs and device bitmaps: CreateDIBitmap, GetDIBits, SetDIBits,
-// SetDIBitsToDevice, StretchDIBits and LoadBitmap on top of the DIB codec. The
-// readable size of every block comes from the memory manager, so nothing reads or
-// writes past the block the program handed over.
+// SetDIBitsToDevice, StretchDIBits and LoadBitmap on top of the DIB codec. For
+// a block of the memory manager its readable size comes from the manager, so
+// nothing reads or writes past it. Memory the platform does not manage (the
+// stack, static data) has no size anyone knows: there the bound is a nominal
+// 1 GiB, and the header and the scan counts the caller gives are trusted.
 #include "core/parallel.h"
 #include "dibcodec/dibcodec.h"
 #include "gdi/gdi_private.h"
@@ -26,8 +28,8 @@ std::string Quad(int a, int b, int c, int d) {
 constexpr size_t kUnknownBlock = size_t(1) << 30;
 
 // Bytes readable (or writable) at p: the rest of its memory block (0 at its
-// end), or a generous bound for memory the platform does not manage (the stack,
-// static data).
+// end), or, for memory the platform does not manage (the stack, static data),
+// kUnknownBlock: a bound in name only, which guards nothing.
 size_t Avail(const void* p) {
     if (!p) return 0;
     size_t n;
@@ -87,7 +89,7 @@ bool DecodeToDevice(const dib::DibInfo& di, const uint8_t* bits, size_t avail, b
 bool ParseInfo(const BITMAPINFO* info, UINT usage, dib::DibInfo& di) {
     if (!info) return false;
     return dib::ParseHeader(reinterpret_cast<const uint8_t*>(info), Avail(info),
-                            usage == DIB_PAL_COLORS, di);
+                            usage == DIB_PAL_COLORS, di) == dib::ParseError::Ok;
 }
 
 // A memory DC holding a temporary bitmap of the given pixels; frees both when done.
@@ -581,7 +583,7 @@ HBITMAP LoadBitmap(HINSTANCE, LPCSTR name) {
     const VstResource* r = kernel::FindResourceEntry(name, RT_BITMAP);
     if (!r || !r->data || r->size < 12) return 0;
     dib::DibInfo di;
-    if (!dib::ParseHeader(r->data, r->size, false, di)) return 0;
+    if (dib::ParseHeader(r->data, r->size, false, di) != dib::ParseError::Ok) return 0;
     size_t off = di.headerSize + di.tableBytes;
     if (off > r->size) return 0;
     auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(r->data);

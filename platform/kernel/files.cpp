@@ -7,6 +7,7 @@
 // large page-aligned writes; the buffer goes to the host before any other use
 // of the file (read, seek, length, close, another open of it), and a failure
 // there fails the call that found it and every later write and the close.
+// Only regular files open: a FIFO, a device or a socket is refused unopened.
 #include "core/handles.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/kernel_private.h"
@@ -157,37 +158,67 @@ void FlushOthers(const std::string& path) {
     }
 }
 
-HFILE Open(const std::string& path, int access, int share, bool create, UINT& err) {
+// The error of a path that names nothing: a missing folder is "path not
+// found", a missing file in one that is there "file not found".
+UINT MissingError(const std::string& path, int e) {
+    UINT err = DosError(e);
+    if (e == ENOENT) {
+        size_t slash = path.rfind('/');
+        struct stat dst;
+        std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        if (stat(parent.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) err = kErrPathNotFound;
+    }
+    return err;
+}
+
+// Only regular files are files: a folder, a FIFO, a device or a socket is
+// refused before anything opens it (opening a FIFO waits for a writer, and
+// opening a device can do what the device does), and a name that changes
+// kind between the look and the open is caught on the descriptor.
+HFILE Open(const std::string& path, int access, int share, bool create, bool probe, UINT& err) {
     err = 0;
     if (!ShareAllows(path, create ? OF_READWRITE : access, share)) {
         err = kErrSharing;
         return HFILE_ERROR;
     }
-    FlushOthers(path);
-    int oflags = O_CLOEXEC;
-    if (create) {
-        oflags |= O_CREAT | O_TRUNC | (access == OF_WRITE ? O_WRONLY : O_RDWR);
-    } else {
-        oflags |= access == OF_WRITE ? O_WRONLY : access == OF_READWRITE ? O_RDWR : O_RDONLY;
-    }
-    int fd = open(path.c_str(), oflags, 0644);
-    if (fd < 0) {
-        err = DosError(errno);
-        // A missing folder is "path not found", a missing file in one that is there
-        // "file not found".
-        if (errno == ENOENT) {
-            size_t slash = path.rfind('/');
-            struct stat dst;
-            std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-            if (stat(parent.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) err = kErrPathNotFound;
-        }
-        return HFILE_ERROR;
-    }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        err = kErrAccessDenied;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            err = kErrAccessDenied;
+            return HFILE_ERROR;
+        }
+    } else if (!create || errno != ENOENT) {
+        err = MissingError(path, errno);
         return HFILE_ERROR;
+    }
+    int fd = -1;
+    if (probe) {
+        // OF_EXIST asks whether the open would succeed without opening.
+        int want = access == OF_WRITE ? W_OK : access == OF_READWRITE ? R_OK | W_OK : R_OK;
+        if (faccessat(AT_FDCWD, path.c_str(), want, AT_EACCESS) != 0) {
+            err = DosError(errno);
+            return HFILE_ERROR;
+        }
+    } else {
+        FlushOthers(path);
+        int oflags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        if (create) {
+            oflags |= O_CREAT | (access == OF_WRITE ? O_WRONLY : O_RDWR);
+        } else {
+            oflags |= access == OF_WRITE ? O_WRONLY : access == OF_READWRITE ? O_RDWR : O_RDONLY;
+        }
+        fd = open(path.c_str(), oflags, 0666);
+        if (fd < 0) {
+            err = MissingError(path, errno);
+            return HFILE_ERROR;
+        }
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+            (create && ftruncate(fd, 0) != 0)) {
+            close(fd);
+            err = kErrAccessDenied;
+            return HFILE_ERROR;
+        }
     }
     auto file = std::make_unique<HostFile>();
     file->fd = fd;
@@ -199,6 +230,7 @@ HFILE Open(const std::string& path, int access, int share, bool create, UINT& er
         err = kErrTooManyFiles;
         return HFILE_ERROR;
     }
+    if (probe) HandleSpace::Get().remove(HandleKind::File, h, "OpenFile");
     return HFILE(h);
 }
 
@@ -351,14 +383,10 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT mode) {
     if (access == 3) access = OF_READWRITE;
     int share = int(mode & 0x70);
     UINT err = 0;
-    HFILE f = Open(path, access, share, (mode & OF_CREATE) != 0, err);
+    // OF_EXIST is only a test for the file: the value is the handle an open
+    // would have had, above 0 as Windows gives it, and nothing is opened.
+    HFILE f = Open(path, access, share, (mode & OF_CREATE) != 0, (mode & OF_EXIST) != 0, err);
     FillOf(of, path, err);
-    if (f == HFILE_ERROR) return HFILE_ERROR;
-    if (mode & OF_EXIST) {
-        // Only a test for the file: it is opened and closed again. The value is
-        // the handle it had, above 0 as Windows gives it.
-        vst::HandleSpace::Get().remove(vst::HandleKind::File, uint16_t(f), "OpenFile");
-    }
     return f;
 }
 
@@ -367,13 +395,13 @@ HFILE _lopen(LPCSTR name, int mode) {
     UINT err = 0;
     int access = mode & 0x3;
     if (access == 3) access = OF_READWRITE;
-    return Open(FullPath(name), access, mode & 0x70, false, err);
+    return Open(FullPath(name), access, mode & 0x70, false, false, err);
 }
 
 HFILE _lcreat(LPCSTR name, int) {
     if (!name || !*name) return HFILE_ERROR;
     UINT err = 0;
-    return Open(FullPath(name), OF_READWRITE, 0, true, err);
+    return Open(FullPath(name), OF_READWRITE, 0, true, false, err);
 }
 
 UINT _lread(HFILE f, void* buf, UINT count) {

@@ -2,8 +2,11 @@
 // directory. The file is read as lines and kept whole: sections and keys match
 // without regard to case, a write changes or adds one line and keeps every other
 // (comments and lines we do not understand too), and the new file replaces the old
-// one atomically. A file that cannot be read gives the defaults and is never
-// overwritten. Also the platform's own settings in [vistrel].
+// one atomically. Each line keeps its own end (CR LF, LF or a lone CR); a new
+// line takes the file's first. A file that cannot be read (a FIFO or a device
+// in its place among them) gives the defaults and is never overwritten; a
+// read-only one is never written. A symbolic link is followed and its target
+// written. Also the platform's own settings in [vistrel].
 #include "kernel/kernel_internal.h"
 #include "windows.h"
 #include <algorithm>
@@ -21,9 +24,14 @@
 namespace vst::kernel {
 namespace {
 
+struct IniLine {
+    std::string text; // without its line end
+    std::string end;  // "\r\n", "\n", "\r", or "" for a last line without one
+};
+
 struct IniFile {
-    std::vector<std::string> lines; // without their line ends
-    bool crlf = false;
+    std::vector<IniLine> lines;
+    std::string newline = "\n"; // the end of a new line: the file's first
 };
 
 std::string Trim(const std::string& s) {
@@ -51,56 +59,138 @@ std::string PathOf(const char* file) {
     return WindowsDirectory() + "/" + name;
 }
 
-// The file's lines; an empty file when it does not exist; nullopt when it exists
-// but cannot be read (then nothing may be written over it).
-std::optional<IniFile> ReadIni(const std::string& path) {
+// The file a name stands for: symbolic links followed to their end, which need
+// not exist yet; nullopt for a loop.
+std::optional<std::string> FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size()) return std::nullopt;
+        std::string link(target.data(), size_t(n));
+        if (link.empty() || link[0] == '/') {
+            path = link;
+        } else {
+            // A relative link counts from the folder that holds it.
+            size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+        }
+    }
+    return std::nullopt;
+}
+
+// Splits text into lines at CR LF, LF or a lone CR, each keeping its end.
+IniFile SplitLines(const std::string& text) {
     IniFile ini;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT) return ini;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        IniLine line;
+        if (end == std::string::npos) {
+            line.text = text.substr(start);
+            start = text.size();
+        } else {
+            line.text = text.substr(start, end - start);
+            size_t endLen = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+            line.end = text.substr(end, endLen);
+            start = end + endLen;
+        }
+        ini.lines.push_back(std::move(line));
+    }
+    for (const IniLine& line : ini.lines)
+        if (!line.end.empty()) {
+            ini.newline = line.end;
+            break;
+        }
+    return ini;
+}
+
+// The file's lines; an empty file when it does not exist; nullopt when it exists
+// but cannot be read (then nothing may be written over it). Only a regular file
+// is read: a FIFO or a device in its place is never opened.
+std::optional<IniFile> ReadIni(const std::string& name) {
+    auto path = FollowLinks(name);
+    if (!path) return std::nullopt;
+    struct stat st;
+    if (stat(path->c_str(), &st) != 0) {
+        if (errno == ENOENT) return IniFile{};
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         return std::nullopt;
     }
     std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-            ini.crlf = true;
-        }
-        ini.lines.push_back(line);
-        start = end + 1;
+    bool failed = false;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
     }
-    return ini;
+    close(fd);
+    if (failed) return std::nullopt;
+    return SplitLines(text);
 }
 
-bool WriteIni(const std::string& path, const IniFile& ini) {
-    std::string text;
-    for (const std::string& line : ini.lines) {
-        text += line;
-        text += ini.crlf ? "\r\n" : "\n";
+// A fresh file beside `path`, created exclusively with `mode` (as the umask
+// leaves it); -1 when none can be made there.
+int CreateTempBeside(const std::string& path, mode_t mode, std::string& tmp) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        tmp = path + ".";
+        unsigned r = unsigned(std::rand()) ^ unsigned(getpid()) * 2654435761u ^ unsigned(tries);
+        for (int i = 0; i < 6; ++i, r /= 62)
+            tmp += kChars[r % 62];
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) MakeDirs(path.substr(0, slash));
-    std::string tmp = path + ".XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    int fd = mkstemp(tmpl.data());
+    return -1;
+}
+
+bool WriteIni(const std::string& name, const IniFile& ini) {
+    std::string text;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const IniLine& line = ini.lines[i];
+        text += line.text;
+        text += line.end.empty() && i + 1 < ini.lines.size() ? ini.newline : line.end;
+    }
+    auto path = FollowLinks(name);
+    if (!path) return false;
+    struct stat st;
+    bool exists = stat(path->c_str(), &st) == 0;
+    if (exists) {
+        // A read-only file is left alone, as Windows leaves it (root included).
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+            faccessat(AT_FDCWD, path->c_str(), W_OK, AT_EACCESS) != 0)
+            return false;
+    } else {
+        size_t slash = path->rfind('/');
+        if (slash != std::string::npos) MakeDirs(path->substr(0, slash));
+    }
+    std::string tmp;
+    int fd = CreateTempBeside(*path, exists ? st.st_mode & 07777 : 0666, tmp);
     if (fd < 0) return false;
+    bool ok = !exists || fchmod(fd, st.st_mode & 07777) == 0;
+    if (exists && ok) {
+        struct stat mine;
+        if (fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+            fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // The file stays its owner's: a rename would hand it to us.
+            ok = false;
+        }
+    }
     const char* p = text.data();
     size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
+    while (ok && left > 0) {
         ssize_t w = write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             ok = false;
             break;
@@ -108,15 +198,10 @@ bool WriteIni(const std::string& path, const IniFile& ini) {
         p += w;
         left -= size_t(w);
     }
-    struct stat st;
-    if (ok && stat(path.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 07777);
-    else if (ok)
-        fchmod(fd, 0644);
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
-    if (ok && rename(tmpl.data(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(tmpl.data());
+    if (ok && rename(tmp.c_str(), path->c_str()) != 0) ok = false;
+    if (!ok) unlink(tmp.c_str());
     return ok;
 }
 
@@ -148,10 +233,10 @@ struct SectionRange {
 
 std::optional<SectionRange> FindSection(const IniFile& ini, const std::string& section) {
     for (size_t i = 0; i < ini.lines.size(); ++i) {
-        auto name = SectionName(ini.lines[i]);
+        auto name = SectionName(ini.lines[i].text);
         if (!name || !EqualNoCase(*name, section)) continue;
         size_t j = i + 1;
-        while (j < ini.lines.size() && !SectionName(ini.lines[j]))
+        while (j < ini.lines.size() && !SectionName(ini.lines[j].text))
             ++j;
         return SectionRange{i, j};
     }
@@ -195,7 +280,7 @@ std::optional<std::string> Lookup(const std::string& path, const char* section, 
     if (!range) return std::nullopt;
     std::string k, v;
     for (size_t i = range->header + 1; i < range->end; ++i) {
-        if (!KeyLine(ini->lines[i], k, v) || !EqualNoCase(k, key)) continue;
+        if (!KeyLine(ini->lines[i].text, k, v) || !EqualNoCase(k, key)) continue;
         // A value in single or double quotes is given without them.
         if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
             v = v.substr(1, v.size() - 2);
@@ -211,8 +296,8 @@ int GetString(const char* section, const char* key, const char* def, char* buf, 
         // All section names.
         std::vector<std::string> names;
         if (auto ini = ReadIni(path))
-            for (const std::string& line : ini->lines)
-                if (auto name = SectionName(line)) names.push_back(*name);
+            for (const IniLine& line : ini->lines)
+                if (auto name = SectionName(line.text)) names.push_back(*name);
         return CopyList(names, buf, size);
     }
     if (!key) {
@@ -222,7 +307,7 @@ int GetString(const char* section, const char* key, const char* def, char* buf, 
             if (auto range = FindSection(*ini, section)) {
                 std::string k, v;
                 for (size_t i = range->header + 1; i < range->end; ++i)
-                    if (KeyLine(ini->lines[i], k, v)) keys.push_back(k);
+                    if (KeyLine(ini->lines[i].text, k, v)) keys.push_back(k);
             }
         }
         return CopyList(keys, buf, size);
@@ -268,19 +353,20 @@ BOOL WriteString(const char* section, const char* key, const char* value, const 
     std::string line = std::string(key) + "=" + (value ? value : "");
     if (!range) {
         if (!value) return TRUE;
-        if (!ini->lines.empty() && !Trim(ini->lines.back()).empty()) ini->lines.push_back("");
+        if (!ini->lines.empty() && !Trim(ini->lines.back().text).empty())
+            ini->lines.push_back({"", ini->newline});
         std::string header = "[";
         header += section;
         header += ']';
-        ini->lines.push_back(header);
-        ini->lines.push_back(line);
+        ini->lines.push_back({header, ini->newline});
+        ini->lines.push_back({line, ini->newline});
         return WriteIni(path, *ini);
     }
     std::string k, v;
     for (size_t i = range->header + 1; i < range->end; ++i) {
-        if (!KeyLine(ini->lines[i], k, v) || !EqualNoCase(k, key)) continue;
+        if (!KeyLine(ini->lines[i].text, k, v) || !EqualNoCase(k, key)) continue;
         if (value) {
-            ini->lines[i] = line;
+            ini->lines[i].text = line;
         } else {
             ini->lines.erase(ini->lines.begin() + long(i));
         }
@@ -289,9 +375,9 @@ BOOL WriteString(const char* section, const char* key, const char* value, const 
     if (!value) return TRUE;
     // After the section's last non-blank line.
     size_t at = range->end;
-    while (at > range->header + 1 && Trim(ini->lines[at - 1]).empty())
+    while (at > range->header + 1 && Trim(ini->lines[at - 1].text).empty())
         --at;
-    ini->lines.insert(ini->lines.begin() + long(at), line);
+    ini->lines.insert(ini->lines.begin() + long(at), IniLine{line, ini->newline});
     return WriteIni(path, *ini);
 }
 

@@ -255,15 +255,26 @@ HWND NextAfter(HWND client, MdiClient& c, HWND gone) {
     return 0;
 }
 
-void CascadePosition(HWND client, MdiClient& c, int& x, int& y) {
+// The height the client has to cascade in: while the frame is an icon (as it
+// starts), the one it will have when the frame is restored.
+int CascadeHeight(HWND client) {
     RECT rc;
     GetClientRect(client, &rc);
+    HWND frame = GetParent(client);
+    WINDOWPLACEMENT wp;
+    if (!frame || !IsIconic(frame) || !GetWindowPlacement(frame, &wp)) return rc.bottom - rc.top;
+    RECT nc{0, 0, 0, 0};
+    AdjustWindowRect(&nc, GetWindowLong(frame, GWL_STYLE) & ~WS_MINIMIZE, GetMenu(frame) != 0);
+    return (wp.rcNormalPosition.bottom - wp.rcNormalPosition.top) - (nc.bottom - nc.top);
+}
+
+void CascadePosition(HWND client, MdiClient& c, int& x, int& y) {
     int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
     if (step <= 0) step = 24;
     int n = 0;
     for (HWND h : c.children)
         if (!IsIconic(h)) ++n;
-    int slots = std::max(1, (rc.bottom - rc.top) / 2 / step);
+    int slots = std::max(1, CascadeHeight(client) / 2 / step);
     x = (n % slots) * step;
     y = (n % slots) * step;
 }

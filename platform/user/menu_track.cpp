@@ -51,6 +51,9 @@ struct Loop {
     bool buttonDown = false;
     bool dragged = false; // the pointer went over another item while the button was held
     WPARAM closeOnUp = 0; // Alt or F10 went down: the menu closes when it comes up
+    // The bar's popups drop down as its selection moves, also while the selected
+    // item is a grayed popup, which shows nothing.
+    bool dropping = false;
     // The system menu of an icon, opened by a click: a second press on the icon
     // soon after that click is a double click and restores the window.
     bool iconClick = false;
@@ -288,11 +291,13 @@ RECT BarCellScreen(HWND hwnd, int i) {
 void SelectBar(Loop& L, int i, bool open, bool selectFirst) {
     CloseLevelsFrom(L, 0);
     L.barSel = i;
+    L.dropping = open;
     RepaintBar(L.owner, i);
     if (!ItemAt(L.bar, i)) return;
     SendMenuSelect(L, L.bar, i);
     const MenuItem* it = ItemAt(L.bar, i); // the owner may have changed the bar
-    if (open && it && (it->flags & MF_POPUP)) {
+    // A grayed popup is selected but does not drop down.
+    if (open && it && (it->flags & MF_POPUP) && ItemEnabled(*it)) {
         HMENU sub = it->popup;
         RECT c = BarCellScreen(L.owner, i);
         OpenLevel(L, sub, i, c.left, c.bottom, c.top, selectFirst);
@@ -376,7 +381,7 @@ Hit HitTest(Loop& L, POINT p) {
 void MouseMove(Loop& L, POINT p) {
     Hit h = HitTest(L, p);
     if (h.level == -1) {
-        if (h.pos != L.barSel && (!L.levels.empty() || L.buttonDown)) {
+        if (h.pos != L.barSel && (!L.levels.empty() || L.dropping || L.buttonDown)) {
             if (L.buttonDown) L.dragged = true;
             SelectBar(L, h.pos, true, false);
         }
@@ -414,7 +419,7 @@ void MouseDown(Loop& L, POINT p) {
         return;
     }
     if (h.level == -1) {
-        if (h.pos == L.barSel && !L.levels.empty()) {
+        if (h.pos == L.barSel && (!L.levels.empty() || L.dropping)) {
             L.done = true; // a second click on the open item closes it
             return;
         }
@@ -450,7 +455,7 @@ void MoveBar(Loop& L, int step) {
     if (!bar || bar->items.empty()) return;
     int n = int(bar->items.size());
     int i = ((L.barSel + step) % n + n) % n;
-    bool open = !L.levels.empty();
+    bool open = !L.levels.empty() || L.dropping;
     SelectBar(L, i, open, true);
 }
 
@@ -496,12 +501,17 @@ void KeyDown(Loop& L, WPARAM vk) {
         L.closeOnUp = vk;
         return;
     case VK_ESCAPE:
-        if (L.levels.empty()) {
+        if (L.levels.empty() && L.dropping && L.bar) {
+            L.dropping = false; // off a grayed popup: the bar alone stays selected
+        } else if (L.levels.empty()) {
             L.done = true;
         } else {
             CloseLevelsFrom(L, L.levels.size() - 1);
             if (L.levels.empty() && !L.bar) L.done = true;
-            if (L.levels.empty() && L.bar) RepaintBar(L.owner, L.barSel);
+            if (L.levels.empty() && L.bar) {
+                L.dropping = false;
+                RepaintBar(L.owner, L.barSel);
+            }
         }
         return;
     case VK_LEFT:

@@ -292,9 +292,7 @@ void PumpBackend() {
                 AddDamage(w, ev.rect.empty() ? w->backing.bounds() : ev.rect);
             break;
         case display::EventType::SurfaceMoved:
-            if (Window* w = WindowOfSurface(ev.surface)) {
-                if (!(w->style & WS_MINIMIZE)) MoveResize(w, ev.rect, true, true);
-            }
+            if (Window* w = WindowOfSurface(ev.surface)) FollowSurface(w, ev.rect);
             break;
         case display::EventType::ClipboardRequest:
         case display::EventType::ClipboardLost:

@@ -71,6 +71,9 @@ struct Window : HandleObject {
     display::SurfaceId surface = 0;
     display::SurfaceKind kind = display::SurfaceKind::Normal;
     Rect rcSurface; // where the surface lies on the screen
+    // A size the window manager forced on a desktop icon: given back once, and
+    // kept when it insists.
+    Rect iconForced;
     Surface backing;
     // Surface coordinates, not yet presented: a few rectangles (a scrolled
     // strip and the scroll bar beside it stay apart), not overlapping.
@@ -191,6 +194,10 @@ Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point are
 
 // Positions (winpos.cpp).
 void MoveResize(Window* w, const Rect& rc, bool sendMsgs, bool redraw);
+// Someone else (the window manager, another program) moved or sized the surface
+// of a top-level window to `surfaceRect`: the window follows. A desktop icon
+// takes the new place and keeps its own size.
+void FollowSurface(Window* w, const Rect& surfaceRect);
 void RaiseWindow(Window* w);
 void MinimizeWindow(Window* w, bool activate);
 void MaximizeWindow(Window* w);

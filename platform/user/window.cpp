@@ -4,6 +4,7 @@
 #include "user/clipboard_internal.h"
 #include "user/mdi_internal.h"
 #include "user/menu_internal.h"
+#include "user/rect_util.h"
 #include "user/user_hooks.h"
 #include "user/user_internal.h"
 #include <algorithm>
@@ -168,13 +169,18 @@ HWND CreateCore(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int 
         mmi.ptMaxTrackSize = mmi.ptMaxSize;
         Send(w, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
         if (!IsWindow(hwnd)) return 0;
-        // A sizable or overlapped window starts no larger than it may be sized to
-        // (an image window of a huge picture keeps its caption within reach).
+        // A sizable or overlapped window starts within the sizes it may be sized
+        // to: no larger (an image window of a huge picture keeps its caption
+        // within reach) and no smaller (a tiny picture's window keeps its caption
+        // buttons).
         if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
+            auto track = [](int size, int lo, int hi) {
+                return std::max(std::min(size, std::max(0, hi)), std::max(0, lo));
+            };
             w->rc.right =
-                w->rc.left + std::min(w->rc.width(), std::max(0, int(mmi.ptMaxTrackSize.x)));
+                w->rc.left + track(w->rc.width(), mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
             w->rc.bottom =
-                w->rc.top + std::min(w->rc.height(), std::max(0, int(mmi.ptMaxTrackSize.y)));
+                w->rc.top + track(w->rc.height(), mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
             cs.cx = int16_t(w->rc.width());
             cs.cy = int16_t(w->rc.height());
         }
@@ -461,6 +467,21 @@ BOOL IsIconic(HWND hwnd) {
 BOOL IsZoomed(HWND hwnd) {
     Window* w = Wnd(hwnd, "IsZoomed");
     return w && (w->style & WS_MAXIMIZE) != 0;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* lpwndpl) {
+    Window* w = Wnd(hwnd, "GetWindowPlacement");
+    if (!w || !lpwndpl) return FALSE;
+    bool min = (w->style & WS_MINIMIZE) != 0, max = (w->style & WS_MAXIMIZE) != 0;
+    lpwndpl->length = sizeof(WINDOWPLACEMENT);
+    lpwndpl->flags = 0;
+    lpwndpl->showCmd = min ? SW_SHOWMINIMIZED : max ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    Point icon = min ? Point{w->rc.left, w->rc.top} : w->iconPos;
+    lpwndpl->ptMinPosition = POINT{int16_t(icon.x), int16_t(icon.y)};
+    Point maxPos = max ? Point{w->rc.left, w->rc.top} : Point{-1, -1};
+    lpwndpl->ptMaxPosition = POINT{int16_t(maxPos.x), int16_t(maxPos.y)};
+    lpwndpl->rcNormalPosition = ToRECT(min || max ? w->rcNormal : w->rc);
+    return TRUE;
 }
 
 // ---- Window words ------------------------------------------------------------------

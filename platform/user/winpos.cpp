@@ -69,6 +69,33 @@ void MoveResize(Window* w, const Rect& rcIn, bool sendMsgs, bool redraw) {
     if (sendMsgs) SendSizeMove(w, sized || clientSized, moved || clientMoved);
 }
 
+void FollowSurface(Window* w, const Rect& surfaceRect) {
+    if (!(w->style & WS_MINIMIZE)) {
+        MoveResize(w, surfaceRect, true, true);
+        return;
+    }
+    // The icon goes where it was put (its title beneath it). A size forced on
+    // it is given back, since a desktop icon is as large as its picture and
+    // title; but only once, so that a manager insisting on its own size does
+    // not get asked again on every answer.
+    bool forced = surfaceRect.width() != w->rcSurface.width() ||
+                  surfaceRect.height() != w->rcSurface.height();
+    bool insists = forced && surfaceRect == w->iconForced;
+    w->iconForced = forced ? surfaceRect : Rect{};
+    int dx = surfaceRect.left - w->rcSurface.left, dy = surfaceRect.top - w->rcSurface.top;
+    if (insists) {
+        // Where it shows, not asked for again.
+        w->rc = w->rc.offset(dx, dy);
+        w->rcClient = w->rcClient.offset(dx, dy);
+        w->rcSurface = w->rcSurface.offset(dx, dy);
+        RefreshDcs();
+    } else if (dx != 0 || dy != 0) {
+        MoveResize(w, w->rc.offset(dx, dy), true, true);
+    } else if (forced) {
+        ResizeSurface(w);
+    }
+}
+
 void RaiseWindow(Window* w) {
     std::vector<HWND>& sib = w->parent ? PeekWnd(w->parent)->children : WindowManager().topLevels;
     auto it = std::find(sib.begin(), sib.end(), w->hwnd);

@@ -233,7 +233,9 @@ int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
     struct stat stOld;
     BOOL fExists = stat(szTarget, &stOld) == 0;
     if (fExists) {
-        if (S_ISDIR(stOld.st_mode)) return 0;
+        // Only a regular file is replaced: a folder, a FIFO or a device stays
+        // what it is, and the save fails.
+        if (!S_ISREG(stOld.st_mode)) return 0;
         // A file the user may not write is not replaced either.
         OFSTRUCT of;
         if (OpenFile(szTarget, &of, OF_WRITE | OF_EXIST) == HFILE_ERROR) return 0;

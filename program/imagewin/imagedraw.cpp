@@ -99,15 +99,19 @@ void GetFullClientRect(HWND hwnd, RECT* lprc) {
 void SetImageScrollRanges(HWND hwnd, int16_t cx, int16_t cy) {
     RECT rcFull;
     GetFullClientRect(hwnd, &rcFull);
-    uint16_t fw = (uint16_t)(rcFull.right - rcFull.left);
-    uint16_t fh = (uint16_t)(rcFull.bottom - rcFull.top);
-    int16_t vmax = 0, hmax = 0;
-    if (fw < (uint16_t)cx || fh < (uint16_t)cy) {
-        vmax = (int16_t)(GetSystemMetrics(SM_CYHSCROLL) - (int16_t)fh + cy - 1);
-        hmax = (int16_t)(GetSystemMetrics(SM_CXVSCROLL) - (int16_t)fw + cx - 1);
-    }
-    SetScrollRange(hwnd, SB_VERT, 0, vmax, TRUE);
-    SetScrollRange(hwnd, SB_HORZ, 0, hmax, TRUE);
+    int nVisW = rcFull.right - rcFull.left;
+    int nVisH = rcFull.bottom - rcFull.top;
+    int cxBar = GetSystemMetrics(SM_CXVSCROLL), cyBar = GetSystemMetrics(SM_CYHSCROLL);
+    // A bar that shows takes room from the other direction, which may then
+    // need its own bar too.
+    BOOL fHorz = cx > nVisW, fVert = cy > nVisH;
+    if (fHorz && !fVert) fVert = cy > nVisH - cyBar;
+    if (fVert && !fHorz) fHorz = cx > nVisW - cxBar;
+    if (fVert) nVisW -= cxBar;
+    if (fHorz) nVisH -= cyBar;
+    // Scrolled to the end, the last row and column are the window's last.
+    SetScrollRange(hwnd, SB_VERT, 0, fVert ? cy - nVisH : 0, TRUE);
+    SetScrollRange(hwnd, SB_HORZ, 0, fHorz ? cx - nVisW : 0, TRUE);
 }
 
 void ImageSize(HWND hwnd) {

@@ -18,7 +18,7 @@ void Check(bool ok) {
 
 void CheckReadable(const std::vector<uint8_t>& dib) {
     dib::DibInfo info;
-    Check(dib::ParseHeader(dib.data(), dib.size(), false, info));
+    Check(dib::ParseHeader(dib.data(), dib.size(), false, info) == dib::ParseError::Ok);
     size_t at = size_t(info.headerSize) + info.tableBytes;
     Check(at <= dib.size());
     dib::Decoded img;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace vst::dib;
@@ -32,7 +33,13 @@ __attribute__((no_sanitize("coverage"))) void RoundTrip(const DibInfo& info, Dec
 
 void DecodeBlock(const std::vector<uint8_t>& block, bool palColors) {
     DibInfo info;
-    if (!ParseHeader(block.data(), block.size(), palColors, info)) return;
+    ParseError why = ParseHeader(block.data(), block.size(), palColors, info);
+    // A refusal names its reason, and leaves nothing behind that a caller could use.
+    Check(std::string(ParseErrorName(why)) != "unknown");
+    if (why != ParseError::Ok) {
+        Check(info.width == 0 && info.colors.empty() && info.tableBytes == 0);
+        return;
+    }
     Check(info.headerSize + uint64_t(info.tableBytes) <= block.size());
     size_t start = info.headerSize + info.tableBytes;
     Decoded d;

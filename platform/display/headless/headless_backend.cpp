@@ -396,6 +396,16 @@ void HeadlessBackend::queueEvent(Event ev) {
     events_.push_back(ev);
 }
 
+void HeadlessBackend::moveSurfaceByOthers(SurfaceId id, const Rect& rect) {
+    if (!surfaces_.count(id)) return;
+    setSurfaceRect(id, rect);
+    Event ev;
+    ev.type = EventType::SurfaceMoved;
+    ev.surface = id;
+    ev.rect = rect;
+    queueEvent(ev);
+}
+
 bool HeadlessBackend::pollEvent(Event& ev) {
     if (events_.empty()) return false;
     ev = events_.front();

@@ -69,6 +69,9 @@ class HeadlessBackend : public Backend {
     uint32_t clock() const { return clock_; }
     void advanceClock(uint32_t ms) { clock_ += ms; }
     void setPointer(Point p) { pointer_ = p; }
+    // Another program (a window manager) moves or sizes one of our surfaces:
+    // it lies there at once, and the program hears of it.
+    void moveSurfaceByOthers(SurfaceId id, const Rect& rect);
 
     void setDesktop(const Surface& rgb); // any size; tiled from (0, 0)
     ForeignId addForeign(const Rect& outer, const Rect& client, const Surface& rgb,

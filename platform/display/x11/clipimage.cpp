@@ -29,7 +29,7 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
 // program pastes with.
 bool Readable(const std::vector<uint8_t>& dib) {
     dib::DibInfo info;
-    if (!dib::ParseHeader(dib.data(), dib.size(), false, info)) return false;
+    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return false;
     size_t at = size_t(info.headerSize) + info.tableBytes;
     if (at > dib.size()) return false;
     dib::Decoded img;
@@ -42,7 +42,7 @@ bool Readable(const std::vector<uint8_t>& dib) {
 // DIB's header cannot be read.
 std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& dib) {
     dib::DibInfo info;
-    if (!dib::ParseHeader(dib.data(), dib.size(), false, info)) return {};
+    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return {};
     std::vector<uint8_t> out;
     out.reserve(dib.size() + 14);
     out.push_back('B');
@@ -59,7 +59,7 @@ std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file) {
     if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return {};
     std::vector<uint8_t> dib(file.begin() + 14, file.end());
     dib::DibInfo info;
-    if (!dib::ParseHeader(dib.data(), dib.size(), false, info)) return {};
+    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return {};
     // A file whose bits do not follow the table directly: close the gap.
     uint32_t off = Le32(&file[10]);
     size_t packed = 14 + info.headerSize + info.tableBytes;
@@ -105,7 +105,8 @@ struct PngReader {
 // A PNG of a packed DIB (RGB, 8 bits a channel); empty if it cannot be decoded.
 std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& dibBlock) {
     dib::DibInfo info;
-    if (!dib::ParseHeader(dibBlock.data(), dibBlock.size(), false, info)) return {};
+    if (dib::ParseHeader(dibBlock.data(), dibBlock.size(), false, info) != dib::ParseError::Ok)
+        return {};
     size_t bitsAt = size_t(info.headerSize) + info.tableBytes;
     if (bitsAt > dibBlock.size()) return {};
     dib::Decoded img;

@@ -46,6 +46,7 @@ X11Backend::Atoms::Atoms(Display* d, int screenNo) {
     netTypeNormal = a("_NET_WM_WINDOW_TYPE_NORMAL");
     netTypeDesktop = a("_NET_WM_WINDOW_TYPE_DESKTOP");
     netTypePopupMenu = a("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    netTypeUtility = a("_NET_WM_WINDOW_TYPE_UTILITY");
     netWmPing = a("_NET_WM_PING");
     netWmUserTime = a("_NET_WM_USER_TIME");
     wmWindowRole = a("WM_WINDOW_ROLE");

@@ -2,6 +2,7 @@
 // surfaces (0x00RRGGBB) and the visual's layout, and XImages in shared memory
 // where the server has it.
 #include "display/x11/x11_internal.h"
+#include "core/parallel.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -176,35 +177,39 @@ void Image::fill(const Surface& src, const Rect& rect, const PixelFormat& pf) {
 
 void Image::read(const Rect& rect, Surface& dst, int dx, int dy, const PixelFormat& pf) const {
     Rect r = ClipTo(rect, width(), height());
-    for (int y = r.top; y < r.bottom; ++y) {
-        int ty = y - r.top + dy;
-        if (ty < 0 || ty >= dst.height) continue;
-        int x0 = r.left, x1 = r.right;
-        if (dx < 0) x0 = std::max(x0, r.left - dx);
-        x1 = std::min(x1, r.left + (dst.width - dx));
-        if (x1 <= x0) continue;
-        uint32_t* to = &dst.pixels[size_t(ty) * size_t(dst.width) + size_t(x0 - r.left + dx)];
-        if (fastRgb_) {
-            // Two pixels at a time, clearing the unused top bytes on the way.
-            const char* from =
-                img_->data + size_t(y) * size_t(img_->bytes_per_line) + size_t(x0) * 4;
-            size_t n = size_t(x1 - x0), i = 0;
-            for (; i + 1 < n; i += 2) {
-                uint64_t two;
-                std::memcpy(&two, from + i * 4, 8);
-                two &= 0x00ffffff00ffffffull;
-                std::memcpy(to + i, &two, 8);
+    if (r.empty()) return;
+    // A whole screen is several megapixels: its rows go to a few threads.
+    ForRowBands(r.height(), size_t(r.width()) * size_t(r.height()), [&](int first, int last) {
+        for (int y = r.top + first; y < r.top + last; ++y) {
+            int ty = y - r.top + dy;
+            if (ty < 0 || ty >= dst.height) continue;
+            int x0 = r.left, x1 = r.right;
+            if (dx < 0) x0 = std::max(x0, r.left - dx);
+            x1 = std::min(x1, r.left + (dst.width - dx));
+            if (x1 <= x0) continue;
+            uint32_t* to = &dst.pixels[size_t(ty) * size_t(dst.width) + size_t(x0 - r.left + dx)];
+            if (fastRgb_) {
+                // Two pixels at a time, clearing the unused top bytes on the way.
+                const char* from =
+                    img_->data + size_t(y) * size_t(img_->bytes_per_line) + size_t(x0) * 4;
+                size_t n = size_t(x1 - x0), i = 0;
+                for (; i + 1 < n; i += 2) {
+                    uint64_t two;
+                    std::memcpy(&two, from + i * 4, 8);
+                    two &= 0x00ffffff00ffffffull;
+                    std::memcpy(to + i, &two, 8);
+                }
+                if (i < n) {
+                    uint32_t one;
+                    std::memcpy(&one, from + i * 4, 4);
+                    to[i] = one & 0xffffffu;
+                }
+            } else {
+                for (int x = x0; x < x1; ++x)
+                    to[x - x0] = pf.toRgb(XGetPixel(img_, x, y));
             }
-            if (i < n) {
-                uint32_t one;
-                std::memcpy(&one, from + i * 4, 4);
-                to[i] = one & 0xffffffu;
-            }
-        } else {
-            for (int x = x0; x < x1; ++x)
-                to[x - x0] = pf.toRgb(XGetPixel(img_, x, y));
         }
-    }
+    });
 }
 
 void Image::put(Drawable d, GC gc, const Rect& rect) const {

@@ -204,7 +204,7 @@ class X11Backend final : public Backend {
         Atom wmProtocols, wmDeleteWindow, wmState, netWmName, utf8String, netWmPid, motifHints;
         Atom netActiveWindow, netSupportingWmCheck, netWmState, netSkipTaskbar, netSkipPager;
         Atom netWmType, netTypeDialog, netTypeNormal, netTypeDesktop, netTypePopupMenu, netWmPing;
-        Atom netWmIconName, wmS0, netWmUserTime, wmWindowRole;
+        Atom netWmIconName, wmS0, netWmUserTime, wmWindowRole, netTypeUtility;
         Atom clipboard, targets, incr, imageBmp, imagePng, timestamp, multiple, property, atomPair;
 
         Atoms(Display* d, int screenNo);
@@ -239,6 +239,10 @@ class X11Backend final : public Backend {
     void onMapping(const XEvent& xe); // the keyboard map changed
     void onOtherEvent(const XEvent& xe);
     void onConfigure(SurfaceId id, Surf& s, const XConfigureEvent& ce);
+    // What the window manager is told of a surface (x11_wmhints.cpp): its
+    // place and size, fixed for a desktop icon, and its window type.
+    void setNormalHints(const Surf& s);
+    void setWindowType(const Surf& s);
     void onKey(const XKeyEvent& ke, bool down);
     uint32_t modsOf(unsigned int state) const;
     bool windowManagerRunning();

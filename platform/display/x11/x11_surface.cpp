@@ -41,12 +41,6 @@ SurfaceId X11Backend::createSurface(const SurfaceDesc& desc) {
                               CWOverrideRedirect | CWSaveUnder | CWCursor,
                           &a);
 
-    XSizeHints* size = XAllocSizeHints();
-    size->flags = USPosition | PPosition | USSize | PSize;
-    size->x = desc.rect.left;
-    size->y = desc.rect.top;
-    size->width = w;
-    size->height = h;
     XWMHints* hints = XAllocWMHints();
     hints->flags = InputHint | StateHint;
     hints->input = True;
@@ -55,8 +49,8 @@ SurfaceId X11Backend::createSurface(const SurfaceDesc& desc) {
     char resName[] = "vistrel", resClass[] = "Vistrel";
     cls->res_name = resName;
     cls->res_class = resClass;
-    XSetWMProperties(dpy_, s.win, nullptr, nullptr, nullptr, 0, size, hints, cls);
-    XFree(size);
+    XSetWMProperties(dpy_, s.win, nullptr, nullptr, nullptr, 0, nullptr, hints, cls);
+    setNormalHints(s);
     XFree(hints);
     XFree(cls);
 
@@ -68,11 +62,7 @@ SurfaceId X11Backend::createSurface(const SurfaceDesc& desc) {
     long motif[5] = {2 /* decorations */, 0, 0 /* none */, 0, 0};
     XChangeProperty(dpy_, s.win, atoms_->motifHints, atoms_->motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
-    Atom type = atoms_->netTypeNormal;
-    if (desc.kind == SurfaceKind::Dialog) type = atoms_->netTypeDialog;
-    if (desc.kind == SurfaceKind::Popup) type = atoms_->netTypePopupMenu;
-    XChangeProperty(dpy_, s.win, atoms_->netWmType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
+    setWindowType(s);
     if (Surf* owner = find(desc.owner); owner && desc.kind != SurfaceKind::Normal)
         XSetTransientForHint(dpy_, s.win, owner->win);
     if (desc.kind == SurfaceKind::Icon) {
@@ -111,6 +101,7 @@ void X11Backend::setSurfaceRect(SurfaceId id, const Rect& rect) {
     s->rect = rect;
     s->asked.push_back(rect);
     if (s->asked.size() > 16) s->asked.pop_front();
+    if (s->kind == SurfaceKind::Icon) setNormalHints(*s); // its fixed size changes with it
     XMoveResizeWindow(dpy_, s->win, rect.left, rect.top, unsigned(std::max(1, rect.width())),
                       unsigned(std::max(1, rect.height())));
     XFlush(dpy_);
@@ -157,16 +148,10 @@ void X11Backend::showSurface(SurfaceId id, bool visible) {
     s->visible = visible;
     if (visible) {
         // A window manager may have moved the withdrawn window: put it back first.
-        XSizeHints* size = XAllocSizeHints();
-        size->flags = USPosition | PPosition | USSize | PSize;
-        size->x = s->rect.left;
-        size->y = s->rect.top;
-        size->width = std::max(1, s->rect.width());
-        size->height = std::max(1, s->rect.height());
-        XSetWMNormalHints(dpy_, s->win, size);
-        XMoveResizeWindow(dpy_, s->win, s->rect.left, s->rect.top, unsigned(size->width),
-                          unsigned(size->height));
-        XFree(size);
+        setNormalHints(*s);
+        XMoveResizeWindow(dpy_, s->win, s->rect.left, s->rect.top,
+                          unsigned(std::max(1, s->rect.width())),
+                          unsigned(std::max(1, s->rect.height())));
         s->asked.clear();
         // The active window of ours went away and this one takes its place (a
         // minimized window's icon giving way to the restored window): it gets the focus.

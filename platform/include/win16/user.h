@@ -217,6 +217,15 @@ typedef struct tagMINMAXINFO {
     POINT ptMaxTrackSize;
 } MINMAXINFO, *LPMINMAXINFO;
 
+typedef struct tagWINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition; // the restored rectangle, in the parent's coordinates
+} WINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+
 typedef struct tagWINDOWPOS {
     HWND hwnd;
     HWND hwndInsertAfter;
@@ -311,6 +320,7 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable); // the previous disabled state
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* lpwndpl);
 BOOL IsChild(HWND parent, HWND hwnd);
 BOOL CloseWindow(HWND hwnd);
 BOOL OpenIcon(HWND hwnd);

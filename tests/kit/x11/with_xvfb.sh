@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb (a free display number, no TCP), optionally
-# with openbox as the window manager, then stops everything it started.
-#   with_xvfb.sh [--wm] [--size 1024x768x24] [--] command [args ...]
-# The command sees DISPLAY; its exit status is the script's.
+# with a window manager (openbox, or the tiling i3), then stops everything it started.
+#   with_xvfb.sh [--wm | --wm=openbox | --wm=i3] [--size 1024x768x24] [--] command [args ...]
+# The command sees DISPLAY, and VST_TEST_WM names the manager (none, openbox, i3);
+# its exit status is the script's.
 set -uo pipefail
-wm=0
+wm=none
 size=1024x768x24
 while [ $# -gt 0 ]; do
   case "$1" in
-    --wm) wm=1; shift ;;
+    --wm|--wm=openbox) wm=openbox; shift ;;
+    --wm=i3) wm=i3; shift ;;
     --size) size="$2"; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: with_xvfb.sh [--wm] [--size WxHxD] command ..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: with_xvfb.sh [--wm[=openbox|=i3]] [--size WxHxD] command ..." >&2; exit 2; }
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/vst-xvfb.XXXXXX")"
 xvfb_pid=""
@@ -39,17 +41,25 @@ done
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export XAUTHORITY=/dev/null
 
-if [ "$wm" = 1 ]; then
-  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+if [ "$wm" != none ]; then
+  if [ "$wm" = i3 ]; then
+    # A plain configuration: no bar, no wizard, the focus where the clicks go,
+    # floating windows dragged with Alt held.
+    printf '%s\n' '# i3 config file (v4)' 'focus_follows_mouse no' 'floating_modifier Mod1' \
+      'default_border pixel 1' 'default_floating_border pixel 1' >"$tmp/i3.config"
+    i3 -c "$tmp/i3.config" >"$tmp/wm.log" 2>&1 &
+  else
+    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+  fi
   wm_pid=$!
   for _ in $(seq 1 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || { cat "$tmp/openbox.log" >&2; exit 1; }
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$tmp/wm.log" >&2; exit 1; }
     sleep 0.05
   done
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    { echo "with_xvfb: openbox did not start" >&2; exit 1; }
-  # openbox names itself before its event loop runs: wait until it manages a window.
+    { echo "with_xvfb: $wm did not start" >&2; exit 1; }
+  # The manager names itself before its event loop runs: wait until it manages a window.
   xclock -geometry 20x20+0+0 -name vst-wm-ready >/dev/null 2>&1 &
   probe_pid=$!
   for _ in $(seq 1 200); do
@@ -61,7 +71,7 @@ if [ "$wm" = 1 ]; then
     xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '0x' || break
     sleep 0.05
   done
-  export VST_TEST_WM=openbox
+  export VST_TEST_WM=$wm
 else
   export VST_TEST_WM=none
 fi

@@ -82,6 +82,9 @@ struct TempTree {
         mkdir((root + "/sub").c_str(), 0755);
         mkdir((root + "/Zdir").c_str(), 0755);
         Touch(root + "/sub/x.bmp");
+        // No files to list: a FIFO and a link to it.
+        mkfifo((root + "/f.bmp").c_str(), 0644);
+        symlink("f.bmp", (root + "/l.bmp").c_str());
     }
     ~TempTree() {
         if (chdir(cwdBefore.c_str()) != 0) chdir("/");

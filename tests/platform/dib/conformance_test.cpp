@@ -24,6 +24,7 @@ const std::set<std::string> kInScope = {
 struct Loaded {
     std::vector<uint8_t> block; // the file after its file header
     DibInfo info;
+    ParseError why = ParseError::ShortHeader; // why the header was refused, or None
     bool parsed = false;
     bool decoded = false;
     Decoded image;
@@ -36,7 +37,8 @@ Loaded Load(const std::filesystem::path& file) {
     // An exact-size heap copy, so the sanitizer sees any read past the block.
     l.block.assign(bytes.begin() + 14, bytes.end());
     l.block.shrink_to_fit();
-    l.parsed = ParseHeader(l.block.data(), l.block.size(), false, l.info);
+    l.why = ParseHeader(l.block.data(), l.block.size(), false, l.info);
+    l.parsed = l.why == ParseError::Ok;
     if (!l.parsed) return l;
     size_t start = l.info.headerSize + l.info.tableBytes;
     l.decoded = Decode(l.info, l.block.data() + start, l.block.size() - start, l.image);
@@ -93,10 +95,22 @@ TEST(DibConformance, BadFilesAreRefusedOrDecodedWithinTheirData) {
         size_t n = size_t(l.image.width) * size_t(l.image.height);
         EXPECT_EQ(l.image.indexed ? l.image.index.size() : l.image.rgb.size(), n) << stem;
     }
-    // The dimensions of these say gigabytes, or make no sense: never decoded.
-    for (const char* stem : {"reallybig", "badwidth", "badbitcount", "badplanes", "rletopdown",
-                             "badpalettesize", "badheadersize"})
-        EXPECT_FALSE(Load(kSuite / "b" / (std::string(stem) + ".bmp")).decoded) << stem;
+    // The dimensions of these say gigabytes, or make no sense: never decoded, and
+    // those the header parser refuses are refused for what is wrong with them.
+    const std::pair<const char*, ParseError> refused[] = {
+        {"reallybig", ParseError::Ok}, // a valid header; the decoder's pixel limit stops it
+        {"badwidth", ParseError::Width},
+        {"badbitcount", ParseError::BitCount},
+        {"badplanes", ParseError::Planes},
+        {"rletopdown", ParseError::Height},
+        {"badpalettesize", ParseError::ShortTable},
+        {"badheadersize", ParseError::HeaderSize},
+    };
+    for (const auto& [stem, why] : refused) {
+        Loaded l = Load(kSuite / "b" / (std::string(stem) + ".bmp"));
+        EXPECT_EQ(l.why, why) << stem << ": " << ParseErrorName(l.why);
+        EXPECT_FALSE(l.decoded) << stem;
+    }
 }
 
 } // namespace

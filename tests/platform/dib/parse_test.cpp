@@ -11,7 +11,7 @@ namespace {
 struct HeaderCase {
     const char* name;
     std::vector<uint8_t> bytes;
-    bool ok;
+    ParseError want;
     uint32_t colorCount = 0;
     uint32_t tableBytes = 0;
 };
@@ -24,44 +24,49 @@ TEST(DibParse, AcceptsTheSupportedFormsAndRefusesTheRest) {
     std::vector<uint8_t> cut = InfoHeader(4, 4, 24);
     cut.pop_back();
     const HeaderCase cases[] = {
-        {"info 1 bit", InfoHeader(4, 4, 1, 0, 0, 2), true, 2, 8},
-        {"info 4 bit", InfoHeader(4, 4, 4, 0, 0, 16), true, 16, 64},
-        {"info 8 bit", InfoHeader(4, 4, 8, 0, 0, 256), true, 256, 1024},
-        {"info 24 bit", InfoHeader(4, 4, 24), true, 0, 0},
-        {"info rle8", InfoHeader(4, 4, 8, kBiRle8, 0, 256), true, 256, 1024},
-        {"info rle4", InfoHeader(4, 4, 4, kBiRle4, 0, 16), true, 16, 64},
-        {"core 1 bit", CoreHeader(4, 4, 1, 2), true, 2, 6},
-        {"core 8 bit", CoreHeader(4, 4, 8, 256), true, 256, 768},
-        {"core 24 bit", CoreHeader(4, 4, 24), true, 0, 0},
-        {"biClrUsed 20", InfoHeader(4, 4, 8, 0, 20, 20), true, 20, 80},
-        {"biClrUsed past 2^bits: all laid out, 2^bits used", InfoHeader(4, 4, 4, 0, 20, 20), true,
-         16, 80},
-        {"24 bit with a table", InfoHeader(4, 4, 24, 0, 256, 256), true, 0, 1024},
-        {"biClrUsed 65536 without the table", InfoHeader(4, 4, 8, 0, 65536, 256), false},
-        {"table cut short", InfoHeader(4, 4, 8, 0, 0, 255), false},
-        {"header cut short", cut, false},
-        {"header size 64", v64, false},
-        {"header size 108", v108, false},
-        {"bit count 0", InfoHeader(4, 4, 0), false},
-        {"bit count 2", InfoHeader(4, 4, 2, 0, 0, 4), false},
-        {"bit count 16", InfoHeader(4, 4, 16), false},
-        {"bit count 32", InfoHeader(4, 4, 32), false},
-        {"planes 2", InfoHeader(4, 4, 8, 0, 0, 256, 2), false},
-        {"width 0", InfoHeader(0, 4, 24), false},
-        {"width negative", InfoHeader(-4, 4, 24), false},
-        {"height 0", InfoHeader(4, 0, 24), false},
-        {"top-down", InfoHeader(4, -4, 24), false},
-        {"rle8 at 4 bits", InfoHeader(4, 4, 4, kBiRle8, 0, 16), false},
-        {"rle4 at 8 bits", InfoHeader(4, 4, 8, kBiRle4, 0, 256), false},
-        {"rle8 at 24 bits", InfoHeader(4, 4, 24, kBiRle8), false},
-        {"bitfields", InfoHeader(4, 4, 24, 3), false},
-        {"core height 32768 (negative)", CoreHeader(4, int16_t(0x8000), 24), false},
+        {"info 1 bit", InfoHeader(4, 4, 1, 0, 0, 2), ParseError::Ok, 2, 8},
+        {"info 4 bit", InfoHeader(4, 4, 4, 0, 0, 16), ParseError::Ok, 16, 64},
+        {"info 8 bit", InfoHeader(4, 4, 8, 0, 0, 256), ParseError::Ok, 256, 1024},
+        {"info 24 bit", InfoHeader(4, 4, 24), ParseError::Ok, 0, 0},
+        {"info rle8", InfoHeader(4, 4, 8, kBiRle8, 0, 256), ParseError::Ok, 256, 1024},
+        {"info rle4", InfoHeader(4, 4, 4, kBiRle4, 0, 16), ParseError::Ok, 16, 64},
+        {"core 1 bit", CoreHeader(4, 4, 1, 2), ParseError::Ok, 2, 6},
+        {"core 8 bit", CoreHeader(4, 4, 8, 256), ParseError::Ok, 256, 768},
+        {"core 24 bit", CoreHeader(4, 4, 24), ParseError::Ok, 0, 0},
+        {"biClrUsed 20", InfoHeader(4, 4, 8, 0, 20, 20), ParseError::Ok, 20, 80},
+        {"biClrUsed past 2^bits: all laid out, 2^bits used", InfoHeader(4, 4, 4, 0, 20, 20),
+         ParseError::Ok, 16, 80},
+        {"24 bit with a table", InfoHeader(4, 4, 24, 0, 256, 256), ParseError::Ok, 0, 1024},
+        {"biClrUsed 65536 without the table", InfoHeader(4, 4, 8, 0, 65536, 256),
+         ParseError::ShortTable},
+        {"table cut short", InfoHeader(4, 4, 8, 0, 0, 255), ParseError::ShortTable},
+        {"header cut short", cut, ParseError::ShortHeader},
+        {"header size 64", v64, ParseError::HeaderSize},
+        {"header size 108", v108, ParseError::HeaderSize},
+        {"bit count 0", InfoHeader(4, 4, 0), ParseError::BitCount},
+        {"bit count 2", InfoHeader(4, 4, 2, 0, 0, 4), ParseError::BitCount},
+        {"bit count 16", InfoHeader(4, 4, 16), ParseError::BitCount},
+        {"bit count 32", InfoHeader(4, 4, 32), ParseError::BitCount},
+        {"planes 2", InfoHeader(4, 4, 8, 0, 0, 256, 2), ParseError::Planes},
+        {"width 0", InfoHeader(0, 4, 24), ParseError::Width},
+        {"width negative", InfoHeader(-4, 4, 24), ParseError::Width},
+        {"height 0", InfoHeader(4, 0, 24), ParseError::Height},
+        {"top-down", InfoHeader(4, -4, 24), ParseError::Height},
+        {"rle8 at 4 bits", InfoHeader(4, 4, 4, kBiRle8, 0, 16), ParseError::Compression},
+        {"rle4 at 8 bits", InfoHeader(4, 4, 8, kBiRle4, 0, 256), ParseError::Compression},
+        {"rle8 at 24 bits", InfoHeader(4, 4, 24, kBiRle8), ParseError::Compression},
+        {"bitfields", InfoHeader(4, 4, 24, 3), ParseError::Compression},
+        {"core height 32768 (negative)", CoreHeader(4, int16_t(0x8000), 24), ParseError::Height},
     };
     for (const auto& c : cases) {
         DibInfo info;
-        bool ok = ParseHeader(c.bytes.data(), c.bytes.size(), false, info);
-        EXPECT_EQ(ok, c.ok) << c.name;
-        if (!ok || !c.ok) continue;
+        ParseError got = ParseHeader(c.bytes.data(), c.bytes.size(), false, info);
+        EXPECT_EQ(got, c.want) << c.name << ": " << ParseErrorName(got);
+        if (got != ParseError::Ok) {
+            EXPECT_EQ(info.width, 0) << c.name << ": a refused header leaves nothing behind";
+            continue;
+        }
+        if (c.want != ParseError::Ok) continue;
         EXPECT_EQ(info.colorCount, c.colorCount) << c.name;
         EXPECT_EQ(info.colors.size(), c.colorCount) << c.name;
         EXPECT_EQ(info.tableBytes, c.tableBytes) << c.name;
@@ -74,7 +79,7 @@ TEST(DibParse, ReadsFieldsAndTableColours) {
     core[12 + 3 * 5 + 1] = 0x22; // green
     core[12 + 3 * 5 + 2] = 0x33; // red
     DibInfo info;
-    ASSERT_TRUE(ParseHeader(core.data(), core.size(), false, info));
+    ASSERT_EQ(ParseHeader(core.data(), core.size(), false, info), ParseError::Ok);
     EXPECT_TRUE(info.core);
     EXPECT_EQ(info.headerSize, 12u);
     EXPECT_EQ(info.width, 640);
@@ -85,7 +90,7 @@ TEST(DibParse, ReadsFieldsAndTableColours) {
     auto hdr = InfoHeader(7, 9, 8, kBiRle8, 3, 3);
     hdr[40 + 4 * 2 + 2] = 0xAB;
     DibInfo rle;
-    ASSERT_TRUE(ParseHeader(hdr.data(), hdr.size(), false, rle));
+    ASSERT_EQ(ParseHeader(hdr.data(), hdr.size(), false, rle), ParseError::Ok);
     EXPECT_FALSE(rle.core);
     EXPECT_EQ(rle.compression, kBiRle8);
     EXPECT_EQ(rle.colors[2], (Rgb{0xAB, 2, 2}));
@@ -96,14 +101,14 @@ TEST(DibParse, PaletteIndexTablesAreSixteenBitEntries) {
     for (int i = 0; i < 16; ++i)
         vst::test::PutLe(hdr, uint32_t(300 + i), 2);
     DibInfo info;
-    ASSERT_TRUE(ParseHeader(hdr.data(), hdr.size(), true, info));
+    ASSERT_EQ(ParseHeader(hdr.data(), hdr.size(), true, info), ParseError::Ok);
     EXPECT_EQ(info.tableBytes, 32u);
     ASSERT_EQ(info.indices.size(), 16u);
     EXPECT_EQ(info.indices[0], 300);
     EXPECT_EQ(info.indices[15], 315);
     EXPECT_TRUE(info.colors.empty());
     // 4-byte entries would need 64 bytes: the same block is too short for them.
-    EXPECT_FALSE(ParseHeader(hdr.data(), hdr.size(), false, info));
+    EXPECT_EQ(ParseHeader(hdr.data(), hdr.size(), false, info), ParseError::ShortTable);
 }
 
 TEST(DibParse, RowBytes) {
@@ -119,7 +124,7 @@ TEST(DibParse, RowBytes) {
 
 DibInfo Parsed(const std::vector<uint8_t>& hdr) {
     DibInfo info;
-    EXPECT_TRUE(ParseHeader(hdr.data(), hdr.size(), false, info));
+    EXPECT_EQ(ParseHeader(hdr.data(), hdr.size(), false, info), ParseError::Ok);
     return info;
 }
 

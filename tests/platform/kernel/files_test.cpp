@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,14 +138,65 @@ TEST_F(Files, FailuresGiveHfileErrorAndAnErrorCode) {
     EXPECT_EQ(Bad().size(), 4u);
 }
 
-TEST_F(Files, ExistOpensAndClosesAgain) {
+TEST_F(Files, ExistOpensNothing) {
     Put("e.bmp", "BM");
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, Path("e.bmp").c_str(), IN_OPEN), 0);
     size_t before = vst::kernel::OpenFileCount();
     OFSTRUCT of{};
     HFILE f = OpenFile(Path("e.bmp").c_str(), &of, OF_EXIST);
     EXPECT_GT(f, 0);
     EXPECT_STREQ(of.szPathName, Path("e.bmp").c_str());
     EXPECT_EQ(vst::kernel::OpenFileCount(), before);
+    char events[256];
+    EXPECT_LT(read(watch, events, sizeof events), 0); // no open of the file was seen
+    close(watch);
+}
+
+// A FIFO (whose open waits for a writer), a device node and links to each:
+// every way of opening refuses them at once, and they stay what they were.
+TEST_F(Files, OnlyRegularFilesOpen) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("fifo", Path("lfifo").c_str()), 0);
+    std::vector<std::string> nodes = {"fifo", "lfifo"};
+    // Device nodes need root; this one is a copy of /dev/null.
+    if (mknod(Path("dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        ASSERT_EQ(symlink("dev", Path("ldev").c_str()), 0);
+        nodes.insert(nodes.end(), {"dev", "ldev"});
+    }
+    alarm(30); // a hang ends the test
+    struct Way {
+        const char* what;
+        std::function<HFILE(const char*, OFSTRUCT*)> open;
+    } ways[] = {
+        {"OF_READ", [](const char* n, OFSTRUCT* of) { return OpenFile(n, of, OF_READ); }},
+        {"OF_WRITE", [](const char* n, OFSTRUCT* of) { return OpenFile(n, of, OF_WRITE); }},
+        {"OF_READWRITE", [](const char* n, OFSTRUCT* of) { return OpenFile(n, of, OF_READWRITE); }},
+        {"OF_CREATE",
+         [](const char* n, OFSTRUCT* of) { return OpenFile(n, of, OF_CREATE | OF_WRITE); }},
+        {"OF_EXIST", [](const char* n, OFSTRUCT* of) { return OpenFile(n, of, OF_EXIST); }},
+        {"_lopen", [](const char* n, OFSTRUCT*) { return _lopen(n, READ); }},
+        {"_lcreat", [](const char* n, OFSTRUCT*) { return _lcreat(n, 0); }},
+    };
+    for (const std::string& node : nodes) {
+        struct stat before {};
+        ASSERT_EQ(lstat(Path(node).c_str(), &before), 0);
+        for (const Way& w : ways) {
+            SCOPED_TRACE(node + " " + w.what);
+            OFSTRUCT of{};
+            EXPECT_EQ(w.open(Path(node).c_str(), &of), HFILE_ERROR);
+            if (std::string(w.what)[0] != '_') {
+                EXPECT_EQ(of.nErrCode, 5u);
+            }
+            struct stat after {};
+            ASSERT_EQ(lstat(Path(node).c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+        }
+    }
+    alarm(0);
+    EXPECT_EQ(vst::kernel::OpenFileCount(), 0u);
 }
 
 TEST_F(Files, ParseAndDelete) {

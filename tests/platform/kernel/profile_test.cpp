@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,11 +82,99 @@ TEST_F(Profile, WritingKeepsEveryOtherLine) {
     EXPECT_NE(Ini().find("; associations"), std::string::npos);
 }
 
-TEST_F(Profile, CrLfFilesStayCrLf) {
-    PutIni("[a]\r\nk=1\r\n");
-    ASSERT_TRUE(WriteProfileString("a", "j", "2"));
-    EXPECT_EQ(Ini(), "[a]\r\nk=1\r\nj=2\r\n");
-    EXPECT_EQ(Get("a", "k"), "1");
+// One write to WIN.INI as the user left it: whether it is taken, and the
+// bytes of the file WIN.INI stands for afterwards (links followed).
+struct WriteCase {
+    const char* what;
+    std::function<bool(const std::string& dir)> setup; // false: cannot be set up here
+    const char* key;
+    bool written;
+    std::string after;    // the file's bytes; unread for special files
+    const char* readable; // [a] k as read before the write
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ProfileWrites : public Profile, public ::testing::WithParamInterface<WriteCase> {};
+
+bool PutFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    return chmod(path.c_str(), mode) == 0;
+}
+
+TEST_P(ProfileWrites, KeepWhatTheUserHas) {
+    const WriteCase& c = GetParam();
+    if (!c.setup(dir_)) GTEST_SKIP() << "device nodes need root";
+    // WIN.INI itself stays what it was: a link, a FIFO, a device, read-only.
+    struct stat before {};
+    lstat(Path("WIN.INI").c_str(), &before);
+    alarm(30); // a hang ends the test
+    EXPECT_EQ(Get("a", "k"), c.readable);
+    EXPECT_EQ(bool(WriteProfileString("a", c.key, "2")), c.written);
+    alarm(0);
+    struct stat after {};
+    lstat(Path("WIN.INI").c_str(), &after);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    if (!c.after.empty()) {
+        EXPECT_EQ(Ini(), c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileWrites,
+    ::testing::Values(
+        WriteCase{"CrLfStaysCrLf",
+                  [](const std::string& d) { return PutFile(d + "/WIN.INI", "[a]\r\nk=1\r\n"); },
+                  "j", true, "[a]\r\nk=1\r\nj=2\r\n", "1"},
+        WriteCase{"EachLineKeepsItsEnd",
+                  [](const std::string& d) {
+                      return PutFile(d + "/WIN.INI", "[a]\r\nk=1\nm=3\r\n[b]\nx=1");
+                  },
+                  "k", true, "[a]\r\nk=2\nm=3\r\n[b]\nx=1", "1"},
+        WriteCase{"ANewLineTakesTheFirstEnd",
+                  [](const std::string& d) { return PutFile(d + "/WIN.INI", "[a]\r\nk=1\nm=3"); },
+                  "j", true, "[a]\r\nk=1\nm=3\r\nj=2\r\n", "1"},
+        WriteCase{
+            "CrOnlyLinesAreLines",
+            [](const std::string& d) { return PutFile(d + "/WIN.INI", "[b]\rx=1\r[a]\rk=1\r"); },
+            "k", true, "[b]\rx=1\r[a]\rk=2\r", "1"},
+        WriteCase{"AReadOnlyFileIsLeftAlone",
+                  [](const std::string& d) { return PutFile(d + "/WIN.INI", "[a]\nk=1\n", 0444); },
+                  "k", false, "[a]\nk=1\n", "1"},
+        WriteCase{"ALinkWritesItsTarget",
+                  [](const std::string& d) {
+                      return mkdir((d + "/dot").c_str(), 0700) == 0 &&
+                             PutFile(d + "/dot/vistrel.ini", "[a]\nk=1\n", 0640) &&
+                             symlink("dot/vistrel.ini", (d + "/WIN.INI").c_str()) == 0;
+                  },
+                  "k", true, "[a]\nk=2\n", "1"},
+        WriteCase{"AFifoIsUnreadable",
+                  [](const std::string& d) { return mkfifo((d + "/WIN.INI").c_str(), 0644) == 0; },
+                  "k", false, "", "dflt"},
+        WriteCase{"ALinkToAFifoIsUnreadable",
+                  [](const std::string& d) {
+                      return mkfifo((d + "/fifo").c_str(), 0644) == 0 &&
+                             symlink("fifo", (d + "/WIN.INI").c_str()) == 0;
+                  },
+                  "k", false, "", "dflt"},
+        WriteCase{"ADeviceIsUnreadable",
+                  [](const std::string& d) {
+                      return mknod((d + "/WIN.INI").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                  },
+                  "k", false, "", "dflt"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Profile, ANewFileTakesTheUmask) {
+    mode_t old = umask(077);
+    EXPECT_TRUE(WriteProfileString("a", "k", "1"));
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(Path("WIN.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Ini(), "[a]\nk=1\n");
 }
 
 TEST_F(Profile, MalformedFileKeepsItsOtherSections) {

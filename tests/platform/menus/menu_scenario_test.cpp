@@ -121,6 +121,38 @@ TEST_F(MenuScenario, GrayedItemsAndSeparatorsAreNotChosen) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(MenuScenario, AGrayedPopupDoesNotDropDown) {
+    Start();
+    EnableMenuItem(A().hMenu, 1, MF_BYPOSITION | MF_GRAYED);
+    DrawMenuBar(A().hwndFrame);
+    ClickBar(1);
+    EXPECT_TRUE(Popups().empty()) << "by the mouse";
+    EXPECT_TRUE(Messages(WM_INITMENUPOPUP).empty());
+    sc.key(VK_ESCAPE);
+    sc.key(VK_ESCAPE);
+    // By the keyboard: F10, Right to the grayed item, Down.
+    sc.key(VK_F10);
+    sc.key(VK_RIGHT);
+    sc.key(VK_DOWN);
+    EXPECT_EQ(vst::user::MenuBarSelection(A().hwndFrame), 1);
+    EXPECT_TRUE(Popups().empty()) << "by the keyboard";
+    // The popups still drop down as the selection moves on past it.
+    sc.key(VK_RIGHT);
+    EXPECT_EQ(Popups().size(), 1u);
+    sc.key(VK_ESCAPE);
+    sc.key(VK_ESCAPE);
+    ClickBar(0);
+    sc.key(VK_RIGHT);
+    EXPECT_TRUE(Popups().empty());
+    sc.key(VK_RIGHT);
+    EXPECT_EQ(Popups().size(), 1u);
+    sc.key(VK_ESCAPE);
+    sc.key(VK_ESCAPE);
+    EXPECT_EQ(vst::user::MenuBarSelection(A().hwndFrame), -1);
+    EXPECT_EQ(Messages(WM_INITMENUPOPUP).size(), 3u);
+    EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(MenuScenario, DraggingAcrossTheBarSwitchesPopups) {
     Start();
     POINT file = Center(Bar(0)), edit = Center(Bar(1));

@@ -195,13 +195,13 @@ TEST_F(WindowsTest, BadInputFailsWithoutHarm) {
     }
     EXPECT_GT(scenario().badHandles().size(), bad0);
     DeleteObject(brush);
-    // Negative and absurd sizes give empty windows, never a crash.
+    // Negative and absurd sizes give the smallest window, never a crash.
     HWND neg = CreateWindow("Plain", "n", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, -50, -40, 0, 0,
                             0, nullptr);
     ASSERT_NE(neg, 0);
     RECT r;
     GetWindowRect(neg, &r);
-    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMINTRACK));
     EXPECT_TRUE(SetWindowPos(neg, 0, -5000, -5000, -1, -1, SWP_NOZORDER));
     HDC hdc = GetDC(neg);
     RECT big{-30000, -30000, 30000, 30000};
@@ -330,6 +330,50 @@ TEST_F(UserTest, ADragMovesADesktopIconAndItKeepsItsPlace) {
     // Restored and minimized again, it comes back where it was dragged.
     ShowWindow(a, SW_RESTORE);
     ShowWindow(a, SW_SHOWMINNOACTIVE);
+    RECT again = scenario().iconRect(a);
+    EXPECT_EQ(again.left, moved.left);
+    EXPECT_EQ(again.top, moved.top);
+}
+
+// The surface of the one desktop icon on the display.
+display::SurfaceId IconSurface(display::HeadlessBackend& d) {
+    for (display::SurfaceId id : d.stackingOrder())
+        if (d.surfaceState(id)->desc.kind == display::SurfaceKind::Icon) return id;
+    return 0;
+}
+
+TEST_F(UserTest, ADesktopIconMovedByOthersAnswersWhereItLiesAtItsOwnSize) {
+    HWND a = Top("Plain", WS_OVERLAPPEDWINDOW, 30, 30, 200, 150);
+    ShowWindow(a, SW_SHOWMINNOACTIVE);
+    Pump();
+    RECT ir = scenario().iconRect(a);
+    display::SurfaceId s = IconSurface(display());
+    ASSERT_NE(s, 0u);
+    Rect sr = display().surfaceState(s)->desc.rect;
+    // Moved by the window manager: the icon is where its surface went.
+    display().moveSurfaceByOthers(s, sr.offset(300, -200));
+    Pump();
+    RECT moved = scenario().iconRect(a);
+    EXPECT_EQ(moved.left, ir.left + 300);
+    EXPECT_EQ(moved.top, ir.top - 200);
+    EXPECT_EQ(moved.right - moved.left, ir.right - ir.left);
+    EXPECT_EQ(WindowFromPoint(POINT{int16_t(moved.left + 16), int16_t(moved.top + 16)}), a);
+    EXPECT_NE(WindowFromPoint(POINT{int16_t(ir.left + 16), int16_t(ir.top + 16)}), a);
+    EXPECT_EQ(display().surfaceState(s)->desc.rect, sr.offset(300, -200)) << "asked back";
+    // Stretched, it asks for its own size once; a manager that insists keeps it.
+    Rect moving = sr.offset(300, -200);
+    Rect stretched{moving.left, moving.top, moving.left + 300, moving.top + 250};
+    display().moveSurfaceByOthers(s, stretched);
+    Pump();
+    EXPECT_EQ(display().surfaceState(s)->desc.rect, moving) << "its size was not given back";
+    display().moveSurfaceByOthers(s, stretched);
+    Pump();
+    EXPECT_EQ(display().surfaceState(s)->desc.rect, stretched) << "asked again";
+    EXPECT_EQ(scenario().iconRect(a).left, moved.left);
+    // Restored and minimized again, it comes back where it was put.
+    ShowWindow(a, SW_RESTORE);
+    ShowWindow(a, SW_SHOWMINNOACTIVE);
+    Pump();
     RECT again = scenario().iconRect(a);
     EXPECT_EQ(again.left, moved.left);
     EXPECT_EQ(again.top, moved.top);

@@ -4,6 +4,7 @@
 #include "bitmap/filedlg.h"
 #include "kernel/kernel_internal.h"
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using vst::test::Scenario;
@@ -574,6 +575,77 @@ TEST_F(Files, ASaveOverAnExistingFileOnAFullDiskKeepsTheOldFile) {
     vst::kernel::SetWriteBudget(-1);
     EXPECT_EQ(kit::ReadBytes(dir_ / "a.bmp"), old);
 }
+
+// ---- Special files -----------------------------------------------------------------
+
+// A FIFO (whose open would wait for a writer), a device node and a link to
+// each, named where a file is asked for: a message or a refusal at once, and
+// the node is still the node.
+class SpecialFiles : public Files, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        Files::SetUp();
+        std::string kind = GetParam();
+        std::string node = kind.find("fifo") != std::string::npos ? "node" : "dev";
+        if (kind.find("fifo") != std::string::npos) {
+            ASSERT_EQ(mkfifo((dir_ / "node").c_str(), 0666), 0);
+        } else if (mknod((dir_ / "dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            GTEST_SKIP() << "device nodes need root";
+        }
+        if (kind.rfind("link", 0) == 0)
+            ASSERT_EQ(symlink(node.c_str(), (dir_ / "x.bmp").c_str()), 0);
+        else
+            ASSERT_EQ(rename((dir_ / node).c_str(), (dir_ / "x.bmp").c_str()), 0);
+        ASSERT_EQ(lstat((dir_ / "x.bmp").c_str(), &before_), 0);
+        alarm(60); // a hang ends the test
+    }
+    void TearDown() override {
+        alarm(0);
+        if (before_.st_mode == 0) return; // skipped
+        struct stat after {};
+        ASSERT_EQ(lstat((dir_ / "x.bmp").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before_.st_mode);
+        EXPECT_EQ(after.st_rdev, before_.st_rdev);
+    }
+    struct stat before_ {};
+};
+
+TEST_P(SpecialFiles, OpenTellsTheUserAndOpensNothing) {
+    kit::Session sc;
+    Start(sc, "");
+    HWND open = Command(sc, IDM_OPEN);
+    ASSERT_NE(open, 0);
+    SetDlgItemText(open, IDC_FD_NAME, "x.bmp");
+    sc.pressDialogButton(open, IDOK);
+    auto box = sc.messageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, "File Not Found!");
+    sc.answerMessageBox(IDOK);
+    EXPECT_TRUE(kit::ImageWindows(sc).empty());
+    EXPECT_EQ(sc.ledger().openFiles, 0u);
+}
+
+TEST_P(SpecialFiles, SaveFailsAndReplacesNothing) {
+    kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
+    auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(dir_.path()), {});
+    };
+    auto was = entries();
+    kit::Session sc;
+    Start(sc, "a.bmp");
+    SaveAs(sc, "x.bmp", 0, 0);
+    auto question = sc.messageBox(); // the overwrite question comes first
+    if (question && question->text != "Error writing bitmap.") sc.answerMessageBox(IDYES);
+    auto box = sc.messageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, "Error writing bitmap.");
+    sc.answerMessageBox(IDOK);
+    EXPECT_EQ(entries(), was); // no temporary file is left
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, SpecialFiles,
+                         ::testing::Values("fifo", "linkToFifo", "device", "linkToDevice"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ---- The command line --------------------------------------------------------------
 

@@ -162,6 +162,19 @@ TEST_F(Reach, AHugePictureStartsNoLargerThanItsWindowMaySize) {
     EXPECT_GT(hi, 3000);
 }
 
+TEST_F(Reach, ATinyPictureStartsNoSmallerThanItsWindowMaySize) {
+    kit::Session sc;
+    HWND image = Open(sc, 3, 3);
+    RECT win = sc.screenRect(image);
+    MINMAXINFO mmi{};
+    mmi.ptMinTrackSize =
+        POINT{int16_t(GetSystemMetrics(SM_CXMINTRACK)), int16_t(GetSystemMetrics(SM_CYMINTRACK))};
+    mmi.ptMaxTrackSize = POINT{30000, 30000};
+    SendMessage(image, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+    EXPECT_EQ(win.right - win.left, mmi.ptMinTrackSize.x);
+    EXPECT_GE(win.bottom - win.top, mmi.ptMinTrackSize.y);
+}
+
 // ---- the scroll bars by the mouse ----
 
 TEST_F(Reach, AHeldArrowRepeatsAfterADelayThenSteadily) {

@@ -4,6 +4,7 @@
 #include "program_kit.h"
 #include "bitmap/dibfile.h"
 #include "bitmap/filedlg.h"
+#include <algorithm>
 #include <unistd.h>
 
 using vst::test::Scenario;
@@ -85,6 +86,27 @@ TEST_F(ImageWindows, AfterBothCloseTheNextIsAtTheCornerAgain) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     EXPECT_FALSE(kit::MenuGrayed(GetMenu(kit::Frame(sc)), 3, MF_BYPOSITION));
+}
+
+TEST_F(ImageWindows, CommandLineImagesCascadeFromTheIconicFramesRestoredSize) {
+    kit::Session sc;
+    sc.start(WinMain, "x.bmp y.bmp x.bmp");
+    ASSERT_TRUE(IsIconic(kit::Frame(sc))) << "the frame starts as an icon";
+    ShowWindow(kit::Frame(sc), SW_SHOWNORMAL);
+    sc.runUntilIdle();
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 3u);
+    std::vector<POINT> at;
+    for (HWND h : images) {
+        RECT r = ClientRelative(sc, h);
+        at.push_back(POINT{r.left, r.top});
+    }
+    std::sort(at.begin(), at.end(), [](POINT a, POINT b) { return a.y < b.y; });
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    for (size_t i = 0; i < at.size(); ++i) {
+        EXPECT_EQ(at[i].x, int(i) * step) << i;
+        EXPECT_EQ(at[i].y, int(i) * step) << i;
+    }
 }
 
 struct RecordCase {

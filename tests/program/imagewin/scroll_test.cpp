@@ -45,20 +45,58 @@ TEST_F(Scrolling, RangesFollowTheFullClientArea) {
     GetFullClientRect(hwnd, &full);
     EXPECT_EQ(full.right, 400);
     EXPECT_EQ(full.bottom, 300);
-    EXPECT_EQ(Range(hwnd, SB_VERT), std::make_pair(0, cy - 300 + 800 - 1));
-    EXPECT_EQ(Range(hwnd, SB_HORZ), std::make_pair(0, cx - 400 + 1000 - 1));
+    EXPECT_EQ(Range(hwnd, SB_VERT), std::make_pair(0, cy - 300 + 800));
+    EXPECT_EQ(Range(hwnd, SB_HORZ), std::make_pair(0, cx - 400 + 1000));
     if (cy == 17) {
-        EXPECT_EQ(Range(hwnd, SB_VERT).second, 516);
+        EXPECT_EQ(Range(hwnd, SB_VERT).second, 517);
     }
     if (cx == 17) {
-        EXPECT_EQ(Range(hwnd, SB_HORZ).second, 616);
+        EXPECT_EQ(Range(hwnd, SB_HORZ).second, 617);
     }
 }
+
+struct EndCase {
+    const char* name;
+    int w, h;   // the picture
+    int fw, fh; // the window's full client area
+};
+
+class ScrolledToTheEnd : public Scrolling, public ::testing::WithParamInterface<EndCase> {};
+
+// Scrolled as far as the bars go, the picture's last row and column are the
+// window's last, whichever bars show.
+TEST_P(ScrolledToTheEnd, ShowsTheLastRowAndColumnAndNothingBeyond) {
+    const EndCase& c = GetParam();
+    kit::Session sc;
+    HWND hwnd = Open(sc, c.w, c.h, c.fw, c.fh);
+    auto [hlo, hmax] = Range(hwnd, SB_HORZ);
+    auto [vlo, vmax] = Range(hwnd, SB_VERT);
+    SendMessage(hwnd, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(hmax, 0));
+    SendMessage(hwnd, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(vmax, 0));
+    sc.runUntilIdle();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int x = GetScrollPos(hwnd, SB_HORZ), y = GetScrollPos(hwnd, SB_VERT);
+    EXPECT_EQ(x + client.right, std::max<int>(c.w, client.right)) << "horizontal range " << hmax;
+    EXPECT_EQ(y + client.bottom, std::max<int>(c.h, client.bottom)) << "vertical range " << vmax;
+    vst::Surface px = sc.clientPixels(hwnd);
+    int lastX = std::min<int>(c.w, client.right) - 1, lastY = std::min<int>(c.h, client.bottom) - 1;
+    EXPECT_EQ(px.at(lastX, lastY), kit::Pattern(c.w - 1, c.h - 1));
+    EXPECT_EQ(px.at(0, 0), kit::Pattern(x, y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScrolledToTheEnd,
+                         ::testing::Values(EndCase{"BothBars", 1000, 800, 400, 300},
+                                           EndCase{"TallOnlyTheVerticalBar", 300, 1000, 400, 300},
+                                           EndCase{"WideOnlyTheHorizontalBar", 1000, 200, 400, 300},
+                                           EndCase{"WideAsTallAsTheArea", 1000, 300, 400, 300},
+                                           EndCase{"TallAsWideAsTheArea", 400, 1000, 400, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scrolling, AWideImageAsTallAsTheFullClientAreaReachesTheHiddenRows) {
     kit::Session sc;
     HWND hwnd = Open(sc, 1000, 300, 400, 300);
-    EXPECT_EQ(Range(hwnd, SB_VERT), std::make_pair(0, GetSystemMetrics(SM_CYHSCROLL) - 1));
+    EXPECT_EQ(Range(hwnd, SB_VERT), std::make_pair(0, GetSystemMetrics(SM_CYHSCROLL)));
 }
 
 TEST_F(Scrolling, AMinimizedWindowKeepsItsRanges) {
@@ -107,7 +145,7 @@ TEST_P(Step, MovesByLinePageOrThumbWithinTheRange) {
             ASSERT_EQ(px.at(pxx, py), kit::Pattern(x + pxx, y + py));
 }
 
-// Horizontal: range 0 .. cx - (401 + cx) + 2000 - 1 = 1598; vertical 0 .. 1198.
+// Horizontal: range 0 .. 2000 - 401 = 1599; vertical 0 .. 1500 - 301 = 1199.
 INSTANTIATE_TEST_SUITE_P(
     Codes, Step,
     ::testing::Values(
@@ -115,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"LineLeft", WM_HSCROLL, SB_LINEUP, 0, 250, 150},
         StepCase{"LineLeftStopsAtZero", WM_HSCROLL, SB_LINEUP, 0, 30, 0},
         StepCase{"PageRight", WM_HSCROLL, SB_PAGEDOWN, 0, 0, 401},
-        StepCase{"PageRightStopsAtTheMaximum", WM_HSCROLL, SB_PAGEDOWN, 0, 1500, 1598},
-        StepCase{"PageAtTheMaximumDoesNothing", WM_HSCROLL, SB_PAGEDOWN, 0, 1598, 1598},
+        StepCase{"PageRightStopsAtTheMaximum", WM_HSCROLL, SB_PAGEDOWN, 0, 1500, 1599},
+        StepCase{"PageAtTheMaximumDoesNothing", WM_HSCROLL, SB_PAGEDOWN, 0, 1599, 1599},
         StepCase{"LineDown", WM_VSCROLL, SB_LINEDOWN, 0, 0, 75},
         StepCase{"PageUp", WM_VSCROLL, SB_PAGEUP, 0, 500, 199},
         StepCase{"ThumbTrackStaysStill", WM_VSCROLL, SB_THUMBTRACK, 600, 10, 10},
@@ -216,8 +254,8 @@ TEST_F(Scrolling, SizeChangesThatToggleTheBarsEndWithTheRightRanges) {
         GetFullClientRect(hwnd, &full);
         bool scrolls = full.right < 300 || full.bottom < 200;
         auto v = Range(hwnd, SB_VERT), h = Range(hwnd, SB_HORZ);
-        EXPECT_EQ(v.second, scrolls ? cy - full.bottom + 200 - 1 : 0) << s.w << "x" << s.h;
-        EXPECT_EQ(h.second, scrolls ? cx - full.right + 300 - 1 : 0) << s.w << "x" << s.h;
+        EXPECT_EQ(v.second, scrolls ? cy - full.bottom + 200 : 0) << s.w << "x" << s.h;
+        EXPECT_EQ(h.second, scrolls ? cx - full.right + 300 : 0) << s.w << "x" << s.h;
     }
     EXPECT_EQ(fInSize, 0);
 }

@@ -61,8 +61,11 @@ bool WaitShows(int i, bool shown = true) {
 TEST(WindowMenu, MoreWindowsActivatesTheTenthOfTwelve) {
     Program vistrel(SolidFiles("more", 12));
     ASSERT_NE(vistrel.Restore(), 0u);
-    // The windows open on one another: only the front one shows.
+    // Maximized, only the front window shows (and the one chosen takes its place).
     ASSERT_TRUE(WaitShows(12)) << "the last image is not in front";
+    Key("alt+minus");
+    Key("x"); // Maximize
+    ASSERT_TRUE(WaitShows(11, false)) << "the image window did not maximize";
     EXPECT_FALSE(Shows(Screen(), 10));
     Key("alt+w");
     Key("m");

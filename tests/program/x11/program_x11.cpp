@@ -294,12 +294,15 @@ TEST_F(VistrelOnX, MenusOpenByMouseAndByKeyboard) {
     Sh("xdotool key Escape");
     EXPECT_TRUE(WaitFor([&] { return openPopups() == 0; }));
     Sh("xdotool key Escape");
-    // The keyboard: Alt+G opens Grab, Right moves on to the next popup.
+    // The keyboard: Alt+G opens Grab, Right moves on to the Window menu, grayed
+    // without images (it does not drop down), Right again to Help.
     Sh("xdotool mousemove " + std::to_string(b.x + b.w / 2) + " " + std::to_string(b.y + b.h / 2));
     Sh("xdotool key alt+g");
     ASSERT_TRUE(WaitFor([&] { return openPopups() == 1; })) << "Alt+G did not open Grab";
     Sh("xdotool key Right");
-    EXPECT_TRUE(WaitFor([&] { return openPopups() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return openPopups() == 0; })) << "the grayed Window menu opened";
+    Sh("xdotool key Right");
+    EXPECT_TRUE(WaitFor([&] { return openPopups() == 1; })) << "Help did not open";
     Sh("xdotool key Escape Escape");
     EXPECT_TRUE(WaitFor([&] { return openPopups() == 0; }));
 }
