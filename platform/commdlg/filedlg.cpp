@@ -7,10 +7,10 @@
 #include "commdlg.h"
 #include "commdlg/commdlg_internal.h"
 #include "commdlg/filepath.h"
-#include "user/dialog_internal.h"
-#include "user/window_state.h"
-#include "user/draw31.h"
-#include "user/wildcard.h"
+#include "user/dialogs/dialog_internal.h"
+#include "user/core/window_state.h"
+#include "user/core/draw31.h"
+#include "user/dialogs/wildcard.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "commdlg.h"
 #include "commdlg/commdlg_internal.h"
 #include "printer/printer.h"
-#include "user/dialog_internal.h"
+#include "user/dialogs/dialog_internal.h"
 #include <cstring>
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "printer/printer.h"
-#include "user/clipboard_internal.h"
-#include "user/user_internal.h"
+#include "user/clipboard/clipboard_internal.h"
+#include "user/user.h"
 #include "vstcntrl/vstcntrl.h"
 #include <vector>
 

@@ -2,9 +2,9 @@
 // controls placed on it. Style 0x0002 is a black frame, 0x000A a raised and
 // 0x000C a sunken 3-D frame; a canvas with text draws it as a caption in the
 // top edge, as a group box does. With WS_TABSTOP it takes the focus and shows it.
-#include "user/dialog_internal.h"
-#include "user/controls_internal.h"
-#include "user/draw31.h"
+#include "user/dialogs/dialog_internal.h"
+#include "user/dialogs/controls_internal.h"
+#include "user/core/draw31.h"
 #include "vstcntrl/vstcntrl.h"
 #include <vector>
 

@@ -4,8 +4,8 @@
 // classes are there from then on, registered again if something removed them),
 // 21 ends it.
 #include "kernel/kernel_internal.h"
-#include "user/dialog_internal.h"
-#include "user/controls_internal.h"
+#include "user/dialogs/dialog_internal.h"
+#include "user/dialogs/controls_internal.h"
 #include "vstcntrl/vstcntrl.h"
 
 namespace vst::user {

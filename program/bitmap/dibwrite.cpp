@@ -2,8 +2,11 @@
 // DIB of the chosen form, then written behind a 14-byte file header. The file
 // is written under a fresh temporary name beside the target and put in its
 // place only once every byte is on disk, so a failed save never spoils the old
-// file; the saved file keeps the old one's permissions, owner, links and
-// symbolic links.
+// file; the saved file keeps the old one's permissions, owner, extended
+// attributes (ACLs among them), links and symbolic links. Where a rename would
+// lose some of that, or no temporary file can be made beside the target (a
+// writable file in a folder the user may not write), the file is written in
+// place with its old bytes kept until every new one is written.
 #include "bitmap/dibfile.h"
 #include "bitmap/dib.h"
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // Temporary files are created (exclusively) as ".<name>.XXXXXX" beside the target.
@@ -180,6 +184,48 @@ static BOOL ResolveLinks(LPCSTR lpszFile, char* lpszTarget, size_t cbTarget) {
     return FALSE;
 }
 
+// Gives the open file fd every extended attribute of the file lpszFrom (its
+// ACLs among them); FALSE when one could not be given and differs. A file
+// system without them has none to give.
+static BOOL CopyXattrs(LPCSTR lpszFrom, int fd) {
+    ssize_t cbNames = listxattr(lpszFrom, NULL, 0);
+    if (cbNames < 0) return errno == ENOTSUP;
+    if (cbNames == 0) return TRUE;
+    HGLOBAL hNames = GlobalAlloc(GMEM_MOVEABLE, (DWORD)cbNames);
+    if (!hNames) return FALSE;
+    char* lpNames = (char*)GlobalLock(hNames);
+    cbNames = listxattr(lpszFrom, lpNames, (size_t)cbNames);
+    BOOL fAll = cbNames >= 0;
+    for (ssize_t i = 0; fAll && i < cbNames; i += (ssize_t)std::strlen(lpNames + i) + 1) {
+        const char* lpszName = lpNames + i;
+        ssize_t cbValue = getxattr(lpszFrom, lpszName, NULL, 0);
+        if (cbValue < 0) {
+            fAll = FALSE;
+            break;
+        }
+        HGLOBAL hValue = GlobalAlloc(GMEM_MOVEABLE, (DWORD)cbValue + 1);
+        if (!hValue) {
+            fAll = FALSE;
+            break;
+        }
+        char* lpValue = (char*)GlobalLock(hValue);
+        cbValue = getxattr(lpszFrom, lpszName, lpValue, (size_t)cbValue);
+        if (cbValue < 0 || fsetxattr(fd, lpszName, lpValue, (size_t)cbValue, 0) != 0) {
+            // One the new file already has the same (a label every new file
+            // gets, say) is kept all the same.
+            char szHave[256];
+            ssize_t cbHave = fgetxattr(fd, lpszName, szHave, sizeof(szHave));
+            if (cbValue < 0 || cbHave != cbValue || std::memcmp(szHave, lpValue, (size_t)cbHave))
+                fAll = FALSE;
+        }
+        GlobalUnlock(hValue);
+        GlobalFree(hValue);
+    }
+    GlobalUnlock(hNames);
+    GlobalFree(hNames);
+    return fAll;
+}
+
 // Creates an empty file of a name no other file has, beside lpszTarget, with
 // the permissions (and, where it may, the owner) of the file it will replace,
 // or those of a new file. *pfKeeps says whether renaming it over the target
@@ -211,18 +257,102 @@ static BOOL CreateTempBeside(LPCSTR lpszTarget, const struct stat* lpOld, char* 
         mode = 0666 & ~mask;
     }
     if (fchmod(fd, mode) != 0) *pfKeeps = FALSE;
+    if (lpOld && !CopyXattrs(lpszTarget, fd)) *pfKeeps = FALSE;
     close(fd);
     return TRUE;
 }
 
-// Writes the file over lpszName, which exists, from its start; over an old
-// file (fSetEnd) a write of no bytes then sets its end.
-static int WriteDibNamed(LPCSTR lpszName, HGLOBAL hDib, BOOL fSetEnd) {
+// Writes the file over lpszName, a fresh empty file.
+static int WriteDibNamed(LPCSTR lpszName, HGLOBAL hDib) {
     OFSTRUCT of;
     HFILE hFile = OpenFile(lpszName, &of, OF_WRITE);
     if (hFile == HFILE_ERROR) return 0;
-    int fOk = WriteDibToFile(hFile, hDib) && (!fSetEnd || _lwrite(hFile, "", 0) == 0);
+    int fOk = WriteDibToFile(hFile, hDib);
     if (_lclose(hFile) == HFILE_ERROR) fOk = 0;
+    return fOk;
+}
+
+// Writes the bytes [dwFrom, dwTo) of the file that the header and the block
+// make, at the file's current position; 1 when every byte went.
+static int WriteFileRange(HFILE hFile, const BITMAPFILEHEADER* lpbf, const BYTE* lpBlock,
+                          DWORD dwFrom, DWORD dwTo) {
+    if (dwFrom < sizeof(*lpbf)) {
+        UINT cbHead = (UINT)((dwTo < sizeof(*lpbf) ? dwTo : sizeof(*lpbf)) - dwFrom);
+        if (_lwrite(hFile, (const BYTE*)lpbf + dwFrom, cbHead) != cbHead) return 0;
+        dwFrom += cbHead;
+    }
+    if (dwFrom >= dwTo) return 1;
+    return WriteHuge(hFile, lpBlock + (dwFrom - sizeof(*lpbf)), dwTo - dwFrom) != 0;
+}
+
+// Hands the file's bytes to the disk; 1 when the system says they are there.
+static int SyncFile(LPCSTR lpszName) {
+    int fd = open(lpszName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return 0;
+    int fOk = fsync(fd) == 0;
+    close(fd);
+    return fOk;
+}
+
+// Puts the old end back on a file whose rewrite failed, and its old bytes
+// when they may have changed (lpOld not NULL).
+static void RestoreFile(LPCSTR lpszName, const BYTE* lpOld, DWORD cbOld) {
+    OFSTRUCT of;
+    HFILE hFile = OpenFile(lpszName, &of, OF_WRITE);
+    if (hFile == HFILE_ERROR) return;
+    if ((!lpOld || WriteHuge(hFile, lpOld, cbOld) == cbOld) && _llseek(hFile, (LONG)cbOld, 0) >= 0)
+        _lwrite(hFile, "", 0);
+    _lclose(hFile);
+}
+
+// Writes the file over lpszName, which exists, in place. The old bytes stay in
+// memory until every new one is written: what goes past the old end is
+// written first (a full disk shows before any old byte changes, and the old
+// end is put back), then the rest over the old bytes; a failure there puts
+// the old bytes back. Then the end is set and the file synced. 1 on success.
+static int WriteDibInPlace(LPCSTR lpszName, HGLOBAL hDib) {
+    OFSTRUCT of;
+    HFILE hFile = OpenFile(lpszName, &of, OF_READWRITE);
+    if (hFile == HFILE_ERROR) return 0;
+    LONG lOld = _filelength(hFile);
+    HGLOBAL hOld = lOld >= 0 ? GlobalAlloc(GMEM_MOVEABLE, (DWORD)lOld + 1) : 0;
+    if (!hOld) {
+        _lclose(hFile);
+        return 0;
+    }
+    BYTE* lpOld = (BYTE*)GlobalLock(hOld);
+    DWORD cbOld = (DWORD)lOld;
+    int fOk = ReadHuge(hFile, lpOld, cbOld);
+    BYTE* lpBlock = (BYTE*)GlobalLock(hDib);
+    DWORD cbBlock = GlobalSize(hDib);
+    BITMAPFILEHEADER bf;
+    DWORD dwHeaderSize = 0;
+    if (lpBlock) std::memcpy(&dwHeaderSize, lpBlock, 4);
+    bf.bfType = BFT_BITMAP;
+    bf.bfSize = cbBlock + sizeof(bf);
+    bf.bfReserved1 = 0;
+    bf.bfReserved2 = 0;
+    bf.bfOffBits = lpBlock ? dwHeaderSize + DibColorTableSize(lpBlock) + sizeof(bf) : 0;
+    DWORD cbNew = bf.bfSize;
+    fOk = fOk && lpBlock;
+    BOOL fTouched = FALSE; // old bytes may have changed
+    if (fOk && cbNew > cbOld) {
+        fOk = _llseek(hFile, (LONG)cbOld, 0) == (LONG)cbOld &&
+              WriteFileRange(hFile, &bf, lpBlock, cbOld, cbNew) &&
+              _llseek(hFile, 0, 0) == 0; // the seek hands the tail to the disk
+    }
+    if (fOk) {
+        fTouched = TRUE;
+        fOk = _llseek(hFile, 0, 0) == 0 &&
+              WriteFileRange(hFile, &bf, lpBlock, 0, cbNew < cbOld ? cbNew : cbOld) &&
+              _llseek(hFile, (LONG)cbNew, 0) == (LONG)cbNew && _lwrite(hFile, "", 0) == 0;
+    }
+    if (_lclose(hFile) == HFILE_ERROR) fOk = 0;
+    if (fOk) fOk = SyncFile(lpszName);
+    if (!fOk) RestoreFile(lpszName, fTouched ? lpOld : NULL, cbOld);
+    if (lpBlock) GlobalUnlock(hDib);
+    GlobalUnlock(hOld);
+    GlobalFree(hOld);
     return fOk;
 }
 
@@ -245,8 +375,8 @@ int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
     char szTemp[PATH_MAX];
     BOOL fKeeps = FALSE;
     if (!CreateTempBeside(szTarget, fExists ? &stOld : NULL, szTemp, sizeof(szTemp), &fKeeps))
-        return 0;
-    if (!WriteDibNamed(szTemp, hDib, FALSE)) {
+        return fExists ? WriteDibInPlace(szTarget, hDib) : 0;
+    if (!WriteDibNamed(szTemp, hDib)) {
         std::remove(szTemp);
         return 0;
     }
@@ -255,9 +385,9 @@ int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
         std::remove(szTemp);
         return 0;
     }
-    // Other hard links (or an owner the rename would change) keep only a file
-    // written in place: the whole new file went to disk once, so the room for
-    // it is there; its copy makes way for the rewrite.
+    // Other hard links (or an owner or attributes the rename would change)
+    // keep only a file written in place: the whole new file went to disk
+    // once, so the room for it is there; its copy makes way for the rewrite.
     std::remove(szTemp);
-    return WriteDibNamed(szTarget, hDib, TRUE);
+    return WriteDibInPlace(szTarget, hDib);
 }

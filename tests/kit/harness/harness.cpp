@@ -8,8 +8,8 @@
 #include "display/headless/headless_backend.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
-#include "user/msgbox_info.h"
-#include "user/user_internal.h"
+#include "user/dialogs/msgbox_info.h"
+#include "user/core/user_internal.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "hostmain/runtime.h"
 #include "vstcntrl/vstcntrl.h"
 #include "harness.h"
-#include "user/dialog_internal.h"
-#include "user/controls_internal.h"
-#include "user/draw31.h"
-#include "user/dlg_template.h"
+#include "user/dialogs/dialog_internal.h"
+#include "user/dialogs/controls_internal.h"
+#include "user/core/draw31.h"
+#include "user/dialogs/dlg_template.h"
 #include "windows.h"
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Dialog templates read and written, dialog units, and file-name patterns.
-#include "user/dlg_template.h"
-#include "user/wildcard.h"
+#include "user/dialogs/dlg_template.h"
+#include "user/dialogs/wildcard.h"
 #include <gtest/gtest.h>
 
 using namespace vst::user;

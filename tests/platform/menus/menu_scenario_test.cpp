@@ -5,11 +5,11 @@
 #include "gdi/gdi_internal.h"
 #include "harness.h"
 #include "menu_app.h"
-#include "user/clipboard_internal.h"
-#include "user/mdi_internal.h"
-#include "user/menu_internal.h"
-#include "user/user_hooks.h"
-#include "user/winhelp_internal.h"
+#include "user/clipboard/clipboard_internal.h"
+#include "user/menus/mdi_internal.h"
+#include "user/menus/menu_internal.h"
+#include "user/core/upcalls.h"
+#include "user/help/winhelp_internal.h"
 #include <cstdio>
 #include <cstring>
 #include <fstream>

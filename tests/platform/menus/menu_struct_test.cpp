@@ -1,8 +1,8 @@
 // Menu structures, ChangeMenu and the item state calls, accelerator matching and
 // the help file format: everything of the menu room that needs no window.
-#include "user/accel_internal.h"
-#include "user/menu_internal.h"
-#include "user/winhelp_internal.h"
+#include "user/menus/accel_internal.h"
+#include "user/menus/menu_internal.h"
+#include "user/help/winhelp_internal.h"
 #include "kernel/resources.h"
 #include "windows.h"
 #include <cstring>

@@ -9,11 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 // The recorded calls: the byte count asked of each _lread and _lwrite.
@@ -213,26 +218,157 @@ TEST_F(FileIo, AFullDiskLeavesTheOldFileAsItWas) {
     EXPECT_EQ(vst::kernel::OpenFileCount(), 0u);
 }
 
-TEST_F(FileIo, AnUnwritableDirectoryWritesNothing) {
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+TEST_F(FileIo, AMissingFolderWritesNothing) {
     HGLOBAL hDib = MakeBlock(1000);
     EXPECT_EQ(WriteDibFile((dir_ + "/no/such/dir/x.bmp").c_str(), hDib), 0);
-    // A writable file in a folder the user may not write: no temporary file can
-    // go beside it, and the file is left as it was.
+    GlobalFree(hDib);
+}
+
+// A writable file in a folder the user may not write: no temporary file can go
+// beside it, so the file is written in place (the same file, no other name
+// made), and a full disk at any point leaves the old bytes. Root may write
+// anything: the saves run as nobody, the owner of the file and its folder.
+TEST_F(FileIo, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     fs::create_directory(Path("ro"));
-    Put(Path("ro/pic.bmp"), "OLD");
+    const std::string old(3000, 'o');
+    Put(Path("ro/pic.bmp"), old);
     if (geteuid() == 0) {
         ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
         ASSERT_EQ(chown(Path("ro").c_str(), 65534, 65534), 0);
         ASSERT_EQ(chown(Path("ro/pic.bmp").c_str(), 65534, 65534), 0);
     }
     fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(kit::AsUnprivileged(
-                  [&] { return WriteDibFile(Path("ro/pic.bmp").c_str(), hDib) == 0 ? 0 : 1; }),
-              0);
+    ino_t ino = StatOf(Path("ro/pic.bmp")).st_ino;
+    HGLOBAL hBig = MakeBlock(65536), hSmall = MakeBlock(1000);
+    std::string name = Path("ro/pic.bmp");
+    int rc = kit::AsUnprivileged([&] {
+        // Budgets that fail past the old end, at it, and over the old bytes.
+        for (long long budget : {0LL, 13LL, 2999LL, 3000LL, 40000LL}) {
+            vst::kernel::SetWriteBudget(budget);
+            if (WriteDibFile(name.c_str(), hBig) != 0) return 10;
+            vst::kernel::SetWriteBudget(-1);
+            if (Slurp(name) != old) return budget == 0 ? 11 : 12;
+        }
+        if (WriteDibFile(name.c_str(), hSmall) != 1) return 13;
+        if (Slurp(name).substr(14) != BlockBytes(hSmall)) return 14;
+        if (WriteDibFile(name.c_str(), hBig) != 1) return 15;
+        return Slurp(name).substr(14) == BlockBytes(hBig) ? 0 : 16;
+    });
     fs::permissions(Path("ro"), fs::perms::owner_all);
-    EXPECT_EQ(Slurp(Path("ro/pic.bmp")), "OLD");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(StatOf(Path("ro/pic.bmp")).st_ino, ino);
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("ro")), {}), 1);
-    GlobalFree(hDib);
+    GlobalFree(hBig);
+    GlobalFree(hSmall);
+}
+
+// A small tmpfs that fills up, the folder writable (a temporary file beside the
+// target) and read-only (in place): a save too big for what is left fails and
+// leaves the old bytes, one that fits succeeds. The mount lives in a mount
+// namespace of a child process, so it needs root.
+TEST_F(FileIo, AFullFileSystemKeepsTheOldBytes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::string mnt = Path("fs");
+    fs::create_directory(mnt);
+    HGLOBAL hBig = MakeBlock(200000), hSmall = MakeBlock(20000);
+    std::string old(30000, 'o');
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+            mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=128k,mode=0755"))
+            _exit(90);
+        for (const char* folder : {"rw", "ro"}) {
+            std::string d = mnt + "/" + folder, name = d + "/pic.bmp";
+            mkdir(d.c_str(), 0755);
+            Put(name, old);
+            if (chown(d.c_str(), 65534, 65534) || chown(name.c_str(), 65534, 65534)) _exit(91);
+        }
+        chmod((mnt + "/ro").c_str(), 0555);
+        if (chown(dir_.c_str(), 65534, 65534) != 0) _exit(93);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(92);
+        int step = 0;
+        for (const char* folder : {"rw", "ro"}) {
+            std::string d = mnt + "/" + folder, name = d + "/pic.bmp";
+            ++step;
+            if (WriteDibFile(name.c_str(), hBig) != 0 || Slurp(name) != old) _exit(step);
+            if (std::distance(fs::directory_iterator(d), {}) != 1) _exit(10 + step);
+            if (WriteDibFile(name.c_str(), hSmall) != 1 ||
+                Slurp(name).substr(14) != BlockBytes(hSmall))
+                _exit(20 + step);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    GlobalFree(hBig);
+    GlobalFree(hSmall);
+}
+
+// An access ACL giving a second user read and write, in the file system's
+// binary form: owner rw, user 12345 rw, group r, mask rw, others r.
+std::string AclBytes() {
+    std::string a;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            a += char((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4); // the version
+    for (auto [tag, perm, id] :
+         {std::tuple{0x01u, 6u, ~0u}, std::tuple{0x02u, 6u, 12345u}, std::tuple{0x04u, 4u, ~0u},
+          std::tuple{0x10u, 6u, ~0u}, std::tuple{0x20u, 4u, ~0u}}) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return a;
+}
+
+std::string Xattr(const std::string& path, const char* name) {
+    char buf[256];
+    ssize_t n = getxattr(path.c_str(), name, buf, sizeof buf);
+    return n < 0 ? std::string("(none)") : std::string(buf, size_t(n));
+}
+
+// The saved file keeps the old one's extended attributes and its ACL, whether
+// it replaces the old file (a writable folder) or is written into it.
+TEST_F(FileIo, ExtendedAttributesAndAclsAreKept) {
+    for (bool fReadOnlyFolder : {false, true}) {
+        SCOPED_TRACE(fReadOnlyFolder ? "in place" : "renamed");
+        std::string d = Path(fReadOnlyFolder ? "ro" : "rw"), name = d + "/pic.bmp";
+        fs::create_directory(d);
+        Put(name, "OLD");
+        std::string acl = AclBytes();
+        if (setxattr(name.c_str(), "user.vistrel.note", "kept", 4, 0) != 0 ||
+            setxattr(name.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "this file system has no extended attributes or ACLs";
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+        }
+        if (fReadOnlyFolder) chmod(d.c_str(), 0555);
+        mode_t mode = StatOf(name).st_mode;
+        HGLOBAL hDib = MakeBlock(5000);
+        EXPECT_EQ(
+            kit::AsUnprivileged([&] { return WriteDibFile(name.c_str(), hDib) == 1 ? 0 : 1; }), 0);
+        chmod(d.c_str(), 0755);
+        EXPECT_EQ(Slurp(name).substr(14), BlockBytes(hDib));
+        EXPECT_EQ(Xattr(name, "user.vistrel.note"), "kept");
+        EXPECT_EQ(Xattr(name, "system.posix_acl_access"), acl);
+        EXPECT_EQ(StatOf(name).st_mode, mode);
+        EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 1);
+        GlobalFree(hDib);
+    }
 }
 
 // What a save keeps of the file it replaces. Each case lays out the folder,
@@ -257,12 +393,6 @@ TEST_P(SaveKeeps, WhatTheOldFileWas) {
     c.check(dir_, saved);
     EXPECT_EQ(Names(), c.names);
     GlobalFree(hDib);
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,7 @@
 // report, a second job and closing while a job runs; and the document calls.
 #include "print_kit.h"
 #include "gdi/gdi_internal.h"
-#include "user/controls_internal.h"
+#include "user/core/user_internal.h"
 #include <unistd.h>
 
 using printkit::Log;

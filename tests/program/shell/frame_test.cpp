@@ -4,9 +4,9 @@
 // see what the frame asks of them.
 #include "program_kit.h"
 #include "kernel/kernel_internal.h"
-#include "user/menu_internal.h"
-#include "user/user_hooks.h"
-#include "user/winhelp_internal.h"
+#include "user/menus/menu_internal.h"
+#include "user/core/upcalls.h"
+#include "user/help/winhelp_internal.h"
 
 using vst::test::Scenario;
 

@@ -1,0 +1,496 @@
+// The clipboard: one opener at a time, the owner and its formats (data given at
+// once or rendered on demand through WM_RENDERFORMAT), registered format names,
+// the viewer chain, and the bridge to the clipboard of other programs through the
+// display backend (we announce what we own; their formats and data are fetched
+// when asked for).
+//
+// Data given to the clipboard becomes the clipboard's: it keeps a copy of the
+// bytes of a memory block, the pixels of a bitmap and the entries of a palette
+// and frees the program's object at once. GetClipboardData hands out an object
+// made from that copy, valid until the clipboard is closed or emptied, so that
+// nothing the program sees outlives its use of the clipboard.
+#include "core/handles.h"
+#include "gdi/gdi_internal.h"
+#include "kernel/kernel_internal.h"
+#include "core/backend.h"
+#include "user/clipboard/clipboard_internal.h"
+#include "user/core/upcalls.h"
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vst::user {
+
+namespace {
+
+// What the clipboard keeps of one format.
+struct ClipFormat {
+    UINT format = 0;
+    bool present = false;       // false while the owner renders it on demand
+    std::vector<uint8_t> bytes; // a memory block's contents
+    bool isBitmap = false;      // a bitmap's pixels and format
+    Surface pixels;
+    UINT planes = 1, bitsPixel = 1;
+    bool isPalette = false; // a palette's entries
+    std::vector<PALETTEENTRY> entries;
+    HANDLE kept = 0; // an object that could not be copied (kept as given)
+    HANDLE lent = 0; // what GetClipboardData handed out while open
+};
+
+ClipFormat Blank(UINT format) {
+    ClipFormat f;
+    f.format = format;
+    return f;
+}
+
+struct ClipState {
+    bool open = false;
+    HWND opener = 0;
+    HWND owner = 0;
+    bool ours = false;    // the contents are ours (set by a program of this platform)
+    bool changed = false; // changed since the clipboard was opened
+    std::vector<ClipFormat> formats;
+    HWND viewer = 0;
+    int rendering = 0;              // inside WM_RENDERFORMAT: SetClipboardData is allowed
+    std::vector<std::string> names; // registered formats from 0xC000
+};
+
+ClipState& C() {
+    static ClipState s;
+    return s;
+}
+
+bool IsGdiHandle(HANDLE h) {
+    switch (HandleSpace::Get().kindOf(h)) {
+    case HandleKind::Bitmap:
+    case HandleKind::Palette:
+    case HandleKind::Brush:
+    case HandleKind::Pen:
+    case HandleKind::Font:
+    case HandleKind::Region: return true;
+    default: return false;
+    }
+}
+
+void FreeHandle(HANDLE h) {
+    if (!h) return;
+    if (IsGdiHandle(h)) {
+        if (!gdi::IsStockObject(h)) DeleteObject(h);
+    } else if (HandleSpace::Get().peek(HandleKind::Global, h)) {
+        GlobalFree(h);
+    }
+}
+
+// Takes the program's data into the entry (and frees the program's object).
+void TakeData(ClipFormat& f, HANDLE h) {
+    f = Blank(f.format);
+    f.present = true;
+    HandleSpace& hs = HandleSpace::Get();
+    if (hs.peek(HandleKind::Global, h)) {
+        DWORD n = GlobalSize(h);
+        if (const void* p = GlobalLock(h)) {
+            f.bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+            GlobalUnlock(h);
+        }
+        if (GlobalFree(h)) {
+            f.bytes.clear();
+            f.kept = h; // still locked by the program: kept as it is
+        }
+        return;
+    }
+    if (hs.peek(HandleKind::Bitmap, h)) {
+        BITMAP bm{};
+        Surface* surf = gdi::BitmapSurface(h);
+        if (surf && GetObject(h, sizeof bm, &bm)) {
+            f.isBitmap = true;
+            f.pixels = *surf;
+            f.planes = bm.bmPlanes;
+            f.bitsPixel = bm.bmBitsPixel;
+            if (DeleteObject(h)) return;
+            f.isBitmap = false; // selected into a DC: kept as it is
+        }
+        f.kept = h;
+        return;
+    }
+    if (hs.peek(HandleKind::Palette, h) && !gdi::IsStockObject(h)) {
+        WORD n = 0;
+        if (GetObject(h, sizeof n, &n) == int(sizeof n)) {
+            f.isPalette = true;
+            f.entries.resize(n);
+            if (n) GetPaletteEntries(h, 0, n, f.entries.data());
+            if (DeleteObject(h)) return;
+            f.isPalette = false;
+        }
+        f.kept = h;
+        return;
+    }
+    f.kept = h;
+}
+
+// An object made from the entry, lent until the clipboard closes.
+HANDLE Lend(ClipFormat& f) {
+    if (!f.present) return 0;
+    if (f.kept) return f.kept;
+    if (f.lent) return f.lent;
+    if (f.isBitmap) {
+        HBITMAP h = CreateBitmap(f.pixels.width, f.pixels.height, f.planes, f.bitsPixel, nullptr);
+        Surface* s = h ? gdi::BitmapSurface(h) : nullptr;
+        if (s && s->width == f.pixels.width && s->height == f.pixels.height &&
+            s->bpp == f.pixels.bpp)
+            s->pixels = f.pixels.pixels;
+        f.lent = h;
+    } else if (f.isPalette) {
+        std::vector<uint8_t> buf(sizeof(LOGPALETTE) + f.entries.size() * sizeof(PALETTEENTRY));
+        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+        lp->palVersion = 0x300;
+        lp->palNumEntries = WORD(f.entries.size());
+        std::copy(f.entries.begin(), f.entries.end(), lp->palPalEntry);
+        f.lent = CreatePalette(lp);
+    } else {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(std::max<size_t>(f.bytes.size(), 1)));
+        if (h && !f.bytes.empty()) {
+            if (void* p = GlobalLock(h)) {
+                std::memcpy(p, f.bytes.data(), f.bytes.size());
+                GlobalUnlock(h);
+            }
+        }
+        f.lent = h;
+    }
+    return f.lent;
+}
+
+// The bytes of a memory-block format (empty for a bitmap or a palette).
+std::vector<uint8_t> BlockBytes(const ClipFormat& f) {
+    if (f.isBitmap || f.isPalette) return {};
+    if (!f.kept) return f.bytes;
+    std::vector<uint8_t> bytes;
+    if (IsGdiHandle(f.kept)) return bytes;
+    DWORD n = GlobalSize(f.kept);
+    if (const void* p = GlobalLock(f.kept)) {
+        bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        GlobalUnlock(f.kept);
+    }
+    return bytes;
+}
+
+void ReturnLent() {
+    for (ClipFormat& f : C().formats) {
+        FreeHandle(f.lent);
+        f.lent = 0;
+    }
+}
+
+ClipFormat* Find(UINT format) {
+    for (ClipFormat& f : C().formats)
+        if (f.format == format) return &f;
+    return nullptr;
+}
+
+void DropContents() {
+    for (ClipFormat& f : C().formats) {
+        FreeHandle(f.lent);
+        FreeHandle(f.kept);
+    }
+    C().formats.clear();
+}
+
+std::vector<uint16_t> ForeignFormats() {
+    if (!display::HasBackend()) return {};
+    return display::CurrentBackend().clipboardForeignFormats();
+}
+
+// The formats that the clipboard holds as a whole: ours, or another program's.
+std::vector<UINT> AllFormats() {
+    std::vector<UINT> out;
+    if (C().ours) {
+        for (const ClipFormat& f : C().formats)
+            out.push_back(f.format);
+    } else {
+        for (const ClipFormat& f : C().formats)
+            out.push_back(f.format); // fetched copies
+        for (uint16_t f : ForeignFormats())
+            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    }
+    return out;
+}
+
+void NotifyViewers() {
+    HWND v = C().viewer;
+    if (v && IsWindow(v)) SendMessage(v, WM_DRAWCLIPBOARD, 0, 0);
+}
+
+void Announce() {
+    if (!display::HasBackend()) return;
+    std::vector<uint16_t> fmts;
+    for (const ClipFormat& f : C().formats)
+        fmts.push_back(uint16_t(f.format));
+    if (fmts.empty())
+        display::CurrentBackend().clipboardDisown();
+    else
+        display::CurrentBackend().clipboardOwn(fmts);
+}
+
+// Asks the owner to render a delayed format; false when it is still not there.
+bool Render(UINT format) {
+    ClipFormat* f = Find(format);
+    if (!f) return false;
+    if (f->present) return true;
+    HWND owner = C().owner;
+    if (!owner || !IsWindow(owner)) return false;
+    ++C().rendering;
+    SendMessage(owner, WM_RENDERFORMAT, WPARAM(format), 0);
+    --C().rendering;
+    f = Find(format);
+    return f && f->present;
+}
+
+} // namespace
+
+void InitClipboard() {
+    C() = ClipState{};
+    Upcalls& up = UpperParts();
+    up.clipboardOwnerDestroying = ClipboardOwnerDestroying;
+    up.clipboardWindowGone = ClipboardWindowDestroyed;
+    up.clipboardEvent = ClipboardEvent;
+}
+
+void ClipboardWindowDestroyed(HWND hwnd) {
+    ClipState& s = C();
+    if (s.open && s.opener == hwnd) {
+        s.open = false;
+        s.opener = 0;
+        ReturnLent();
+    }
+    if (s.owner == hwnd) {
+        // The data stays; what was offered but never rendered can no longer be made.
+        s.owner = 0;
+        size_t before = s.formats.size();
+        s.formats.erase(std::remove_if(s.formats.begin(), s.formats.end(),
+                                       [](const ClipFormat& f) { return !f.present; }),
+                        s.formats.end());
+        if (s.ours && s.formats.size() != before) Announce();
+    }
+    if (s.viewer == hwnd) s.viewer = 0;
+}
+
+void RenderAllBeforeLoss(HWND hwnd) {
+    ClipState& s = C();
+    if (!hwnd || s.owner != hwnd || !s.ours || !IsWindow(hwnd)) return;
+    bool delayed = std::any_of(s.formats.begin(), s.formats.end(),
+                               [](const ClipFormat& f) { return !f.present; });
+    if (delayed) SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
+}
+
+void PersistClipboard() {
+    ClipState& s = C();
+    if (!s.ours || !display::HasBackend()) return;
+    ClipFormat* f = Find(CF_DIB);
+    if (!f || !f->present) return;
+    std::vector<uint8_t> bytes = BlockBytes(*f);
+    if (!bytes.empty()) display::CurrentBackend().clipboardPersist(bytes);
+}
+
+void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
+    std::vector<uint8_t> bytes;
+    if (C().ours && Render(format)) {
+        if (ClipFormat* f = Find(format)) bytes = BlockBytes(*f);
+    }
+    if (display::HasBackend()) display::CurrentBackend().clipboardAnswer(requestId, bytes);
+}
+
+void HandleClipboardLost() {
+    ClipState& s = C();
+    HWND owner = s.owner;
+    s.ours = false;
+    s.owner = 0;
+    if (owner && IsWindow(owner)) SendMessage(owner, WM_DESTROYCLIPBOARD, 0, 0);
+    DropContents();
+    NotifyViewers();
+}
+
+void HandleClipboardChanged() {
+    ClipState& s = C();
+    if (s.ours) return;
+    DropContents(); // copies fetched from the old contents
+    NotifyViewers();
+}
+
+std::vector<HANDLE> ClipboardHeldHandles() {
+    std::vector<HANDLE> out;
+    for (const ClipFormat& f : C().formats) {
+        if (f.lent) out.push_back(f.lent);
+        if (f.kept) out.push_back(f.kept);
+    }
+    return out;
+}
+
+// ---- What the window manager and start-up tell the clipboard ----------------------
+
+void ClipboardEvent(const display::Event& ev) {
+    switch (ev.type) {
+    case display::EventType::ClipboardRequest:
+        HandleClipboardRequest(ev.format, ev.requestId);
+        break;
+    case display::EventType::ClipboardLost: HandleClipboardLost(); break;
+    case display::EventType::ClipboardChanged: HandleClipboardChanged(); break;
+    default: break;
+    }
+}
+
+void ClipboardOwnerDestroying(HWND hwnd) {
+    RenderAllBeforeLoss(hwnd);
+}
+
+void ClipboardProgramEnding() {
+    RenderAllBeforeLoss(GetClipboardOwner());
+    PersistClipboard();
+}
+
+} // namespace vst::user
+
+using namespace vst;
+using namespace vst::user;
+
+BOOL OpenClipboard(HWND hwnd) {
+    ClipState& s = C();
+    if (s.open && s.opener != hwnd) return FALSE;
+    if (hwnd && !IsWindow(hwnd)) return FALSE;
+    s.open = true;
+    s.opener = hwnd;
+    s.changed = false;
+    return TRUE;
+}
+
+BOOL CloseClipboard(void) {
+    ClipState& s = C();
+    if (!s.open) return FALSE;
+    s.open = false;
+    s.opener = 0;
+    ReturnLent();
+    if (s.changed) {
+        s.changed = false;
+        if (s.ours) Announce();
+        NotifyViewers();
+    }
+    return TRUE;
+}
+
+BOOL EmptyClipboard(void) {
+    ClipState& s = C();
+    if (!s.open) return FALSE;
+    HWND old = s.owner;
+    if (old && IsWindow(old)) SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+    DropContents();
+    s.owner = s.opener;
+    s.ours = true;
+    s.changed = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    ClipState& s = C();
+    if (!s.open && !s.rendering) return 0;
+    if (!format) return 0;
+    if (!s.ours) {
+        // Setting data without emptying first: the contents become ours.
+        DropContents();
+        s.ours = true;
+        if (s.open) s.owner = s.opener;
+    }
+    ClipFormat* f = Find(format);
+    if (!f) {
+        s.formats.push_back(Blank(format));
+        f = &s.formats.back();
+    }
+    FreeHandle(f->lent);
+    FreeHandle(f->kept);
+    if (data)
+        TakeData(*f, data);
+    else
+        *f = Blank(format);
+    s.changed = true;
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    ClipState& s = C();
+    if (!s.open) return 0;
+    if (ClipFormat* f = Find(format)) {
+        if (f->present || (s.ours && Render(format))) return Lend(*Find(format));
+    }
+    if (s.ours || !display::HasBackend()) return 0;
+    // Another program's data: fetch its bytes into a block the clipboard keeps.
+    std::vector<uint16_t> foreign = ForeignFormats();
+    if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
+    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) return 0;
+    ClipFormat f = Blank(format);
+    if (!display::CurrentBackend().clipboardFetch(uint16_t(format), f.bytes) || f.bytes.empty())
+        return 0;
+    f.present = true;
+    s.formats.push_back(std::move(f));
+    return Lend(s.formats.back());
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    std::vector<UINT> all = AllFormats();
+    return std::find(all.begin(), all.end(), format) != all.end();
+}
+
+HWND GetClipboardOwner(void) {
+    HWND o = C().owner;
+    return (o && IsWindow(o)) ? o : HWND(0);
+}
+
+HWND GetOpenClipboardWindow(void) {
+    return C().open ? C().opener : HWND(0);
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    if (!C().open) return 0;
+    std::vector<UINT> all = AllFormats();
+    if (format == 0) return all.empty() ? 0 : all.front();
+    auto it = std::find(all.begin(), all.end(), format);
+    if (it == all.end() || it + 1 == all.end()) return 0;
+    return *(it + 1);
+}
+
+int CountClipboardFormats(void) {
+    return int(AllFormats().size());
+}
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+    if (!name || !*name) return 0;
+    auto& names = C().names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (kernel::EqualNoCase(names[i], name)) return UINT(0xC000 + i);
+    }
+    if (names.size() >= 0x3FFF) return 0;
+    names.push_back(name);
+    return UINT(0xC000 + names.size() - 1);
+}
+
+int GetClipboardFormatName(UINT format, LPSTR buf, int size) {
+    auto& names = C().names;
+    if (format < 0xC000 || size_t(format - 0xC000) >= names.size() || !buf || size <= 0) return 0;
+    return kernel::CopyToBuffer(names[format - 0xC000], buf, size);
+}
+
+HWND SetClipboardViewer(HWND hwnd) {
+    HWND prev = C().viewer;
+    C().viewer = hwnd;
+    if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_DRAWCLIPBOARD, 0, 0);
+    return prev;
+}
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+    ClipState& s = C();
+    if (s.viewer == remove) {
+        s.viewer = next;
+        return TRUE;
+    }
+    if (s.viewer && IsWindow(s.viewer))
+        SendMessage(s.viewer, WM_CHANGECBCHAIN, remove, MAKELPARAM(next, 0));
+    return TRUE;
+}
