@@ -182,6 +182,28 @@ TEXTMETRIC FontMetrics(HFONT font) {
     return tm;
 }
 
+BaseUnits DialogBaseUnitsOf(HFONT font) {
+    BaseUnits u;
+    HDC hdc = GetDC(0);
+    if (!hdc) return u;
+    {
+        FontScope fs(hdc, font);
+        TEXTMETRIC tm{};
+        if (GetTextMetrics(hdc, &tm) && tm.tmHeight > 0) {
+            u.y = tm.tmHeight;
+            u.x = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 8;
+            if (tm.tmPitchAndFamily & 0x01) { // set: a proportional font
+                static const char kLetters[] =
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+                int w = LOWORD(GetTextExtent(hdc, kLetters, 52));
+                if (w > 0) u.x = (w + 26) / 52;
+            }
+        }
+    }
+    ReleaseDC(0, hdc);
+    return u;
+}
+
 int TextWidth(HDC hdc, const std::string& s) {
     if (s.empty()) return 0;
     return LOWORD(GetTextExtent(hdc, s.c_str(), int(s.size())));

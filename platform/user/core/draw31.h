@@ -56,6 +56,13 @@ enum class Arrow { Up, Down, Left, Right };
 void DrawArrow(HDC hdc, const RECT& rc, Arrow dir, COLORREF c);
 // Text metrics of a font (0 = system font).
 TEXTMETRIC FontMetrics(HFONT font);
+// The dialog base units of a font (0 = system font): its height, and for a
+// proportional font the average width of the 52 letters (rounded), which is
+// wider than the face's stated average; a fixed font's own average width.
+struct BaseUnits {
+    int x = 8, y = 16;
+};
+BaseUnits DialogBaseUnitsOf(HFONT font);
 int TextWidth(HDC hdc, const std::string& s);
 // The window text as a std::string.
 std::string WindowText(HWND hwnd);

@@ -51,9 +51,9 @@ FontChoice ChooseFont(const DialogTemplate& t) {
                              t.faceName.c_str());
         fc.own = fc.font != 0;
     }
-    TEXTMETRIC tm = FontMetrics(fc.font);
-    fc.baseX = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 8;
-    fc.baseY = tm.tmHeight > 0 ? tm.tmHeight : 16;
+    BaseUnits u = DialogBaseUnitsOf(fc.font);
+    fc.baseX = u.x;
+    fc.baseY = u.y;
     return fc;
 }
 

@@ -102,6 +102,6 @@ void MapDialogRect(HWND dlg, RECT* rc) {
 }
 
 DWORD GetDialogBaseUnits(void) {
-    TEXTMETRIC tm = FontMetrics(0);
-    return DWORD(MAKELONG(tm.tmAveCharWidth, tm.tmHeight));
+    BaseUnits u = DialogBaseUnitsOf(0);
+    return DWORD(MAKELONG(u.x, u.y));
 }

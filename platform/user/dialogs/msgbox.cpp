@@ -269,9 +269,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN;
     t.caption = ctx->info.caption;
-    TEXTMETRIC tm = FontMetrics(0);
-    t.cx = int16_t(PixelsToDluX(ctx->layout.cxClient, tm.tmAveCharWidth));
-    t.cy = int16_t(PixelsToDluY(ctx->layout.cyClient, tm.tmHeight));
+    BaseUnits u = DialogBaseUnitsOf(0);
+    t.cx = int16_t(PixelsToDluX(ctx->layout.cxClient, u.x));
+    t.cy = int16_t(PixelsToDluY(ctx->layout.cyClient, u.y));
     MessageBeep(type & MB_ICONMASK);
     int r = RunModal(0, t, owner, BoxProc, reinterpret_cast<LPARAM>(&ctx));
     return r < 0 ? 0 : r;

@@ -37,8 +37,9 @@ struct Box {
 };
 
 // The Windows 3.x bitmap faces at VGA resolution, when installed: MS Sans Serif's
-// 8-point strike (tmAveCharWidth 5, tmHeight 13) and the System font (7, 16).
-constexpr int kHelv8AveWidth = 5, kHelv8Height = 13, kSystemAveWidth = 7, kSystemHeight = 16;
+// 8-point strike (tmAveCharWidth 5, tmHeight 13; its 52 letters average 6, its
+// dialog base unit) and the System font (7, 16).
+constexpr int kHelv8BaseX = 6, kHelv8Height = 13, kSystemAveWidth = 7, kSystemHeight = 16;
 
 bool BitmapFontsInstalled() {
     const char* d = std::getenv("VST_BITMAP_FONT_DIR");
@@ -330,7 +331,7 @@ TEST_F(VistrelOnX, HelpAboutShowsAndCloses) {
     // 170 x 104 dialog units of 8-point Helv: MS Sans Serif's 8-point strike.
     if (BitmapFontsInstalled()) {
         Box b = box(about[0]);
-        EXPECT_EQ(b.w, DialogWindowWidth(170 * kHelv8AveWidth / 4));
+        EXPECT_EQ(b.w, DialogWindowWidth(170 * kHelv8BaseX / 4));
         EXPECT_EQ(b.h, DialogWindowHeight(104 * kHelv8Height / 8));
     }
     Sh("xdotool key Return");
