@@ -62,7 +62,6 @@ struct Surface {
     struct Unset {};
     Surface(int w, int h, int depth, Unset)
         : width(w), height(h), bpp(depth), pixels(size_t(w) * size_t(h)) {}
-    bool isPalettized() const { return bpp <= 8; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }

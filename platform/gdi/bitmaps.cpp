@@ -187,10 +187,6 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     return NewBitmap(cx, cy, bpp, planes, bits);
 }
 
-HBITMAP CreateDiscardableBitmap(HDC hdc, int cx, int cy) {
-    return CreateCompatibleBitmap(hdc, cx, cy);
-}
-
 LONG GetBitmapBits(HBITMAP bmp, LONG count, void* bits) {
     BitmapObj* b = FindBitmap(bmp, "GetBitmapBits");
     if (!b || !bits) return 0;

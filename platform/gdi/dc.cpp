@@ -18,12 +18,6 @@ BitmapObj* FindBitmap(uint16_t h, const char* who) {
 BrushObj* FindBrush(uint16_t h, const char* who) {
     return Handles().get<BrushObj>(HandleKind::Brush, h, who);
 }
-PenObj* FindPen(uint16_t h, const char* who) {
-    return Handles().get<PenObj>(HandleKind::Pen, h, who);
-}
-FontObj* FindFont(uint16_t h, const char* who) {
-    return Handles().get<FontObj>(HandleKind::Font, h, who);
-}
 PaletteObj* FindPalette(uint16_t h, const char* who) {
     return Handles().get<PaletteObj>(HandleKind::Palette, h, who);
 }

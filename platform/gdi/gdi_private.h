@@ -104,8 +104,6 @@ inline HandleSpace& Handles() {
 DcObj* FindDc(uint16_t hdc, const char* who);
 BitmapObj* FindBitmap(uint16_t h, const char* who);
 BrushObj* FindBrush(uint16_t h, const char* who);
-PenObj* FindPen(uint16_t h, const char* who);
-FontObj* FindFont(uint16_t h, const char* who);
 PaletteObj* FindPalette(uint16_t h, const char* who);
 RegionObj* FindRegion(uint16_t h, const char* who);
 
@@ -152,7 +150,6 @@ uint32_t RgbToPixel(const DcObj* dc, Rgb c, int bpp);
 extern const Rgb kStaticColors[20];
 PaletteObj* SelectedPalette(const DcObj& dc);
 std::vector<Rgb>& SysColors();
-bool SysSlotUsed(int i);
 
 // ---- Selection and stock objects -------------------------------------------------
 uint16_t StockObject(int index);

@@ -32,9 +32,6 @@ void Publish() {
 std::vector<Rgb>& SysColors() {
     return Sys().colors;
 }
-bool SysSlotUsed(int i) {
-    return Sys().state[size_t(i & 255)] != SlotFree;
-}
 
 void InitSystemPalette() {
     SystemPaletteState& s = Sys();

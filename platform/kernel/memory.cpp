@@ -310,9 +310,6 @@ HGLOBAL GlobalFree(HGLOBAL h) {
 UINT GlobalFlags(HGLOBAL h) {
     return Flags(false, h, "GlobalFlags");
 }
-DWORD GlobalCompact(DWORD) {
-    return kMaxBlock;
-}
 
 HGLOBAL GlobalHandle(const void* p) {
     auto& index = AddressIndex();

@@ -169,8 +169,8 @@ static HWND ShowFrozenScreen(void) {
     hbmFrozen = CopyScreenToBitmap(&rc);
     if (!hbmFrozen) return 0;
     if (RegisterFrozenClass())
-        hwndFrozen = CreateWindow(FROZEN_CLASS, "Vistrel", WS_POPUP, 0, 0, rc.right, rc.bottom, 0,
-                                  0, hInst, NULL);
+        hwndFrozen = CreateWindow(FROZEN_CLASS, "Vistrel Grab", WS_POPUP, 0, 0, rc.right, rc.bottom,
+                                  0, 0, hInst, NULL);
     if (!hwndFrozen) {
         DeleteObject(hbmFrozen);
         hbmFrozen = 0;

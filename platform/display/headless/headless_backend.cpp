@@ -101,7 +101,6 @@ SurfaceId HeadlessBackend::createSurface(const SurfaceDesc& desc) {
 void HeadlessBackend::destroySurface(SurfaceId id) {
     surfaces_.erase(id);
     dropLayer(true, id);
-    if (activated_ == id) activated_ = 0;
 }
 
 void HeadlessBackend::setSurfaceRect(SurfaceId id, const Rect& rect) {
@@ -128,10 +127,10 @@ void HeadlessBackend::setSurfaceShape(SurfaceId id, const std::vector<Rect>& sha
     if (it != surfaces_.end()) it->second.shape = shape;
 }
 
-void HeadlessBackend::raiseSurface(SurfaceId id, bool activate) {
+void HeadlessBackend::raiseSurface(SurfaceId id, bool) {
+    // No focus to give on this screen: only the stacking changes.
     if (!surfaces_.count(id)) return;
     raiseLayer(true, id);
-    if (activate) activated_ = id;
 }
 
 void HeadlessBackend::present(SurfaceId id, const Surface& pixels, const Rect& damage) {

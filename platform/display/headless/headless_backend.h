@@ -64,11 +64,9 @@ class HeadlessBackend : public Backend {
     // Queues an input event; pointer events move the pointer when taken, and
     // every event gets the virtual time unless it carries one.
     void queueEvent(Event ev);
-    bool hasEvents() const { return !events_.empty(); }
     void setIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
     uint32_t clock() const { return clock_; }
     void advanceClock(uint32_t ms) { clock_ += ms; }
-    void setPointer(Point p) { pointer_ = p; }
     // Another program (a window manager) moves or sizes one of our surfaces:
     // it lies there at once, and the program hears of it.
     void moveSurfaceByOthers(SurfaceId id, const Rect& rect);
@@ -85,11 +83,7 @@ class HeadlessBackend : public Backend {
 
     // What the screen shows, as RGB (bpp 24), the overlay band included.
     Surface screenRgb() const;
-    // The screen in the device's own format, without the overlay band.
-    Surface composeNative() const;
     Rgb pixelToRgb(uint32_t pixel) const;
-    uint32_t rgbToPixel(Rgb c) const;
-    const std::vector<Rgb>& systemPalette() const { return palette_; }
 
     // Our surfaces, for tests: title, rect, kind, visibility, stacking.
     struct SurfaceState {
@@ -104,7 +98,6 @@ class HeadlessBackend : public Backend {
     CursorId currentCursor() const { return cursor_; }
     bool pointerGrabbed() const { return grabbed_; }
     const std::vector<Rect>& overlay() const { return overlay_; }
-    SurfaceId lastActivated() const { return activated_; }
 
     // The clipboard of pretend other programs.
     void setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data);
@@ -130,6 +123,9 @@ class HeadlessBackend : public Backend {
     };
     void raiseLayer(bool ours, uint64_t id);
     void dropLayer(bool ours, uint64_t id);
+    // The screen in the device's own format, without the overlay band.
+    Surface composeNative() const;
+    uint32_t rgbToPixel(Rgb c) const;
 
     HeadlessConfig cfg_;
     ScreenInfo info_;
@@ -145,7 +141,6 @@ class HeadlessBackend : public Backend {
     CursorId cursor_ = 0;
     bool grabbed_ = false;
     Point pointer_;
-    SurfaceId activated_ = 0;
     std::deque<Event> events_;
     std::function<void()> idle_;
     uint32_t clock_ = 1000;

@@ -109,6 +109,7 @@ bool X11Backend::init(const char* displayName) {
     if (map) XFreeModifiermap(map);
     current_ = standardCursor(StdCursor::Arrow);
     clipboardInit();
+    portalInit();
     int damageError = 0;
     haveDamage_ = XDamageQueryExtension(dpy_, &damageEvent_, &damageError);
     return true;

@@ -138,6 +138,7 @@ class X11Backend final : public Backend {
 
     bool readScreen(const Rect& rect, Surface& out) override;
     std::string screenReadError() const override { return readError_; }
+    bool screenReadsAreSnapshots() const override { return portalNow_; }
     void setOverlay(const std::vector<Rect>& inverted) override;
 
     CursorId standardCursor(StdCursor shape) override;
@@ -162,9 +163,8 @@ class X11Backend final : public Backend {
     void waitEvent() override;
     void waitEventFor(uint32_t ms) override;
 
-    // For the tests and the benchmark: the connection and the overlay window.
+    // For the tests and the benchmark: the connection and a surface's window.
     Display* display() const { return dpy_; }
-    Window overlayWindow() const { return overlay_.win; }
     Window windowOf(SurfaceId id) const {
         auto it = surfaces_.find(id);
         return it == surfaces_.end() ? 0 : it->second.win;
@@ -292,6 +292,13 @@ class X11Backend final : public Backend {
     bool grabbed_ = false;
     std::unique_ptr<Image> readImage_;
     std::string readError_; // why the last read of the screen failed
+    // The screenshot portal (x11_portal_source.cpp): whether reads may go to it,
+    // and whether they do now.
+    enum class PortalUse { Never, AfterXFails, Only };
+    PortalUse portalUse_ = PortalUse::AfterXFails;
+    bool portalNow_ = false;
+    void portalInit();
+    bool portalRead(const Rect& rect, const Rect& clipped, Surface& out);
     Overlay overlay_;
 
     // The clipboard bridge (x11_clipboard.cpp).

@@ -124,7 +124,9 @@ bool X11Backend::readScreen(const Rect& rect, Surface& out) {
         return true;
     }
     settle();
+    if (portalNow_) return portalRead(rect, r, out);
     if (rawRead(r, out, r.left - rect.left, r.top - rect.top)) return true;
+    if (portalUse_ != PortalUse::Never) return portalRead(rect, r, out);
     readError_ = "The X server does not let Vistrel read the screen.";
     return false;
 }

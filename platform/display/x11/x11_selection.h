@@ -27,7 +27,6 @@ class SelectionServer {
     bool offersImage() const { return offerImage_; }
     // The DIB to serve (empty: nothing can be made; waiting requests are refused).
     void provide(std::vector<uint8_t> dib);
-    bool haveData() const { return haveDib_; }
     const std::vector<uint8_t>& dib() const { return dib_; }
 
     // Handles SelectionRequest, SelectionClear, PropertyNotify and DestroyNotify

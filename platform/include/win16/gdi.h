@@ -173,7 +173,6 @@ typedef struct tagBITMAPCOREINFO {
 HBITMAP CreateBitmap(int cx, int cy, UINT planes, UINT bitsPixel, const void* bits);
 HBITMAP CreateBitmapIndirect(const BITMAP* bm);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
-HBITMAP CreateDiscardableBitmap(HDC hdc, int cx, int cy);
 LONG GetBitmapBits(HBITMAP bmp, LONG count, void* bits);
 LONG SetBitmapBits(HBITMAP bmp, DWORD count, const void* bits);
 HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name);

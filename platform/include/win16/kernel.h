@@ -29,7 +29,6 @@ DWORD GlobalSize(HGLOBAL h);
 HGLOBAL GlobalFree(HGLOBAL h); // 0 on success, the handle on failure
 UINT GlobalFlags(HGLOBAL h);
 HGLOBAL GlobalHandle(const void* p); // the block whose locked address this is (low word form)
-DWORD GlobalCompact(DWORD minFree);
 
 // Local memory.
 #define LMEM_FIXED 0x0000

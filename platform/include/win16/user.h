@@ -357,7 +357,6 @@ BOOL TranslateMessage(const MSG* msg);
 LONG DispatchMessage(const MSG* msg);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL InSendMessage(void);
 DWORD GetMessagePos(void);
 LONG GetMessageTime(void);
 int GetKeyState(int vk);
@@ -485,7 +484,6 @@ void ScrollChildren(HWND hwnd, UINT msg, WPARAM code, LPARAM lParam);
 HDC GetDC(HWND hwnd); // GetDC(NULL) is the whole screen
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
-BOOL LockWindowUpdate(HWND hwnd);
 #define RDW_INVALIDATE 0x0001
 #define RDW_ERASE 0x0004
 #define RDW_UPDATENOW 0x0100
@@ -547,7 +545,6 @@ HCURSOR GetCursor(void);
 int ShowCursor(BOOL show); // the new display count
 void GetCursorPos(POINT* pt);
 void SetCursorPos(int x, int y);
-void ClipCursor(const RECT* rc);
 BOOL DestroyCursor(HCURSOR cursor);
 HICON LoadIcon(HINSTANCE inst, LPCSTR name);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);

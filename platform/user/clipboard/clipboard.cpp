@@ -317,15 +317,6 @@ void HandleClipboardChanged() {
     NotifyViewers();
 }
 
-std::vector<HANDLE> ClipboardHeldHandles() {
-    std::vector<HANDLE> out;
-    for (const ClipFormat& f : C().formats) {
-        if (f.lent) out.push_back(f.lent);
-        if (f.kept) out.push_back(f.kept);
-    }
-    return out;
-}
-
 // ---- What the window manager and start-up tell the clipboard ----------------------
 
 void ClipboardEvent(const display::Event& ev) {

@@ -42,8 +42,4 @@ void ClipboardEvent(const display::Event& ev);
 // the backend so that other programs can still paste it.
 void ClipboardProgramEnding();
 
-// The handles the clipboard holds (its data): the ledger leaves them out, as they
-// are no longer the program's.
-std::vector<HANDLE> ClipboardHeldHandles();
-
 } // namespace vst::user

@@ -237,8 +237,6 @@ void SetCursorPos(int x, int y) {
     WindowManager().cursorPos = Point{x, y};
 }
 
-void ClipCursor(const RECT*) {}
-
 BOOL DestroyCursor(HCURSOR cursor) {
     // Stock and resource cursors are shared and stay loaded.
     return HandleSpace::Get().find(HandleKind::Cursor, cursor, "DestroyCursor") != nullptr;

@@ -529,10 +529,6 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
     return TRUE;
 }
 
-BOOL LockWindowUpdate(HWND) {
-    return TRUE;
-}
-
 HDC GetDC(HWND hwnd) {
     if (hwnd == 0 || hwnd == WindowManager().desktop) return gdi::CreateScreenDc();
     Window* w = Wnd(hwnd, "GetDC");

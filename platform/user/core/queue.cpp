@@ -617,9 +617,6 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     return proc(hwnd, msg, wParam, lParam);
 }
 
-BOOL InSendMessage(void) {
-    return FALSE;
-}
 DWORD GetMessagePos(void) {
     return WindowManager().msgPos;
 }

@@ -159,10 +159,6 @@ LRESULT DefDlgDefaults(HWND dlg, DialogState* st, UINT msg, WPARAM wParam, LPARA
 
 } // namespace
 
-bool IsDialogWindow(HWND hwnd) {
-    return DialogOf(hwnd) != nullptr;
-}
-
 DialogState* DialogOf(HWND hwnd) {
     return StateOf<DialogState>(hwnd);
 }

@@ -118,6 +118,48 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogCloses,
                                            CloseCase{"AltF4", Close::AltF4, IDCANCEL}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+LPARAM g_initParam = 0;
+BOOL CALLBACK ModelessProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) g_initParam = lParam;
+    return LogProc(dlg, msg, wParam, lParam);
+}
+
+// A modeless dialog runs in the program's own loop, through IsDialogMessage,
+// until its procedure ends it (which hides it); then the program destroys it.
+int ModelessMain(uint16_t inst, uint16_t, char*, int) {
+    HWND dlg = CreateDialogIndirectParam(inst, g_tmpl.data(), 0, ModelessProc, 42);
+    if (!dlg) return 1;
+    MSG m;
+    while (IsWindowVisible(dlg) && GetMessage(&m, 0, 0, 0))
+        if (!IsDialogMessage(dlg, &m)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    DestroyWindow(dlg);
+    return 0;
+}
+
+TEST(Dialogs, AModelessDialogFromATemplateInMemoryRunsInTheProgramsLoop) {
+    Scenario s;
+    DialogTemplate t = OkCancel();
+    t.style |= WS_VISIBLE;
+    g_tmpl = vst::user::BuildDialogTemplate(t);
+    s.start(ModelessMain);
+    ASSERT_TRUE(g_dlg);
+    EXPECT_EQ(g_initParam, 42);
+    EXPECT_TRUE(IsWindowVisible(g_dlg));
+    EXPECT_EQ(GetFocus(), GetDlgItem(g_dlg, 10));
+    s.type("ab");
+    char text[8] = {};
+    GetDlgItemText(g_dlg, 10, text, sizeof text);
+    EXPECT_STREQ(text, "ab");
+    s.key(VK_ESCAPE);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), Cmd(IDCANCEL, BN_CLICKED)), g_log.end());
+    EXPECT_TRUE(s.ledger().details.empty()) << ::testing::PrintToString(s.ledger().details);
+}
+
 TEST(Dialogs, FocusStartsOnTheFirstTabStopUnlessTheProcedureSetsIt) {
     {
         Scenario s;

@@ -142,6 +142,68 @@ TEST(GdiObjects, SelectionRulesAndDeletion) {
     gdi::ReleaseWindowDc(scr);
 }
 
+// The record forms make the same objects as the calls that take the fields,
+// and GetObject gives the record back; a record of no known style makes nothing.
+TEST(GdiObjects, IndirectFormsMakeWhatTheirRecordsSay) {
+    test::StartGdi(24);
+    const LOGPEN pens[] = {{PS_DASH, POINT{1, 0}, RGB(10, 20, 30)},
+                           {PS_SOLID, POINT{3, 0}, RGB(200, 0, 5)},
+                           {PS_NULL, POINT{0, 0}, 0}};
+    for (const LOGPEN& lp : pens) {
+        HPEN pen = CreatePenIndirect(&lp);
+        ASSERT_NE(pen, 0) << lp.lopnStyle;
+        LOGPEN got{};
+        EXPECT_EQ(GetObject(pen, sizeof got, &got), int(sizeof got));
+        EXPECT_EQ(got.lopnStyle, lp.lopnStyle);
+        EXPECT_EQ(got.lopnWidth.x, lp.lopnWidth.x);
+        EXPECT_EQ(got.lopnColor, lp.lopnColor);
+        EXPECT_TRUE(DeleteObject(pen));
+    }
+    const LOGPEN badPen{PS_INSIDEFRAME + 1, POINT{1, 0}, 0};
+    EXPECT_EQ(CreatePenIndirect(&badPen), 0);
+    EXPECT_EQ(CreatePenIndirect(nullptr), 0);
+
+    // A 16 x 2 monochrome bitmap from its record, bits and all.
+    uint8_t bits[4] = {0xF0, 0x0F, 0xAA, 0x55};
+    BITMAP bm{0, 16, 2, 2, 1, 1, bits};
+    HBITMAP bmp = CreateBitmapIndirect(&bm);
+    ASSERT_NE(bmp, 0);
+    BITMAP back = InfoOf(bmp);
+    EXPECT_EQ(back.bmWidth, 16);
+    EXPECT_EQ(back.bmHeight, 2);
+    EXPECT_EQ(back.bmBitsPixel, 1);
+    uint8_t read[4] = {};
+    EXPECT_EQ(GetBitmapBits(bmp, sizeof read, read), LONG(sizeof read));
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 4), std::vector<uint8_t>(bits, bits + 4));
+    EXPECT_EQ(CreateBitmapIndirect(nullptr), 0);
+
+    const LOGBRUSH brushes[] = {{BS_SOLID, RGB(1, 2, 3), 0},
+                                {BS_NULL, 0, 0},
+                                {BS_HATCHED, RGB(4, 5, 6), 2},
+                                {BS_PATTERN, 0, int16_t(bmp)}};
+    for (const LOGBRUSH& lb : brushes) {
+        HBRUSH br = CreateBrushIndirect(&lb);
+        ASSERT_NE(br, 0) << lb.lbStyle;
+        LOGBRUSH got{};
+        EXPECT_EQ(GetObject(br, sizeof got, &got), int(sizeof got));
+        EXPECT_EQ(got.lbStyle, lb.lbStyle);
+        EXPECT_EQ(got.lbColor, lb.lbColor) << lb.lbStyle;
+        EXPECT_EQ(got.lbHatch, lb.lbHatch) << lb.lbStyle;
+        EXPECT_TRUE(DeleteObject(br));
+    }
+    const LOGBRUSH badBrush{99, 0, 0};
+    EXPECT_EQ(CreateBrushIndirect(&badBrush), 0);
+    EXPECT_TRUE(DeleteObject(bmp));
+
+    RECT rc{3, 4, 30, 40};
+    HRGN rgn = CreateRectRgnIndirect(&rc);
+    RECT box{};
+    EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
+    EXPECT_TRUE(EqualRect(&box, &rc));
+    EXPECT_TRUE(DeleteObject(rgn));
+    EXPECT_EQ(CreateRectRgnIndirect(nullptr), 0);
+}
+
 TEST(GdiObjects, SaveAndRestoreDc) {
     test::StartGdi(24);
     HDC dc = CreateCompatibleDC(0);
@@ -154,8 +216,11 @@ TEST(GdiObjects, SaveAndRestoreDc) {
     IntersectClipRect(dc, 0, 0, 1, 1);
     SaveDC(dc);
     SetTextColor(dc, RGB(2, 2, 2));
+    EXPECT_EQ(SetBkColor(dc, RGB(7, 7, 7)), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkColor(dc), RGB(7, 7, 7));
     EXPECT_TRUE(RestoreDC(dc, -1));
     EXPECT_EQ(GetTextColor(dc), RGB(1, 1, 1));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
     EXPECT_TRUE(RestoreDC(dc, id));
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
     EXPECT_EQ(GetWindowOrg(dc), 0u);

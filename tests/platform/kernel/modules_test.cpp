@@ -175,6 +175,12 @@ TEST_F(Modules, VersionAndTicks) {
     EXPECT_TRUE(Yield());
 }
 
+TEST_F(Modules, FatalAppExitEndsTheProcessWithItsMessage) {
+    EXPECT_EXIT(FatalAppExit(0, "the sky fell"), ::testing::ExitedWithCode(3),
+                "vistrel: fatal application exit: the sky fell");
+    EXPECT_EXIT(FatalAppExit(0, nullptr), ::testing::ExitedWithCode(3), "fatal application exit");
+}
+
 } // namespace
 
 TEST_F(Modules, ProgramDataIsFoundInTheInstalledDataFolder) {

@@ -681,12 +681,15 @@ std::string BlockText(HGLOBAL h) {
 TEST_F(MenuScenario, DelayedRenderingOnRequestAndAfterTheOwnerIsGone) {
     Start();
     HWND a = NewChild("A"), b = NewChild("B");
+    EXPECT_EQ(GetOpenClipboardWindow(), 0);
     ASSERT_TRUE(OpenClipboard(a));
     EXPECT_FALSE(OpenClipboard(b)); // one opener at a time
+    EXPECT_EQ(GetOpenClipboardWindow(), a);
     ASSERT_TRUE(EmptyClipboard());
     SetClipboardData(CF_DIB, 0);
     SetClipboardData(CF_PALETTE, 0);
     ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetOpenClipboardWindow(), 0);
     EXPECT_EQ(GetClipboardOwner(), a);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));

@@ -168,6 +168,17 @@ TEST_F(InputTest, KeysGoToTheFocusOrAsSystemKeysToTheActiveWindow) {
     Pump();
     EXPECT_EQ(Messages(a, {WM_KEYDOWN, WM_SYSKEYDOWN}), (std::vector<UINT>{WM_KEYDOWN}));
     EXPECT_LT(GetKeyState('X'), 0);
+    // The state of the key now, as the display reported it, and of the mouse buttons.
+    EXPECT_EQ(GetAsyncKeyState('X'), int(int16_t(0x8000)));
+    EXPECT_EQ(GetAsyncKeyState('Y'), 0);
+    QueueKey(display::EventType::KeyUp, 'X');
+    QueueMouse(display::EventType::ButtonDown, 20, 20, 3);
+    Pump();
+    EXPECT_EQ(GetAsyncKeyState('X'), 0);
+    EXPECT_LT(GetAsyncKeyState(VK_RBUTTON), 0);
+    QueueMouse(display::EventType::ButtonUp, 20, 20, 3);
+    Pump();
+    EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0);
 }
 
 } // namespace

@@ -255,5 +255,44 @@ TEST_F(MessagesTest, TimersComeDueOnTheClockWithoutABacklog) {
     EXPECT_TRUE(Log().empty() || Log().back().msg != WM_TIMER);
 }
 
+WNDPROC g_subclassed = nullptr;
+// A subclass: counts the WM_USER messages it sees and hands everything on.
+LRESULT CALLBACK SubclassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER) return 100 + CallWindowProc(g_subclassed, h, msg, wp, lp);
+    return CallWindowProc(g_subclassed, h, msg, wp, lp);
+}
+
+TEST_F(MessagesTest, ASubclassHandsMessagesOnThroughCallWindowProc) {
+    HWND a = Top("Logged", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    g_subclassed = SetWindowProc(a, SubclassProc);
+    ASSERT_EQ(g_subclassed, WNDPROC(LogProc));
+    Log().clear();
+    EXPECT_EQ(SendMessage(a, WM_USER, 5, 6), 100); // DefWindowProc's 0, plus the subclass's
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].msg, UINT(WM_USER));
+    EXPECT_EQ(Log()[0].wp, 5u);
+    EXPECT_EQ(Log()[0].lp, 6);
+    EXPECT_EQ(SendMessage(a, WM_GETTEXTLENGTH, 0, 0), 3); // "Top", from the class's procedure
+    EXPECT_EQ(CallWindowProc(nullptr, a, WM_USER, 0, 0), 0);
+    SetWindowProc(a, g_subclassed);
+}
+
+TEST_F(MessagesTest, RegisteredMessagesAreOnePerNameWhateverItsCase) {
+    UINT a = RegisterWindowMessage("vst-test-ping");
+    UINT b = RegisterWindowMessage("vst-test-pong");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(RegisterWindowMessage("VST-Test-Ping"), a);
+    EXPECT_EQ(RegisterWindowMessage(""), 0u);
+    EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
+    // It travels as any message does.
+    HWND w = Top("Logged", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    Log().clear();
+    PostMessage(w, a, 1, 2);
+    Pump();
+    EXPECT_EQ(Messages(w, {a}), (std::vector<UINT>{a}));
+}
+
 } // namespace
 } // namespace vst::test

@@ -145,6 +145,13 @@ TEST_F(WindowsTest, PositionsRectanglesAndTheTree) {
     EXPECT_EQ(GetWindow(c2, GW_HWNDFIRST), c1);
     SetWindowPos(c2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(GetWindow(top, GW_CHILD), c2);
+    EXPECT_EQ(GetTopWindow(top), c2);
+    EXPECT_EQ(GetNextWindow(c2, GW_HWNDNEXT), c1);
+    EXPECT_EQ(GetNextWindow(c1, GW_HWNDPREV), c2);
+    EXPECT_EQ(GetNextWindow(c1, GW_HWNDNEXT), 0);
+    EXPECT_EQ(GetTopWindow(c1), 0);  // no children
+    EXPECT_EQ(GetTopWindow(0), top); // the desktop's topmost: the last one made
+    EXPECT_EQ(GetTopWindow(0), GetWindow(GetDesktopWindow(), GW_CHILD));
     MoveWindow(c1, 5, 6, 70, 80, TRUE);
     RECT r;
     GetWindowRect(c1, &r);

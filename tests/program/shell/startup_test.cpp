@@ -2,6 +2,7 @@
 // show mode, each copy registers its own classes, the WIN.INI association is
 // written only when missing, and WinMain returns 0 however the frame closes.
 #include "program_kit.h"
+#include "vstcntrl/vstcntrl.h"
 
 using vst::test::Scenario;
 
@@ -22,6 +23,9 @@ TEST_P(ShowMode, TheFrameStartsAsAnInactiveIcon) {
     EXPECT_EQ(hwndFrame, frame);
     EXPECT_EQ(hMenuFrame, GetMenu(frame));
     EXPECT_NE(hAccel, 0);
+    // The control library was started once, before the message loop.
+    EXPECT_EQ(vst::user::ControlLibraryStarts(), 1);
+    EXPECT_TRUE(vst::user::ControlLibraryRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ShowMode,
@@ -174,6 +178,8 @@ TEST_P(Exit, WinMainReturnsZeroAndLeavesNothingBehind) {
     ASSERT_TRUE(sc.waitForExit());
     EXPECT_EQ(sc.exitCode(), 0);
     EXPECT_EQ(nImageWindows, 0);
+    EXPECT_EQ(vst::user::ControlLibraryStarts(), 1);
+    EXPECT_FALSE(vst::user::ControlLibraryRunning()) << "ended after the loop";
     kit::ExpectLedgerClean(sc);
 }
 

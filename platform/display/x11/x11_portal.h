@@ -1,0 +1,37 @@
+// The desktop's screenshot portal, the second source of the screen's pixels
+// where the X server cannot read its root (a Wayland desktop under XWayland):
+// one non-interactive Screenshot request over the session bus (x11_portal.cpp,
+// with sd-bus), and the PNG file it names decoded into a surface
+// (x11_portal_png.cpp, with libpng). Nothing here speaks to the X server.
+#pragma once
+#include "core/surface.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vst::display::x11 {
+
+// The largest screenshot taken (pixels, and each side), and the largest file read.
+constexpr uint64_t kMaxPortalPixels = uint64_t(1) << 28;
+constexpr uint32_t kMaxPortalSide = 30000;
+constexpr uint64_t kMaxPortalFileBytes = uint64_t(1) << 30;
+// How long the desktop may take to answer (it may ask the user first).
+constexpr int kPortalTimeoutMs = 120000;
+
+// The picture of a PNG file (0x00RRGGBB, bpp 24; any alpha dropped, as a
+// screenshot is opaque). False, and `out` untouched, when the bytes are no PNG
+// that decodes within the limits above.
+bool PortalPngToSurface(const std::vector<uint8_t>& file, Surface& out);
+
+// The local path a file: URI names ("file:///tmp/a%20b.png" gives "/tmp/a b.png");
+// empty for any other URI, a relative one, or a path with a NUL in it.
+std::string FileUriPath(const std::string& uri);
+
+// One screenshot of the whole screen from the portal on the session bus.
+// False with `error` set to one sentence for the user: no session bus, no
+// portal, no Screenshot interface, a refused or cancelled request, no answer in
+// time, or a file that cannot be read or decoded. The file is the portal's: it
+// is read and left where it is.
+bool PortalScreenshot(Surface& out, std::string& error, int timeoutMs = kPortalTimeoutMs);
+
+} // namespace vst::display::x11

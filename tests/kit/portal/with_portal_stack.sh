@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Runs a command on a private Xvfb whose program sees a screenshot portal on a
+# private session bus, then stops everything it started.
+#   with_portal_stack.sh --sway [--] command ...        the real stack: a headless sway
+#       (pixman, no input devices), PipeWire, xdg-desktop-portal with its wlr and
+#       gtk back ends, and weston-image showing a known picture; checked once
+#       (the portal's picture must equal grim's) before the command runs
+#   with_portal_stack.sh --fake MODE [--] command ...   tests/kit/portal/fake_portal.py
+#       in MODE (picture, cancel, refuse, noscreenshot) in place of the portal
+#   with_portal_stack.sh --none [--] command ...        a session bus without any portal
+# The command runs with VST_X11_PORTAL=1 (the program's switch that reads the
+# screen through the portal), DISPLAY (an Xvfb of sway's output size, 800x600),
+# DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, VST_STACK_DIR (a folder of the
+# stack: picture.png is the fake portal's picture), and with --sway
+# VST_STACK_WAYLAND (sway's socket, for grim) and FAKE_PORTAL_LOG with --fake.
+#
+# sway refuses to run as root: as root, the whole stack and the command run as
+# the user nobody, inside private PID, mount and network namespaces with a /tmp
+# of their own, so that nothing of it (the wlr back end writes its screenshots
+# at one fixed path, /tmp/out.png) meets anything else on the machine, and
+# everything in it ends with it. Run by another user, it runs as that user and
+# takes a lock, so that two stacks never share that file.
+# Exit 77 (a skip) only when the stack's packages are not installed; the
+# message says so on stderr, loudly.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+xvfb="$here/../x11/with_xvfb.sh"
+
+mode=""
+fake=""
+inner=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sway) mode=sway; shift ;;
+    --fake) mode=fake; fake="$2"; shift 2 ;;
+    --none) mode=none; shift ;;
+    --inner) inner=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ -n "$mode" ] && [ $# -gt 0 ] || {
+  echo "usage: with_portal_stack.sh --sway|--fake MODE|--none [--] command ..." >&2
+  exit 2
+}
+
+skip() {
+  echo "" >&2
+  echo "########################################################################" >&2
+  echo "SKIPPED: $1" >&2
+  echo "The portal tests need these packages; scripts/setup installs them." >&2
+  echo "They skip only where the packages cannot be installed." >&2
+  echo "########################################################################" >&2
+  exit 77
+}
+
+need=(/usr/bin/dbus-daemon /usr/bin/Xvfb /usr/bin/xdotool /usr/bin/python3 /usr/bin/setpriv
+      /usr/bin/unshare)
+if [ "$mode" = sway ]; then
+  need+=(/usr/bin/sway /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr
+         /usr/libexec/xdg-desktop-portal-gtk /usr/bin/pipewire /usr/bin/grim /usr/bin/weston-image)
+fi
+for f in "${need[@]}"; do
+  [ -x "$f" ] || skip "$f is not installed"
+done
+/usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0"); from gi.repository import Gio; import PIL' \
+  2>/dev/null || skip "python3-gi or python3-pil is not installed"
+
+if [ "$inner" = 0 ] && [ "$(id -u)" -eq 0 ]; then
+  # Into the namespaces, with a /tmp of our own there, and on as nobody.
+  args=("--$mode")
+  [ "$mode" = fake ] && args=(--fake "$fake")
+  exec /usr/bin/unshare --pid --fork --mount-proc --mount --net --propagation private \
+    /bin/bash -c 'mount -t tmpfs -o mode=1777 vst-portal-tmp /tmp || exit 1
+      exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /usr/bin/env -i \
+        PATH=/usr/bin:/bin LANG=C.UTF-8 VST_VISTREL="${VST_VISTREL:-}" /bin/bash "$@"' \
+    vst-portal "$0" --inner "${args[@]}" -- "$@"
+fi
+
+if [ "$inner" = 0 ]; then
+  # Not root: one stack at a time on this machine, for the wlr back end's file.
+  exec 9>"${TMPDIR:-/tmp}/vistrel-portal-stack.lock"
+  flock 9
+fi
+
+stack="$(mktemp -d "${TMPDIR:-/tmp}/vst-portal.XXXXXX")"
+mkdir -p "$stack/run" "$stack/home/.config"
+chmod 700 "$stack/run"
+pids=()
+cleanup() {
+  # By process id, the last started first; SIGKILL after a grace period.
+  local p
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+  for _ in $(seq 1 40); do
+    local alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.05
+  done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  rm -rf "$stack"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export HOME="$stack/home" XDG_RUNTIME_DIR="$stack/run" XDG_CURRENT_DESKTOP=sway
+export VST_STACK_DIR="$stack"
+unset WAYLAND_DISPLAY DISPLAY
+
+# A picture every pixel of which is its own colour, mostly.
+/usr/bin/python3 - "$stack/picture.png" <<'EOF'
+import sys
+from PIL import Image
+im = Image.new("RGB", (320, 200))
+im.putdata([((x * 7) % 256, (y * 5) % 256, (x * y) % 256) for y in range(200) for x in range(320)])
+im.save(sys.argv[1])
+EOF
+
+if [ "$mode" = sway ]; then
+  cat >"$stack/sway.conf" <<'EOF'
+output HEADLESS-1 resolution 800x600 bg #336699 solid_color
+default_border none
+xwayland disable
+EOF
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$stack/sway.conf" >"$stack/sway.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    ls "$stack/run"/wayland-? >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  sock="$(basename "$(ls "$stack/run"/wayland-? 2>/dev/null | head -n1)")"
+  [ -n "$sock" ] || { cat "$stack/sway.log" >&2; echo "with_portal_stack: sway did not start" >&2; exit 1; }
+  export VST_STACK_WAYLAND="$sock"
+fi
+
+# The session bus. With sway, the session's own configuration: the portals
+# start on demand and see sway's socket. Otherwise a bus that knows no services.
+if [ "$mode" = sway ]; then
+  cat >"$stack/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <listen>unix:path=$stack/run/bus</listen>
+</busconfig>
+EOF
+else
+  mkdir -p "$stack/services"
+  cat >"$stack/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$stack/run/bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$stack/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+fi
+WAYLAND_DISPLAY="${VST_STACK_WAYLAND:-}" dbus-daemon --config-file="$stack/bus.conf" --nofork \
+  --nopidfile >"$stack/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$stack/run/bus"
+for _ in $(seq 1 100); do
+  [ -S "$stack/run/bus" ] && break
+  sleep 0.05
+done
+[ -S "$stack/run/bus" ] || { cat "$stack/dbus.log" >&2; echo "with_portal_stack: no session bus" >&2; exit 1; }
+
+if [ "$mode" = sway ]; then
+  WAYLAND_DISPLAY="$sock" pipewire >"$stack/pipewire.log" 2>&1 &
+  pids+=($!)
+  WAYLAND_DISPLAY="$sock" weston-image "$stack/picture.png" >"$stack/weston-image.log" 2>&1 &
+  pids+=($!)
+  # The portal once, before the program is judged: its first call fails now
+  # and then, so up to five tries, each compared with grim's picture.
+  ok=0
+  for _ in 1 2 3 4 5; do
+    if WAYLAND_DISPLAY="$sock" /usr/bin/python3 "$here/portal_check.py" "$stack" >>"$stack/check.log" 2>&1; then
+      ok=1
+      break
+    fi
+    sleep 0.3
+  done
+  if [ "$ok" = 0 ]; then
+    cat "$stack"/*.log >&2
+    echo "with_portal_stack: the portal's picture never equalled grim's" >&2
+    exit 1
+  fi
+elif [ "$mode" = fake ]; then
+  export FAKE_PORTAL_LOG="$stack/fake.log"
+  : >"$FAKE_PORTAL_LOG"
+  /usr/bin/python3 "$here/fake_portal.py" "$fake" "$stack/picture.png" >"$stack/fake.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    grep -q ready "$stack/fake.out" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q ready "$stack/fake.out" || { cat "$stack/fake.out" >&2; echo "with_portal_stack: the fake portal did not start" >&2; exit 1; }
+fi
+
+export VST_X11_PORTAL=1
+"$xvfb" --size 800x600x24 "$@"
+status=$?
+[ "$status" = 0 ] || { echo "---- the stack's logs ----" >&2; tail -n 20 "$stack"/*.log >&2; }
+exit "$status"
