@@ -21,6 +21,9 @@
 namespace vst::commdlg {
 namespace {
 
+// The longest name the name box takes: the longest host path.
+constexpr int kLongestPath = 4095;
+
 using namespace vst::user;
 
 struct Filter {
@@ -94,9 +97,11 @@ std::string Trim(const std::string& s) {
 }
 
 std::string ItemText(HWND dlg, int id) {
-    char buf[1024];
-    GetDlgItemText(dlg, id, buf, sizeof buf);
-    return buf;
+    HWND item = GetDlgItem(dlg, id);
+    std::string text(size_t(item ? GetWindowTextLength(item) : 0) + 1, '\0');
+    int n = item ? GetWindowText(item, text.data(), int(text.size())) : 0;
+    text.resize(size_t(n > 0 ? n : 0));
+    return text;
 }
 
 // The current directory in its field, shortened in the middle when it is too long.
@@ -359,7 +364,7 @@ void InitControls(HWND dlg, FileDialog* fd) {
             SendMessage(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.c_str()));
     std::string initial =
         ofn->lpstrFile ? std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile)) : "";
-    if (HWND e = GetDlgItem(dlg, edt1)) SendMessage(e, EM_LIMITTEXT, 1023, 0);
+    if (HWND e = GetDlgItem(dlg, edt1)) SendMessage(e, EM_LIMITTEXT, kLongestPath, 0);
     SetDlgItemText(dlg, edt1, initial.empty() ? fd->pattern.c_str() : initial.c_str());
     Refresh(dlg, fd);
 }

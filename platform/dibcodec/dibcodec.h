@@ -6,6 +6,7 @@
 // GDI's CreateDIBitmap, GetDIBits, SetDIBits, SetDIBitsToDevice and StretchDIBits
 // are built on it.
 #pragma once
+#include "core/limits.h"
 #include "core/surface.h"
 #include <array>
 #include <utility>
@@ -20,8 +21,9 @@ constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kCoreHeaderSize = 12;
-// The most pixels the decoders make unless told otherwise.
-constexpr uint64_t kMaxDecodePixels = uint64_t(1) << 28;
+// The most pixels the decoders make unless told otherwise: the platform's image
+// limit (core/limits.h).
+constexpr uint64_t kMaxDecodePixels = limits::kMaxImagePixels;
 
 struct DibInfo {
     bool core = false;       // a 12-byte core header (else a 40-byte info header)

@@ -25,11 +25,11 @@ std::string Quad(int a, int b, int c, int d) {
            std::to_string(d);
 }
 
-constexpr size_t kUnknownBlock = size_t(1) << 30;
+constexpr size_t kUnknownBlock = limits::kMaxBlockBytes;
 
 // Bytes readable (or writable) at p: the rest of its memory block (0 at its
 // end), or, for memory the platform does not manage (the stack, static data),
-// kUnknownBlock: a bound in name only, which guards nothing.
+// kUnknownBlock (the largest block): a bound in name only, which guards nothing.
 size_t Avail(const void* p) {
     if (!p) return 0;
     size_t n;

@@ -4,6 +4,7 @@
 // their clip regions, colour matching, the blit engine's entry points).
 #pragma once
 #include "core/handles.h"
+#include "core/limits.h"
 #include "core/region.h"
 #include "core/surface.h"
 #include "core/backend.h"
@@ -23,9 +24,9 @@ struct GdiObject : HandleObject {
     bool stock = false;
 };
 
-// The largest bitmap GDI makes, in pixels. Decoding DIBs stops at the same
-// limit, checked before anything of that size is allocated.
-constexpr long long kMaxBitmapPixels = 1LL << 26;
+// The largest bitmap GDI makes, in pixels (core/limits.h). Decoding DIBs stops
+// at the same limit, checked before anything of that size is allocated.
+constexpr long long kMaxBitmapPixels = (long long)limits::kMaxImagePixels;
 
 struct BitmapObj : GdiObject {
     Surface surf;

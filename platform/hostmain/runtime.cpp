@@ -19,6 +19,34 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     user::InitControlLibrary();
 }
 
+std::string QuoteCommandLine(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i > 0) line += ' ';
+        if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+            line += arg;
+            continue;
+        }
+        // Backslashes are doubled before a quote (and before the closing one),
+        // and a quote in the argument is escaped.
+        line += '"';
+        size_t slashes = 0;
+        for (char c : arg) {
+            if (c == '\\') {
+                ++slashes;
+                continue;
+            }
+            line.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+            slashes = 0;
+            line += c;
+        }
+        line.append(2 * slashes, '\\');
+        line += '"';
+    }
+    return line;
+}
+
 int RunProgram(VstWinMainProc winMain, const std::string& cmdLine, int show) {
     std::vector<char> line(cmdLine.begin(), cmdLine.end());
     line.push_back('\0');

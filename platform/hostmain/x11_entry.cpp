@@ -26,12 +26,7 @@ int RunOnX11Line(const char* name, const char* hint, VstWinMainProc winMain,
 
 int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
              int show) {
-    std::string cmdLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) cmdLine += ' ';
-        cmdLine += argv[i];
-    }
-    return RunOnX11Line(name, hint, winMain, cmdLine, show);
+    return RunOnX11Line(name, hint, winMain, QuoteCommandLine(argc - 1, argv + 1), show);
 }
 
 } // namespace vst

@@ -5,6 +5,7 @@
 // BytesAvailable and GlobalHandle quickly. The memory part of the ledger lives here.
 #include "core/blockmem.h"
 #include "core/handles.h"
+#include "core/limits.h"
 #include "core/pagefill.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/kernel_private.h"
@@ -18,8 +19,8 @@
 namespace vst::kernel {
 namespace {
 
-// Anything larger is a caller's fault (a negative size cast to DWORD and the like).
-constexpr DWORD kMaxBlock = 1u << 30;
+// The largest block (core/limits.h).
+constexpr DWORD kMaxBlock = DWORD(limits::kMaxBlockBytes);
 // Fill byte of small blocks that were not asked to be zeroed: reading it shows.
 constexpr unsigned char kFreshFill = 0xCD;
 

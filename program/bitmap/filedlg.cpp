@@ -10,8 +10,8 @@
 #include "commdlg.h"
 #include <cstring>
 
-char szFileName[256];
-char szDlgFile[256];
+char szFileName[FILE_NAME_LEN];
+char szDlgFile[FILE_NAME_LEN];
 char szDlgTitle[30];
 char szDlgTemplate[20];
 DWORD dwSaveFormat;
@@ -25,16 +25,17 @@ static const char szFilter[] = "BMP and RLE Files\0*.BMP;*.RLE\0";
 #define SAVE_FLAGS (OPEN_FLAGS | OFN_OVERWRITEPROMPT)
 
 // Splits the image's name: the directory part becomes the initial directory,
-// the rest the proposed file name.
+// the rest the proposed file name. A name that does not fit whole proposes
+// none (a cut one would name another file).
 static void SplitImageName(LPCSTR lpszName) {
-    char szDrive[_MAX_DRIVE], szDir[_MAX_DIR], szBase[_MAX_FNAME], szExt[_MAX_EXT];
-    _splitpath_n(lpszName, szDrive, sizeof(szDrive), szDir, sizeof(szDir), szBase, sizeof(szBase),
-                 szExt, sizeof(szExt));
-    lstrcpyn(szInitialDir, szDrive, sizeof(szInitialDir));
-    if (lstrlen(szInitialDir) + lstrlen(szDir) < (int)sizeof(szInitialDir))
-        lstrcat(szInitialDir, szDir);
-    lstrcpyn(szDlgFile, szBase, sizeof(szDlgFile));
-    if (lstrlen(szDlgFile) + lstrlen(szExt) < (int)sizeof(szDlgFile)) lstrcat(szDlgFile, szExt);
+    int nLen = lstrlen(lpszName), nDir = nLen;
+    while (nDir > 0 && lpszName[nDir - 1] != '/' && lpszName[nDir - 1] != '\\' &&
+           lpszName[nDir - 1] != ':')
+        nDir--;
+    szDlgFile[0] = 0;
+    if (nDir >= (int)sizeof(szInitialDir) || nLen - nDir >= (int)sizeof(szDlgFile)) return;
+    lstrcpyn(szInitialDir, lpszName, nDir + 1);
+    lstrcpy(szDlgFile, lpszName + nDir);
 }
 
 int RunFileDialog(LPSTR lpszBuffer, int nKind) {
@@ -55,7 +56,6 @@ int RunFileDialog(LPSTR lpszBuffer, int nKind) {
         lpfnHook = MakeProcInstance(AS_FARPROC(FILESAVEHOOKPROC), hInst);
         dwFlags = SAVE_FLAGS;
         lstrcpyn(lpszBuffer, lpData->szImageName, sizeof(szFileName));
-        lstrcpyn(szDlgFile, lpData->szImageName, sizeof(szDlgFile));
         SplitImageName(lpData->szImageName);
         GlobalUnlock(hData);
     }
@@ -87,8 +87,9 @@ int RunFileDialog(LPSTR lpszBuffer, int nKind) {
 HGLOBAL FileOpenCommand(LPSTR lpszName) {
     lpszName[0] = 0;
     if (!RunFileDialog(szFileName, FILEDLG_OPEN)) return 0;
-    // The caller's buffer holds IMAGE_NAME_LEN + 1 bytes.
-    lstrcpyn(lpszName, szFileName, IMAGE_NAME_LEN + 1);
+    // The caller's buffer holds IMAGE_NAME_LEN + 1 bytes; a name it cannot
+    // hold whole is no name.
+    if (lstrlen(szFileName) <= IMAGE_NAME_LEN) lstrcpy(lpszName, szFileName);
     return LoadDibFile();
 }
 
@@ -123,24 +124,66 @@ LPCSTR SkipSpaces(LPCSTR lpsz) {
     return lpsz;
 }
 
+static BOOL IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Takes one argument of a command line as Windows splits one: blanks part
+// arguments outside double quotes; a quote opens or closes a quoted part;
+// 2n backslashes before a quote are n backslashes and the quote acts, 2n+1
+// are n and a quote in the name; other backslashes are themselves. The
+// argument goes to lpszArg (*pfFits FALSE when it did not fit whole); the
+// value is where the next one starts.
+LPCSTR NextArgument(LPCSTR lpsz, LPSTR lpszArg, int cbArg, BOOL* pfFits) {
+    int n = 0;
+    BOOL fQuoted = FALSE;
+    *pfFits = TRUE;
+    lpsz = SkipSpaces(lpsz);
+    while (*lpsz == '\t')
+        lpsz = SkipSpaces(lpsz + 1);
+    while (*lpsz && (fQuoted || !IsBlank(*lpsz))) {
+        int nSlashes = 0;
+        while (lpsz[nSlashes] == '\\')
+            nSlashes++;
+        int nPut = nSlashes;
+        char c = 0;
+        if (lpsz[nSlashes] == '"') {
+            nPut = nSlashes / 2;
+            if (nSlashes % 2)
+                c = '"';
+            else
+                fQuoted = !fQuoted;
+            lpsz += nSlashes + 1;
+        } else {
+            lpsz += nSlashes;
+            if (nSlashes == 0) c = *lpsz++;
+        }
+        for (int i = 0; i < nPut + (c != 0); i++) {
+            if (n >= cbArg - 1)
+                *pfFits = FALSE;
+            else
+                lpszArg[n++] = i < nPut ? '\\' : c;
+        }
+    }
+    lpszArg[n] = 0;
+    return lpsz;
+}
+
+// Opens each file the command line names; a name that is no file, or a file
+// that is no bitmap, says so.
 int OpenCommandLineFiles(LPCSTR lpszCmdLine) {
     if (!lpszCmdLine) return 0;
     LPCSTR lpsz = lpszCmdLine;
-    while (*lpsz) {
-        lpsz = SkipSpaces(lpsz);
-        char szName[256];
-        int n = 0;
-        while (*lpsz && *lpsz != ' ') {
-            // A name longer than the buffer is cut; the rest of it is skipped.
-            if (n < (int)sizeof(szName) - 1) szName[n++] = *lpsz;
-            lpsz++;
+    for (;;) {
+        BOOL fFits;
+        lpsz = NextArgument(lpsz, szFileName, sizeof(szFileName), &fFits);
+        if (!szFileName[0] && !*lpsz) break;
+        if (!fFits || !FileExists(szFileName)) {
+            ErrorBox(ERR_FILENOTFOUND);
+            continue;
         }
-        szName[n] = 0;
-        if (FileExists(szName)) {
-            lstrcpy(szFileName, szName);
-            HGLOBAL hDib = LoadDibFile();
-            if (hDib && !CreateImageWindow(hDib, szFileName)) GlobalFree(hDib);
-        }
+        HGLOBAL hDib = LoadDibFile();
+        if (hDib && !CreateImageWindow(hDib, szFileName)) GlobalFree(hDib);
     }
     return 0;
 }

@@ -6,12 +6,15 @@
 #define FILEDLG_OPEN 24
 #define FILEDLG_SAVE 25
 
-extern char szFileName[256];   // the chosen or command-line name; Image Info scratch
-extern char szDlgFile[256];    // the dialogs' own file-name buffer
-extern char szDlgTitle[30];    // the dialog title (string 24 or 25)
-extern char szDlgTemplate[20]; // the template name (string 26 or 27)
-extern DWORD dwSaveFormat;     // the format chosen in the Save dialog
-extern WORD wSaveBits;         // the depth chosen in the Save dialog
+// File names are whole host paths.
+#define FILE_NAME_LEN 4096
+
+extern char szFileName[FILE_NAME_LEN]; // the chosen or command-line name; Image Info scratch
+extern char szDlgFile[FILE_NAME_LEN];  // the dialogs' own file-name buffer
+extern char szDlgTitle[30];            // the dialog title (string 24 or 25)
+extern char szDlgTemplate[20];         // the template name (string 26 or 27)
+extern DWORD dwSaveFormat;             // the format chosen in the Save dialog
+extern WORD wSaveBits;                 // the depth chosen in the Save dialog
 
 HGLOBAL FileOpenCommand(LPSTR lpszName);
 int FileSaveCommand(void);
@@ -19,6 +22,7 @@ int OpenCommandLineFiles(LPCSTR lpszCmdLine);
 int RunFileDialog(LPSTR lpszBuffer, int nKind);
 int FileExists(LPCSTR lpszFile);
 LPCSTR SkipSpaces(LPCSTR lpsz);
+LPCSTR NextArgument(LPCSTR lpsz, LPSTR lpszArg, int cbArg, BOOL* pfFits);
 
 UINT CALLBACK FILEOPENHOOKPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 UINT CALLBACK FILESAVEHOOKPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);

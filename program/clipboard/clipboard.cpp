@@ -59,7 +59,15 @@ void PasteFromClipboard(void) {
     }
     HGLOBAL hDib = 0;
     if (IsClipboardFormatAvailable(CF_DIB)) {
-        hDib = CopyGlobalBlock(GetClipboardData(CF_DIB));
+        HGLOBAL hClip = GetClipboardData(CF_DIB);
+        hDib = CopyGlobalBlock(hClip);
+        // Offered but not had: still offered, it is a picture too large for a
+        // bitmap (refused from its header, with File Open's message for it);
+        // gone, its owner did not deliver and the clipboard is empty.
+        if (!hDib)
+            ErrorBox(hClip                                ? ERR_NOMEMORY
+                     : IsClipboardFormatAvailable(CF_DIB) ? ERR_BITMAP
+                                                          : ERR_CLIPEMPTY);
     } else if (IsClipboardFormatAvailable(CF_BITMAP)) {
         HBITMAP hbm = (HBITMAP)GetClipboardData(CF_BITMAP);
         HPALETTE hpal = IsClipboardFormatAvailable(CF_PALETTE)

@@ -19,7 +19,11 @@ HWND CreateImageWindow(HGLOBAL hDib, LPCSTR lpszName) {
 
     IMAGECREATEINFO ici;
     ici.hDib = hDib;
-    lstrcpyn(ici.szName, lpszName, sizeof(ici.szName));
+    // A name the record cannot hold whole is no name, never a cut one.
+    if (lstrlen(lpszName) < (int)sizeof(ici.szName))
+        lstrcpy(ici.szName, lpszName);
+    else
+        ici.szName[0] = 0;
 
     RECT rc;
     SetRect(&rc, 0, 0, cx, cy);

@@ -3,7 +3,8 @@
 #pragma once
 #include "windows.h"
 
-#define IMAGE_NAME_LEN 128
+// An image's name is its whole path: room for the longest host path.
+#define IMAGE_NAME_LEN 4096
 
 // Handed to a new image window through MDICREATESTRUCT.lParam during WM_MDICREATE.
 typedef struct tagIMAGECREATEINFO {

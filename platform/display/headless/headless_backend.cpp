@@ -351,6 +351,12 @@ bool HeadlessBackend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data
     if (owned_) return false;
     auto it = foreignClip_.find(format);
     if (it == foreignClip_.end()) return false;
+    if (it->second.empty()) {
+        // Offered and never delivered: its clipboard counts as empty from now on,
+        // as the X11 backend counts an owner that does not deliver.
+        foreignClip_.clear();
+        return false;
+    }
     data = it->second;
     return true;
 }

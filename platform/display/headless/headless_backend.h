@@ -99,7 +99,8 @@ class HeadlessBackend : public Backend {
     bool pointerGrabbed() const { return grabbed_; }
     const std::vector<Rect>& overlay() const { return overlay_; }
 
-    // The clipboard of pretend other programs.
+    // The clipboard of pretend other programs (a format without bytes is
+    // offered and never delivered).
     void setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data);
     const std::vector<uint16_t>& offeredFormats() const { return offered_; }
     bool weOwnClipboard() const { return owned_; }

@@ -2,9 +2,11 @@
 // header in front) and as image/png (libpng), and the way back from the files
 // other programs offer to a packed DIB. Nothing here speaks to the X server.
 #include "display/x11/clipimage.h"
+#include "core/limits.h"
 #include "dibcodec/dibcodec.h"
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <png.h>
 
 namespace vst::display::x11 {
@@ -25,17 +27,6 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x >> 8));
 }
 
-// True when the block is a packed DIB the decoder takes within the limits the
-// program pastes with.
-bool Readable(const std::vector<uint8_t>& dib) {
-    dib::DibInfo info;
-    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return false;
-    size_t at = size_t(info.headerSize) + info.tableBytes;
-    if (at > dib.size()) return false;
-    dib::Decoded img;
-    return dib::Decode(info, dib.data() + at, dib.size() - at, img, kMaxClipPixels);
-}
-
 } // namespace
 
 // A bitmap file of a packed DIB: the 14-byte file header in front. Empty if the
@@ -54,22 +45,28 @@ std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& dib) {
     return out;
 }
 
-// The packed DIB of a bitmap file (its file header removed); empty if it is none.
-std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file) {
+// The packed DIB of a bitmap file (its file header removed, in place); empty if
+// it is none or its header asks for more pixels than the limit.
+std::vector<uint8_t> BmpFileToDib(std::vector<uint8_t> file, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return {};
-    std::vector<uint8_t> dib(file.begin() + 14, file.end());
     dib::DibInfo info;
-    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return {};
+    if (dib::ParseHeader(file.data() + 14, file.size() - 14, false, info) != dib::ParseError::Ok)
+        return {};
+    // The header first: the decoder takes it within the limit, or nothing is made.
+    if (!dib::Decodable(info, limits::kMaxImagePixels)) {
+        if (tooLarge)
+            *tooLarge = uint64_t(info.width) * uint64_t(info.height) > limits::kMaxImagePixels;
+        return {};
+    }
     // A file whose bits do not follow the table directly: close the gap.
     uint32_t off = Le32(&file[10]);
     size_t packed = 14 + info.headerSize + info.tableBytes;
-    if (off > packed && off <= file.size()) {
-        std::vector<uint8_t> fixed(file.begin() + 14, file.begin() + ptrdiff_t(packed));
-        fixed.insert(fixed.end(), file.begin() + off, file.end());
-        dib = std::move(fixed);
-    }
-    if (!Readable(dib)) return {};
-    return dib;
+    if (packed > file.size()) return {};
+    if (off > packed && off <= file.size())
+        file.erase(file.begin() + ptrdiff_t(packed), file.begin() + ptrdiff_t(off));
+    file.erase(file.begin(), file.begin() + 14);
+    return file;
 }
 
 namespace {
@@ -152,34 +149,43 @@ std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& dibBlock) {
 
 namespace {
 
-// One row of 8-bit RGBA pixels composited over white into a BGR row.
-void OverWhite(const uint8_t* src, uint8_t* dst, png_uint_32 w) {
-    for (png_uint_32 x = 0; x < w; ++x) {
+// A row of n 8-bit RGBA pixels composited over white into BGR pixels `step`
+// bytes apart.
+void OverWhite(const uint8_t* src, uint8_t* dst, png_uint_32 n, size_t step) {
+    for (png_uint_32 x = 0; x < n; ++x, dst += step) {
         unsigned a = src[x * 4 + 3];
         for (int c = 0; c < 3; ++c) {
             unsigned v = (src[x * 4 + c] * a + 255 * (255 - a) + 127) / 255;
-            dst[x * 3 + 2 - c] = uint8_t(v); // B, G, R
+            dst[2 - c] = uint8_t(v); // B, G, R
         }
     }
 }
 
-// Reads the PNG into `dib` (a 24-bit packed DIB). The blocks live with the
-// caller, so that nothing of them is lost when libpng jumps back here.
+// Reads the PNG into `dib` (a 24-bit packed DIB): the header first, refused
+// above the image limit before anything of its size is allocated; then each
+// row, of an interlaced picture each row of each pass, straight into its place
+// in the DIB. The blocks live with the caller, so that nothing of them is lost
+// when libpng jumps back here.
 bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vector<uint8_t>& rgba,
-             std::vector<png_bytep>& rows) {
+             bool& tooLarge) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, 30000, 30000);
     png_read_info(png, pi);
+    png_uint_32 w = png_get_image_width(png, pi), h = png_get_image_height(png, pi);
+    if (w == 0 || h == 0) return false;
+    if (uint64_t(w) * h > limits::kMaxImagePixels) {
+        tooLarge = true;
+        return false;
+    }
+    bool interlaced = png_get_interlace_type(png, pi) == PNG_INTERLACE_ADAM7;
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    int passes = png_set_interlace_handling(png);
     png_read_update_info(png, pi);
-    png_uint_32 w = png_get_image_width(png, pi), h = png_get_image_height(png, pi);
-    if (w == 0 || h == 0 || uint64_t(w) * h > kMaxClipPixels) png_error(png, "size");
     size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
     dib.clear();
+    dib.reserve(40 + stride * h);
     Put32(dib, 40);
     Put32(dib, w);
     Put32(dib, h);
@@ -192,21 +198,25 @@ bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vect
     Put32(dib, 0);
     Put32(dib, 0);
     dib.resize(40 + stride * h, 0);
-    if (passes > 1) {
-        // Interlaced: the passes fill the whole picture in turn.
-        rgba.resize(size_t(w) * size_t(h) * 4);
-        rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y)
-            rows[y] = &rgba[size_t(y) * size_t(w) * 4];
-        png_read_image(png, rows.data());
-        for (png_uint_32 y = 0; y < h; ++y)
-            OverWhite(rows[y], &dib[40 + size_t(h - 1 - y) * stride], w);
-    } else {
-        // One row at a time: no second copy of a large picture.
-        rgba.resize(size_t(w) * 4);
+    rgba.resize(size_t(w) * 4);
+    auto rowAt = [&](png_uint_32 y) { return &dib[40 + size_t(h - 1 - y) * stride]; }; // bottom-up
+    if (!interlaced) {
         for (png_uint_32 y = 0; y < h; ++y) {
             png_read_row(png, rgba.data(), nullptr);
-            OverWhite(rgba.data(), &dib[40 + size_t(h - 1 - y) * stride], w); // bottom-up
+            OverWhite(rgba.data(), rowAt(y), w, 3);
+        }
+    } else {
+        // Without libpng's interlace handling each pass comes as a small picture of
+        // its own; its pixels go to their places in the whole.
+        for (int pass = 0; pass < 7; ++pass) {
+            png_uint_32 cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+            if (cols == 0 || rows == 0) continue; // libpng skips an empty pass
+            for (png_uint_32 r = 0; r < rows; ++r) {
+                png_read_row(png, rgba.data(), nullptr);
+                uint8_t* row = rowAt(PNG_ROW_FROM_PASS_ROW(r, pass));
+                OverWhite(rgba.data(), row + size_t(PNG_PASS_START_COL(pass)) * 3, cols,
+                          size_t(3) << PNG_PASS_COL_SHIFT(pass));
+            }
         }
     }
     png_read_end(png, nullptr);
@@ -215,8 +225,10 @@ bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vect
 
 } // namespace
 
-// A 24-bit packed DIB of a PNG (alpha composited over white); empty if it is none.
-std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file) {
+// A 24-bit packed DIB of a PNG (alpha composited over white); empty if it is
+// none or its header asks for more pixels than the limit.
+std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8)) return {};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop pi = png ? png_create_info_struct(png) : nullptr;
@@ -227,9 +239,15 @@ std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file) {
     PngReader reader{&file};
     png_set_read_fn(png, &reader, PngReader::Read);
     std::vector<uint8_t> dib, rgba;
-    std::vector<png_bytep> rows;
-    bool ok = ReadPng(png, pi, dib, rgba, rows);
+    bool big = false;
+    bool ok = false;
+    try {
+        ok = ReadPng(png, pi, dib, rgba, big);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     png_destroy_read_struct(&png, &pi, nullptr);
+    if (tooLarge) *tooLarge = big;
     if (!ok) return {};
     return dib;
 }

@@ -4,12 +4,15 @@
 // wants it; at the end it goes to a clipboard manager or to our keeper. The
 // other way, an image/png or image/bmp of another program becomes a packed DIB.
 #include "display/x11/x11_internal.h"
+#include "core/limits.h"
 #include "dibcodec/dibcodec.h"
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/select.h>
 
 namespace vst::display::x11 {
@@ -17,7 +20,6 @@ namespace vst::display::x11 {
 namespace {
 
 constexpr uint16_t kCfDib = 8;
-constexpr auto kFetchTimeout = std::chrono::milliseconds(2000);
 constexpr const char* kBmpTargets[] = {"image/bmp", "image/x-bmp", "image/x-MS-bmp"};
 
 } // namespace
@@ -98,28 +100,63 @@ void X11Backend::clipboardEvent(const XEvent& xe) {
     queue_.push_back(ev);
 }
 
+// Drops the requestors of ours that stalled; the milliseconds until the next
+// could have, or -1 when no transfer is under way.
+int X11Backend::clipboardIdle() {
+    if (!clip_.server) return -1;
+    std::chrono::steady_clock::time_point next;
+    if (!clip_.server->transferring(&next)) return -1;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  next - std::chrono::steady_clock::now())
+                  .count();
+    return int(std::clamp<long long>(ms + 1, 1, 60000));
+}
+
 // ---- other programs' clipboard ----
 
-bool X11Backend::fetchTarget(Atom target, std::vector<uint8_t>& data) {
+// A fetch whose transfer was dropped leaves the owner stuck before its next
+// piece; the next fetch lands in another property, so that nothing the dropped
+// owner still writes is read as the new answer.
+void X11Backend::dropFetch() {
+    clip_.silent = true;
+    ++clip_.dropped;
+    char name[32];
+    std::snprintf(name, sizeof name, "VST_SELECTION_%u", clip_.dropped % 8);
+    clip_.property = XInternAtom(dpy_, name, False);
+}
+
+// The owner's clipboard counts as empty until it changes.
+void X11Backend::foreignEmpty(Window owner) {
+    clip_.foreignOwner = owner;
+    clip_.foreign.clear();
+    clip_.foreignKnown = true;
+}
+
+// Fetches one target of the CLIPBOARD's owner: at most `limit` bytes (an INCR
+// transfer also no more than it announced), each answer within the silence the
+// owner is allowed and the whole within the fetch's deadline (core/limits.h).
+// False, with nothing kept, past any of them or when memory runs out.
+bool X11Backend::fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data) {
     data.clear();
     clip_.silent = false;
-    XDeleteProperty(dpy_, clip_.win, atoms_->property);
-    XConvertSelection(dpy_, atoms_->clipboard, target, atoms_->property, clip_.win, CurrentTime);
+    if (!clip_.property) clip_.property = atoms_->property;
+    const Atom prop = clip_.property;
+    const auto deadline = std::chrono::steady_clock::now() + limits::kClipboardFetch;
+    XDeleteProperty(dpy_, clip_.win, prop);
+    XConvertSelection(dpy_, atoms_->clipboard, target, prop, clip_.win, CurrentTime);
     XFlush(dpy_);
-    auto waitFor = [this](int type, XEvent& out) {
-        auto end = std::chrono::steady_clock::now() + kFetchTimeout;
+    auto waitFor = [&](int type, XEvent& out) {
+        auto end = std::min(deadline, std::chrono::steady_clock::now() + limits::kClipboardSilence);
         while (true) {
             if (XCheckTypedWindowEvent(dpy_, clip_.win, type, &out)) {
-                if (type != PropertyNotify || (out.xproperty.atom == atoms_->property &&
-                                               out.xproperty.state == PropertyNewValue))
+                if (type == SelectionNotify
+                        ? out.xselection.target == target
+                        : out.xproperty.atom == prop && out.xproperty.state == PropertyNewValue)
                     return true;
-                continue;
+                continue; // an answer to an earlier fetch, or our own deletion
             }
             auto left = end - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) {
-                clip_.silent = true; // the owner did not answer in time
-                return false;
-            }
+            if (left <= std::chrono::steady_clock::duration::zero()) return false;
             auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
             timeval tv{long(us / 1000000), long(us % 1000000)};
             int fd = ConnectionNumber(dpy_);
@@ -130,35 +167,64 @@ bool X11Backend::fetchTarget(Atom target, std::vector<uint8_t>& data) {
             XEventsQueued(dpy_, QueuedAfterReading);
         }
     };
-    auto readProperty = [this](Atom& type, std::vector<uint8_t>& out) {
+    // Reads (and deletes) the property, only when it holds at most `room` bytes.
+    auto readProperty = [&](size_t room, Atom& type, std::vector<uint8_t>& out) {
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* bytes = nullptr;
         out.clear();
-        if (XGetWindowProperty(dpy_, clip_.win, atoms_->property, 0, 0x7fffffff, True,
+        // Its type and size first: another program can make a property of any size.
+        if (XGetWindowProperty(dpy_, clip_.win, prop, 0, 0, False, AnyPropertyType, &type, &format,
+                               &n, &after, &bytes) != Success)
+            return false;
+        if (bytes) XFree(bytes);
+        bytes = nullptr;
+        if (after > room) return false;
+        if (XGetWindowProperty(dpy_, clip_.win, prop, 0, long((after + 3) / 4), True,
                                AnyPropertyType, &type, &format, &n, &after, &bytes) != Success)
             return false;
         size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-        if (bytes) out.assign(bytes, bytes + n * unit);
+        bool ok = true;
+        try {
+            if (bytes) out.assign(bytes, bytes + n * unit);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
         if (bytes) XFree(bytes);
-        return true;
+        return ok;
+    };
+    auto fail = [&] {
+        dropFetch();
+        data = std::vector<uint8_t>();
+        return false;
     };
     XEvent e;
-    if (!waitFor(SelectionNotify, e) || e.xselection.property == None) return false;
+    if (!waitFor(SelectionNotify, e)) return fail();
+    if (e.xselection.property == None) return false; // refused: nothing of that kind
     Atom type = None;
     std::vector<uint8_t> chunk;
-    if (!readProperty(type, chunk)) return false;
+    if (!readProperty(limit, type, chunk)) return fail();
     if (type != atoms_->incr) {
         data = std::move(chunk);
         return true;
     }
-    // INCR: the owner writes piece after piece; each read (and delete) asks for the next.
-    while (true) {
-        if (!waitFor(PropertyNotify, e)) return false;
-        if (!readProperty(type, chunk)) return false;
-        if (type == None) continue;     // a notice from before this piece: nothing there yet
-        if (chunk.empty()) return true; // the empty piece ends the transfer
-        data.insert(data.end(), chunk.begin(), chunk.end());
+    // INCR: the owner writes piece after piece; each read (and delete) asks for
+    // the next. It announced its size: no more is taken.
+    size_t announced =
+        chunk.size() >= sizeof(long) ? size_t(*reinterpret_cast<long*>(chunk.data())) : 0;
+    size_t cap = announced > 0 ? std::min(announced, limit) : limit;
+    try {
+        data.reserve(cap);
+        while (true) {
+            if (std::chrono::steady_clock::now() >= deadline || !waitFor(PropertyNotify, e))
+                return fail();
+            if (!readProperty(cap - data.size(), type, chunk)) return fail();
+            if (type == None) continue;     // a notice from before this piece: nothing there yet
+            if (chunk.empty()) return true; // the empty piece ends the transfer
+            data.insert(data.end(), chunk.begin(), chunk.end());
+        }
+    } catch (const std::bad_alloc&) {
+        return fail();
     }
 }
 
@@ -176,7 +242,7 @@ std::vector<uint16_t> X11Backend::clipboardForeignFormats() {
     }
     std::vector<uint16_t> found;
     std::vector<uint8_t> raw;
-    if (fetchTarget(atoms_->targets, raw)) {
+    if (fetchTarget(atoms_->targets, limits::kMaxFormatListBytes, raw)) {
         size_t n = raw.size() / sizeof(Atom);
         const Atom* targets = reinterpret_cast<const Atom*>(raw.data());
         std::vector<Atom> images{atoms_->imagePng};
@@ -186,9 +252,8 @@ std::vector<uint16_t> X11Backend::clipboardForeignFormats() {
             if (std::find(images.begin(), images.end(), targets[i]) != images.end())
                 found.push_back(kCfDib);
     }
-    clip_.foreignOwner = owner;
+    foreignEmpty(owner);
     clip_.foreign = found;
-    clip_.foreignKnown = true;
     return found;
 }
 
@@ -197,20 +262,30 @@ bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
     if (format != kCfDib) return false;
     Window owner = XGetSelectionOwner(dpy_, atoms_->clipboard);
     if (owner == None || owner == clip_.win) return false;
-    // PNG first: what most programs offer, and it keeps every pixel.
-    std::vector<uint8_t> file;
-    if (fetchTarget(atoms_->imagePng, file)) {
-        data = PngToDib(file);
-        if (!data.empty()) return true;
-    }
-    // An owner that let one request go unanswered is not asked again.
-    for (const char* name : kBmpTargets) {
-        if (clip_.silent) return false;
-        if (fetchTarget(XInternAtom(dpy_, name, False), file)) {
-            data = BmpFileToDib(file);
+    bool tooLarge = false;
+    try {
+        // PNG first: what most programs offer, and it keeps every pixel.
+        std::vector<uint8_t> file;
+        if (fetchTarget(atoms_->imagePng, limits::kMaxClipboardBytes, file)) {
+            data = PngToDib(file, &tooLarge);
             if (!data.empty()) return true;
         }
+        // An owner that let one request go unanswered is not asked again, nor
+        // one whose picture is too large in any form.
+        for (const char* name : kBmpTargets) {
+            if (clip_.silent || tooLarge) break;
+            if (fetchTarget(XInternAtom(dpy_, name, False), limits::kMaxClipboardBytes, file)) {
+                data = BmpFileToDib(std::move(file), &tooLarge);
+                if (!data.empty()) return true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        data = std::vector<uint8_t>();
     }
+    // Nothing could be had: the clipboard counts as empty until its owner
+    // changes. A picture too large to take stays offered, and each paste is
+    // refused again from its header.
+    if (!tooLarge) foreignEmpty(owner);
     return false;
 }
 

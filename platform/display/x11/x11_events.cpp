@@ -238,6 +238,7 @@ void X11Backend::onOtherEvent(const XEvent& xe) {
 }
 
 bool X11Backend::pollEvent(Event& ev) {
+    clipboardIdle(); // a requestor of ours that stalled is dropped, busy or idle
     while (queue_.empty() && XPending(dpy_) > 0) {
         XEvent xe;
         XNextEvent(dpy_, &xe);
@@ -273,13 +274,15 @@ void X11Backend::waitEventFor(uint32_t ms) {
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
-        if (ms == UINT32_MAX) {
+        int clipMs = clipboardIdle();
+        if (ms == UINT32_MAX && clipMs < 0) {
             select(fd + 1, &set, nullptr, nullptr, nullptr);
             continue;
         }
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(
             end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
+        if (ms != UINT32_MAX && left.count() <= 0) return;
+        if (clipMs >= 0) left = std::min(left, std::chrono::microseconds(clipMs * 1000LL));
         timeval tv{long(left.count() / 1000000), long(left.count() % 1000000)};
         select(fd + 1, &set, nullptr, nullptr, &tv);
     }

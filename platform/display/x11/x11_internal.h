@@ -314,11 +314,16 @@ class X11Backend final : public Backend {
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
         bool silent = false; // the last fetch ran out of time
+        Atom property = 0;   // where fetches land; another after a dropped transfer
+        unsigned dropped = 0;
     };
     Clip clip_;
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
-    bool fetchTarget(Atom target, std::vector<uint8_t>& data);
+    bool fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data);
+    void dropFetch();
+    void foreignEmpty(Window owner);
+    int clipboardIdle();
 };
 
 } // namespace vst::display::x11

@@ -2,6 +2,7 @@
 // keeps our image on the clipboard after the program has ended (see
 // x11_selection.h).
 #include "display/x11/x11_internal.h"
+#include "core/limits.h"
 #include <X11/Xatom.h>
 #include <algorithm>
 #include <cstring>
@@ -15,9 +16,6 @@
 namespace vst::display::x11 {
 
 namespace {
-
-// A requestor that has not taken an INCR piece for this long is given up.
-constexpr auto kStaleTransfer = std::chrono::seconds(10);
 
 // Waits until the display has an event or `ms` have passed.
 void WaitForDisplay(Display* dpy, int ms) {
@@ -261,13 +259,18 @@ void SelectionServer::onPropertyDelete(const XPropertyEvent& pe) {
     }
 }
 
-bool SelectionServer::transferring() {
+bool SelectionServer::transferring(std::chrono::steady_clock::time_point* next) {
     auto now = std::chrono::steady_clock::now();
     std::vector<Window> stale;
     for (const Transfer& t : transfers_)
-        if (now - t.last > kStaleTransfer) stale.push_back(t.requestor);
+        if (now - t.last >= limits::kStaleRequestor) stale.push_back(t.requestor);
     for (Window w : stale)
         dropTransfers(w);
+    if (next) {
+        *next = std::chrono::steady_clock::time_point::max();
+        for (const Transfer& t : transfers_)
+            *next = std::min(*next, t.last + limits::kStaleRequestor);
+    }
     return !transfers_.empty();
 }
 

@@ -33,9 +33,10 @@ class SelectionServer {
     // events of the selection; true when the event was one of ours. `lost` is set
     // when another program took the selection.
     bool handle(const XEvent& xe, bool& lost);
-    // INCR transfers still under way (a requestor that stops reading is dropped
-    // after a while).
-    bool transferring();
+    // INCR transfers still under way: a requestor that has taken no piece for
+    // the time core/limits.h allows is dropped first. `next` (when given) is set
+    // to when the next one would be.
+    bool transferring(std::chrono::steady_clock::time_point* next = nullptr);
 
     // Hands the data to a clipboard manager (SAVE_TARGETS), serving its requests
     // meanwhile; true when it took it.

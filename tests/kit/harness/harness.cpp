@@ -521,6 +521,11 @@ display::ForeignId Scenario::addForeignWindow(const Rect& outer, const Rect& cli
     return impl_->be->addForeign(outer, client, rgb, title);
 }
 
+void Scenario::setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data) {
+    impl_->be->setForeignClipboard(data);
+    runUntilIdle();
+}
+
 void Scenario::removeForeignWindow(display::ForeignId id) {
     impl_->be->removeForeign(id);
 }

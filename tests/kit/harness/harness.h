@@ -11,6 +11,7 @@
 #include "core/backend.h"
 #include "windows.h"
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ class Scenario {
     display::ForeignId addForeignWindow(const Rect& outer, const Rect& client, const Surface& rgb,
                                         const std::string& title = "");
     void removeForeignWindow(display::ForeignId id);
+    // Another program owns the clipboard with these formats' bytes; a format
+    // without bytes is one it offers and never delivers.
+    void setForeignClipboard(const std::map<uint16_t, std::vector<uint8_t>>& data);
     HWND foreignHwnd(display::ForeignId id) const; // its handle in the program
 
     // The ledger: what the program holds, and handles that failed.

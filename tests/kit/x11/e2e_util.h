@@ -312,6 +312,13 @@ class Program {
 
     const std::string& dir() const { return dir_; }
     bool running() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+    // The most memory the program has held so far (VmHWM, kB; 0 when unknown).
+    long peakKb() const {
+        std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(f, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        return 0;
+    }
 
     // Waits for the desktop icon and restores the frame with a double click on it;
     // the frame's X window, 0 on failure.

@@ -1,6 +1,7 @@
 // Input routing: capture (also outside our windows), the cursor and its
 // display count, WindowFromPoint over our windows, foreign windows and the
 // desktop, mouse activation and focus.
+#include "msg_sequence.h"
 #include "user_fixture.h"
 
 namespace vst::test {
@@ -134,6 +135,22 @@ TEST_F(InputTest, WindowFromPointFindsDeepestWindowsForeignWindowsAndTheDesktop)
     EXPECT_EQ(scenario().screenPixel(450, 300), (Rgb{1, 2, 3}));
 }
 
+// The window that loses the activation to a click on another: made inactive,
+// then it loses the focus (as the activation moves it, not from inside the
+// other's DefWindowProc).
+const MsgSequence kDeactivated = {
+    "deactivated",
+    {{WM_NCACTIVATE, kWParam, FALSE}, {WM_ACTIVATE, kWParam, WA_INACTIVE}, {WM_KILLFOCUS}}};
+// The window clicked: asked first, then activated, focused by its DefWindowProc
+// of WM_ACTIVATE, then the click.
+const MsgSequence kActivatedByAClick = {"activated by a click",
+                                        {{WM_MOUSEACTIVATE},
+                                         {WM_QUERYNEWPALETTE},
+                                         {WM_NCACTIVATE, kWParam, TRUE},
+                                         {WM_ACTIVATE, kWParam, WA_CLICKACTIVE},
+                                         {WM_SETFOCUS, kDefProc},
+                                         {WM_LBUTTONDOWN}}};
+
 TEST_F(InputTest, AClickActivatesAndActivationMovesTheFocus) {
     HWND a = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150);
     HWND b = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200, 150);
@@ -146,12 +163,8 @@ TEST_F(InputTest, AClickActivatesAndActivationMovesTheFocus) {
     Pump();
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetFocus(), a);
-    EXPECT_EQ(Messages(b, {WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS}),
-              (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS}));
-    EXPECT_EQ(Messages(a, {WM_MOUSEACTIVATE, WM_QUERYNEWPALETTE, WM_NCACTIVATE, WM_ACTIVATE,
-                           WM_SETFOCUS, WM_LBUTTONDOWN}),
-              (std::vector<UINT>{WM_MOUSEACTIVATE, WM_QUERYNEWPALETTE, WM_NCACTIVATE, WM_ACTIVATE,
-                                 WM_SETFOCUS, WM_LBUTTONDOWN}));
+    EXPECT_TRUE(MatchesSequence(Log(), b, kDeactivated));
+    EXPECT_TRUE(MatchesSequence(Log(), a, kActivatedByAClick));
 }
 
 TEST_F(InputTest, KeysGoToTheFocusOrAsSystemKeysToTheActiveWindow) {

@@ -1,5 +1,6 @@
 // Message order of creation and destruction, the queue's order (posted, input,
 // then WM_PAINT), PeekMessage with ranges and filters, and TranslateMessage.
+#include "msg_sequence.h"
 #include "user_fixture.h"
 
 namespace vst::test {
@@ -7,18 +8,32 @@ namespace {
 
 using MessagesTest = UserTest;
 
+const MsgSequence kCreateTopLevel = {"CreateWindow of a top-level window",
+                                     {{WM_GETMINMAXINFO},
+                                      {WM_NCCREATE},
+                                      {WM_NCCALCSIZE},
+                                      {WM_CREATE},
+                                      {WM_SHOWWINDOW, kOptional},
+                                      {WM_SIZE, kOptional},
+                                      {WM_MOVE, kOptional}}};
+// Sizes and places a window that was made hidden, on its first showing only.
+const MsgSequence kFirstShow = {"first ShowWindow",
+                                {{WM_SHOWWINDOW, kWParam, TRUE}, {WM_SIZE}, {WM_MOVE}}};
+const MsgSequence kCreateChild = {
+    "CreateWindow of a child",
+    {{WM_NCCREATE}, {WM_CREATE}, {WM_PARENTNOTIFY, kParent | kWParam, WM_CREATE}}};
+
 TEST_F(MessagesTest, CreationSendsTheDocumentedOrderAndSizeMoveOnFirstShow) {
     int param = 42;
     HWND hwnd = CreateWindow("Logged", "T", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150, 0, 0, 0, &param);
     ASSERT_NE(hwnd, 0);
-    std::initializer_list<UINT> watched = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
-                                           WM_SHOWWINDOW,    WM_SIZE,     WM_MOVE};
-    EXPECT_EQ(Messages(hwnd, watched),
-              (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}));
+    EXPECT_TRUE(MatchesSequence(Log(), hwnd, kCreateTopLevel));
+    EXPECT_EQ(Messages(hwnd, {WM_SHOWWINDOW, WM_SIZE, WM_MOVE}), (std::vector<UINT>{}))
+        << "made hidden: not sized or placed yet";
     EXPECT_EQ(LastCreateParams(), &param);
     Log().clear();
     EXPECT_FALSE(ShowWindow(hwnd, SW_SHOWNORMAL));
-    EXPECT_EQ(Messages(hwnd, watched), (std::vector<UINT>{WM_SHOWWINDOW, WM_SIZE, WM_MOVE}));
+    EXPECT_TRUE(MatchesSequence(Log(), hwnd, kFirstShow));
     RECT rc;
     GetClientRect(hwnd, &rc);
     for (const MsgRec& r : Log()) {
@@ -37,12 +52,13 @@ TEST_F(MessagesTest, ChildCreationNotifiesTheParentAndKeepsItsIdAndExtraBytes) {
     HWND child =
         CreateWindow("Plain", "c", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top, HMENU(77), 0, nullptr);
     ASSERT_NE(child, 0);
+    EXPECT_TRUE(MatchesSequence(Log(), child, kCreateChild));
     bool notified = false;
     for (const MsgRec& r : Log())
-        if (r.hwnd == top && r.msg == WM_PARENTNOTIFY && r.wp == WM_CREATE &&
-            LOWORD(r.lp) == child && HIWORD(r.lp) == 77)
+        if (r.hwnd == top && r.msg == WM_PARENTNOTIFY && LOWORD(r.lp) == child &&
+            HIWORD(r.lp) == 77)
             notified = true;
-    EXPECT_TRUE(notified);
+    EXPECT_TRUE(notified) << "the child's handle and id in lParam";
     EXPECT_EQ(GetDlgCtrlID(child), 77);
     EXPECT_EQ(GetParent(child), top);
     EXPECT_EQ(GetWindow(top, GW_CHILD), child);

@@ -15,11 +15,30 @@ struct MsgRec {
     UINT msg;
     WPARAM wp;
     LPARAM lp;
+    bool fromDefProc = false; // sent while a DefWindowProc of ours ran
 };
 
 inline std::vector<MsgRec>& Log() {
     static std::vector<MsgRec> log;
     return log;
+}
+
+// How deep the recording procedures are inside DefWindowProc.
+inline int& DefProcDepth() {
+    static int depth = 0;
+    return depth;
+}
+
+inline void Record(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Log().push_back(MsgRec{hwnd, msg, wp, lp, DefProcDepth() > 0});
+}
+
+// DefWindowProc, with what it sends marked as sent from it.
+inline LRESULT LoggedDefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    ++DefProcDepth();
+    LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+    --DefProcDepth();
+    return r;
 }
 
 inline void*& LastCreateParams() {
@@ -29,27 +48,28 @@ inline void*& LastCreateParams() {
 
 // Records every message, then does what DefWindowProc does.
 inline LRESULT LogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Log().push_back(MsgRec{hwnd, msg, wp, lp});
+    Record(hwnd, msg, wp, lp);
     if (msg == WM_CREATE) LastCreateParams() = reinterpret_cast<CREATESTRUCT*>(lp)->lpCreateParams;
-    return DefWindowProc(hwnd, msg, wp, lp);
+    return LoggedDefProc(hwnd, msg, wp, lp);
 }
 
 // Paints the client area: erases through DefWindowProc, then nothing else.
 inline LRESULT PaintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Log().push_back(MsgRec{hwnd, msg, wp, lp});
+    Record(hwnd, msg, wp, lp);
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
         EndPaint(hwnd, &ps);
         return 0;
     }
-    return DefWindowProc(hwnd, msg, wp, lp);
+    return LoggedDefProc(hwnd, msg, wp, lp);
 }
 
 class UserTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Log().clear();
+        DefProcDepth() = 0;
         scenario_ = std::make_unique<Scenario>(config());
         Register("Logged", LogProc, CS_DBLCLKS, HBRUSH(COLOR_WINDOW + 1));
         Register("Plain", LogProc, 0, HBRUSH(COLOR_WINDOW + 1));

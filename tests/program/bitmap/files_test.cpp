@@ -2,7 +2,9 @@
 // files a save writes byte for byte, and the names on the command line.
 #include "program_kit.h"
 #include "bitmap/filedlg.h"
+#include "hostmain/runtime.h"
 #include "kernel/kernel_internal.h"
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -424,26 +426,46 @@ TEST_P(GrabbedImage, SavesFromTheCurrentDirectoryWithItsOwnForm) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, GrabbedImage, ::testing::Values(24, 8));
 
-TEST_F(Files, NamesLongerThanTheBuffersAreCut) {
-    // A 200-character file name: the image keeps 127 characters of its path,
-    // Image Info 12 of the typed name, and nothing is written past a buffer.
-    std::string name = std::string(196, 'n') + ".bmp";
-    kit::WriteBytes(dir_ / name, kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
-    std::string path = dir_ / name;
+// A folder path of about `length` bytes below `root`, made, in parts of 200.
+std::string LongFolder(const std::string& root, size_t length) {
+    std::string dir = root;
+    for (char c = 'a'; dir.size() + 201 <= length; ++c)
+        dir += "/" + std::string(200, c);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST_F(Files, ALongPathIsKeptWholeAndSavedOverItself) {
+    // A 4000-byte path: the image keeps all of it, the Save dialog starts in
+    // its folder with its name, and accepting it rewrites that very file.
+    std::string dir = LongFolder(dir_.path(), 3980);
+    std::string path = dir + "/photo_original.bmp";
+    kit::WriteBytes(path, kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
     kit::Session sc;
-    Start(sc, path);
+    const char* argv[] = {path.c_str()};
+    Start(sc, vst::QuoteCommandLine(1, argv));
+    EXPECT_FALSE(sc.messageBox().has_value());
     std::vector<HWND> images = kit::ImageWindows(sc);
     ASSERT_EQ(images.size(), 1u);
-    std::string kept = path.substr(0, 127);
-    EXPECT_STREQ(kit::Record(images[0]).szImageName, kept.c_str());
-    EXPECT_EQ(sc.text(images[0]), kept + " (16 x 8 Pixels)");
+    EXPECT_STREQ(kit::Record(images[0]).szImageName, path.c_str());
 
-    HWND dlg = Command(sc, IDM_SAVE);
-    ASSERT_NE(dlg, 0);
-    EXPECT_EQ(std::string(szInitialDir), dir_.path() + "/");
-    EXPECT_EQ(Text(dlg, IDC_FD_NAME), kept.substr(dir_.path().size() + 1));
-    sc.pressDialogButton(dlg, IDCANCEL);
+    SaveAs(sc, "photo_original.bmp", IDC_FMT_OS2, IDC_BITS_24);
+    EXPECT_EQ(std::string(szInitialDir), dir + "/");
+    auto question = sc.messageBox();
+    ASSERT_TRUE(question.has_value());
+    EXPECT_NE(question->text.find("already exists"), std::string::npos);
+    sc.answerMessageBox(IDYES);
+    EXPECT_FALSE(sc.messageBox().has_value());
+    EXPECT_EQ(kit::ReadBytes(path).size(), 14 + 12 + 16 * 8 * 3u); // now a core-header file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
 
+TEST_F(Files, ImageInfoShowsTheEndOfALongName) {
+    // A 200-character file name: Image Info shows its end within its field.
+    std::string name = std::string(196, 'n') + ".bmp";
+    kit::WriteBytes(dir_ / name, kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
+    kit::Session sc;
+    Start(sc, "");
     HWND open = Command(sc, IDM_OPEN);
     ASSERT_NE(open, 0);
     SetDlgItemText(open, IDC_FD_NAME, name.c_str());
@@ -625,6 +647,16 @@ TEST_P(SpecialFiles, OpenTellsTheUserAndOpensNothing) {
     EXPECT_EQ(sc.ledger().openFiles, 0u);
 }
 
+TEST_P(SpecialFiles, TheCommandLineTellsTheUser) {
+    kit::Session sc;
+    Start(sc, "x.bmp");
+    auto box = sc.messageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, "File Not Found!");
+    sc.answerMessageBox(IDOK);
+    EXPECT_TRUE(kit::ImageWindows(sc).empty());
+}
+
 TEST_P(SpecialFiles, SaveFailsAndReplacesNothing) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
     auto entries = [&] {
@@ -649,30 +681,78 @@ INSTANTIATE_TEST_SUITE_P(Nodes, SpecialFiles,
 
 // ---- The command line --------------------------------------------------------------
 
+// Each argument names one file, whatever it holds: the entry quotes each as
+// Windows does, and the program splits the line the same way.
+TEST_F(Files, EachArgumentIsOneFileName) {
+    std::string deep = LongFolder(dir_.path(), 3960);
+    std::vector<std::string> names = {
+        "a.bmp",
+        "my pic.bmp",
+        "  two  blanks .bmp",
+        "say \"cheese\".bmp",
+        "back\\slash\\\"q\\\".bmp",
+        "ends in a backslash\\",
+        "na\xC3\xAFve fa\xC3\xA7"
+        "ade \xE6\x97\xA5\xE6\x9C\xAC.bmp",
+        "\ttab\tand\nnewline.bmp",
+        deep + "/deep pic.bmp",
+    };
+    std::vector<const char*> argv;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string path = names[i][0] == '/' ? names[i] : dir_ / names[i];
+        kit::WriteBytes(path, kit::MakeBmp(int(8 + i), 8, 24, {}, kit::Pattern));
+        argv.push_back(names[i].c_str());
+    }
+    kit::Session sc;
+    Start(sc, vst::QuoteCommandLine(int(argv.size()), argv.data()));
+    EXPECT_FALSE(sc.messageBox().has_value());
+    std::vector<std::string> opened;
+    for (HWND h : kit::ImageWindows(sc))
+        opened.push_back(kit::Record(h).szImageName);
+    std::sort(opened.begin(), opened.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(opened, names);
+}
+
+// Command lines as a user or another program might type them.
 struct CommandLineCase {
     const char* name;
     const char* line;
     size_t windows;
+    std::vector<std::string> messages; // in order
 };
 
 class CommandLine : public Files, public ::testing::WithParamInterface<CommandLineCase> {};
 
-TEST_P(CommandLine, OpensEachNameThatExists) {
+TEST_P(CommandLine, OpensEachFileAndTellsOfTheRest) {
     kit::WriteBytes(dir_ / "a.bmp", kit::MakeBmp(8, 8, 24, {}, kit::Pattern));
     kit::WriteBytes(dir_ / "b.bmp", kit::MakeBmp(9, 9, 24, {}, kit::Pattern));
+    kit::WriteBytes(dir_ / "notes.txt", "not a picture");
     kit::Session sc;
     Start(sc, GetParam().line);
+    for (const std::string& want : GetParam().messages) {
+        auto box = sc.messageBox();
+        ASSERT_TRUE(box.has_value()) << want;
+        EXPECT_EQ(box->text, want);
+        sc.answerMessageBox(IDOK);
+    }
     EXPECT_FALSE(sc.messageBox().has_value());
     EXPECT_EQ(kit::ImageWindows(sc).size(), GetParam().windows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CommandLine,
-                         ::testing::Values(CommandLineCase{"RunsOfBlanksAndAMissingName",
-                                                           "   a.bmp    missing.bmp     b.bmp   ",
-                                                           2},
-                                           CommandLineCase{"ATabJoinsTwoNames", "a.bmp\tb.bmp", 0},
-                                           CommandLineCase{"OnlyBlanks", "     ", 0},
-                                           CommandLineCase{"TheSameNameTwice", "a.bmp a.bmp", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"RunsOfBlanksAndAMissingName",
+                        "   a.bmp    missing.bmp     b.bmp   ",
+                        2,
+                        {"File Not Found!"}},
+        CommandLineCase{"BlanksAndTabsPartNames", "a.bmp\tb.bmp", 2, {}},
+        CommandLineCase{"QuotesHoldANameAndEmptyOnesAddNothing", "\"a.bmp\" b\"\".bmp", 2, {}},
+        CommandLineCase{"AFileThatIsNoBitmap", "notes.txt a.bmp", 1, {"Not a valid bitmap file!"}},
+        CommandLineCase{"AFolder", ". a.bmp", 1, {"File Not Found!"}},
+        CommandLineCase{"OnlyBlanks", "     ", 0, {}},
+        CommandLineCase{"TheSameNameTwice", "a.bmp a.bmp", 2, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

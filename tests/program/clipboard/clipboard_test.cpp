@@ -314,6 +314,31 @@ INSTANTIATE_TEST_SUITE_P(
                       PasteCase{"BitmapWithTheDefaultPalette", Put::BitmapOnly, 0x800000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another program's DIB is pasted; one that it offers and never delivers
+// leaves the clipboard empty, with that message, and grays Paste.
+TEST_F(Clip, AnotherProgramsDibIsPastedAndOneNeverDeliveredCountsAsEmpty) {
+    kit::Session sc;
+    Start(sc, "");
+    std::string f = kit::MakeBmp(6, 4, 24, {}, [](int, int) { return 0x406080u; });
+    sc.setForeignClipboard({{CF_DIB, std::vector<uint8_t>(f.begin() + 14, f.end())}});
+    Paste(sc);
+    ASSERT_FALSE(sc.messageBox().has_value());
+    ASSERT_EQ(kit::ImageWindows(sc).size(), 1u);
+    EXPECT_EQ(kit::DibPixel(kit::DibBytes(kit::Record(kit::ImageWindows(sc)[0]).hDib), 5, 3),
+              0x406080u);
+
+    sc.setForeignClipboard({{CF_DIB, {}}});
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "offered";
+    Paste(sc);
+    ASSERT_TRUE(sc.messageBox().has_value());
+    EXPECT_EQ(sc.messageBox()->text,
+              "Can't paste! The clipboard is empty. Copy to the clipboard first");
+    sc.answerMessageBox(IDOK);
+    EXPECT_FALSE(sc.messageBox().has_value()) << "one message";
+    EXPECT_EQ(kit::ImageWindows(sc).size(), 1u);
+    EXPECT_EQ(CountClipboardFormats(), 0) << "the clipboard counts as empty";
+}
+
 struct MessageCase {
     const char* name;
     bool image; // an image window is open

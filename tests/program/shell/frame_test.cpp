@@ -133,11 +133,13 @@ TEST(Help, IndexAsksWinHelpForTheFileBesideTheProgram) {
     PostMessage(kit::Frame(sc), WM_COMMAND, IDM_HELPINDEX, 0);
     sc.runUntilIdle();
     ASSERT_EQ(gHelps.size(), 1u);
-    char module[128] = {};
+    // The whole path, however long the program's folder (ctest runs this
+    // from a long one too).
+    char module[4096] = {};
     GetModuleFileName(hInst, module, sizeof(module));
     std::string dir(module);
     dir = dir.substr(0, dir.find_last_of("/\\:") + 1);
-    EXPECT_EQ(gHelps[0].first, dir + (dir.size() >= 116 ? "?" : "vistrel.hlp"));
+    EXPECT_EQ(gHelps[0].first, dir + "vistrel.hlp");
     EXPECT_EQ(gHelps[0].second, (UINT)HELP_INDEX);
 }
 

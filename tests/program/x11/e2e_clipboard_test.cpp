@@ -3,7 +3,10 @@
 // ImageMagick and Pillow), pastes what xclip offers, moves a 3840 x 2160 image
 // both ways in INCR pieces, keeps its clipboard after it exits (with no
 // clipboard manager and with a small one that takes SAVE_TARGETS), and keeps
-// working when a requestor vanishes mid-transfer or an owner never answers.
+// working when a requestor vanishes mid-transfer or an owner never answers,
+// against the hostile programs of hostile_clipboard.py (endless and trickling
+// transfers, a format list without end, pictures too large, a requestor that
+// stalls).
 #include "e2e_util.h"
 #include <X11/Xatom.h>
 
@@ -320,6 +323,168 @@ TEST(Clipboard, ARequestorThatVanishesAndAnOwnerThatNeverAnswersLeaveItWorking) 
     OfferWithXclip(offer, "image/png");
     Key("shift+Insert");
     EXPECT_GE(WaitOnScreen(small, "after-mute-screen.png").x, 0);
+    EXPECT_TRUE(vistrel.running());
+    TakeClipboardBack();
+}
+
+// ---- hostile other programs (hostile_clipboard.py) ----
+
+// Starts hostile_clipboard.py in one of its modes; its output goes to a log.
+class Hostile {
+  public:
+    Hostile(const std::string& mode, int seconds) : log_(Dir() + "/hostile-" + mode + ".log") {
+        pid_ = x11test::Spawn("/usr/bin/python3 " + Quote(VST_HOSTILE_CLIPBOARD) + " " + mode +
+                              " " + std::to_string(seconds) + " >" + Quote(log_) + " 2>&1");
+    }
+    ~Hostile() { x11test::Stop(pid_); }
+    bool Says(const std::string& word, int ms) {
+        return WaitFor([&] { return log().find(word) != std::string::npos; }, ms);
+    }
+    std::string log() const {
+        std::ifstream f(log_);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+
+  private:
+    std::string log_;
+    pid_t pid_ = 0;
+};
+
+// The message box that is up, as the screen shows it (empty when none comes).
+Surface ErrorBoxShot(int ms) {
+    unsigned long box = WaitWindow("Error", 0, ms);
+    if (!box) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted
+    Geometry g = GeometryOf(box);
+    return Crop(x11test::ImportRoot(kScreenW, kScreenH), g.x, g.y, g.width, g.height);
+}
+
+bool SameBox(const Surface& a, const Surface& b) {
+    return a.width > 0 && a.width == b.width && a.height == b.height && Mismatches(a, b) == 0;
+}
+
+enum class Answer { Empty, TooLarge, Grayed };
+
+struct HostileCase {
+    const char* mode;
+    Answer answer; // a paste's message: the empty clipboard's, File Open's for a
+                   // picture too large, or none (Paste is grayed: nothing offered)
+};
+
+class HostileOwner : public ::testing::TestWithParam<HostileCase> {};
+
+// The About box of the frame opens (the program answers input) within `ms`,
+// and closes.
+bool Answers(unsigned long frame, int ms) {
+    auto about = [] {
+        return !ShOut("xdotool search --onlyvisible --name 'About Vistrel' 2>/dev/null").empty();
+    };
+    Activate(frame);
+    Key("alt+h a");
+    bool up = WaitFor(about, ms);
+    Key("Escape");
+    return up && WaitFor([&] { return !about(); });
+}
+
+// Whatever another program does with a paste, the paste ends within the fetch's
+// deadline with one message box at most (the empty clipboard's, or File Open's
+// for a picture too large), the program's memory stays far below the
+// picture's size, and afterwards a paste or a menu is immediate.
+TEST_P(HostileOwner, APasteEndsInTimeWithOneMessageAndLittleMemory) {
+    const HostileCase& c = GetParam();
+    // The two messages a paste may give, as they look: File Open's for a
+    // picture too large, and a paste of something that is no picture.
+    Surface tooLarge, empty;
+    {
+        std::string huge = Dir() + "/huge.bmp";
+        ASSERT_EQ(Sh("/usr/bin/python3 -c " +
+                     Quote("import struct,sys\n"
+                           "i=struct.pack('<IiiHHIIiiII',40,16384,16384,1,24,0,0,0,0,0,0)\n"
+                           "open(sys.argv[1],'wb').write(b'BM'+struct.pack('<IHHI',58,0,0,54)+i)") +
+                     " " + Quote(huge)),
+                  0);
+        Program opener(Quote(huge));
+        tooLarge = ErrorBoxShot(8000);
+        Key("Return");
+        opener.closeThrough(WaitWindow("Vistrel", 0));
+    }
+    Program vistrel("");
+    ASSERT_NE(vistrel.Restore(), 0u);
+    std::string junk = Dir() + "/junk.png";
+    Sh("printf 'no picture' > " + Quote(junk));
+    OfferWithXclip(junk, "image/png");
+    Key("shift+Insert");
+    empty = ErrorBoxShot(8000);
+    Key("Return");
+    ASSERT_TRUE(WaitGone("Error"));
+    ASSERT_GT(tooLarge.width, 0);
+    ASSERT_GT(empty.width, 0);
+    ASSERT_FALSE(SameBox(tooLarge, empty));
+
+    Hostile owner(c.mode, 60);
+    ASSERT_TRUE(owner.Says("ready", 20000)) << owner.log();
+    Key("shift+Insert");
+    // The deadline is 5 s, and an owner silent for 2 s counts as empty: 15 s
+    // is far beyond either and far below a hang.
+    if (c.answer != Answer::Grayed) {
+        Surface box = ErrorBoxShot(15000);
+        ASSERT_GT(box.width, 0) << "no message: the program does not answer";
+        EXPECT_TRUE(SameBox(box, c.answer == Answer::TooLarge ? tooLarge : empty))
+            << "not the message of " << (c.answer == Answer::TooLarge ? "the size" : "nothing");
+        Key("Return");
+        EXPECT_TRUE(WaitGone("Error"));
+    }
+    EXPECT_TRUE(Answers(vistrel.frame(), 15000)) << "the program does not answer";
+    EXPECT_TRUE(VisibleWindows("Error").empty()) << "one message";
+    EXPECT_LT(vistrel.peakKb(), 600 * 1024) << "the transfer or the picture was taken whole";
+    // The owner is known now: a second paste is answered at once, and only a
+    // picture too large is still offered.
+    Key("shift+Insert");
+    if (c.answer == Answer::TooLarge) {
+        EXPECT_TRUE(SameBox(ErrorBoxShot(3000), tooLarge)) << "the second paste";
+        Key("Return");
+        EXPECT_TRUE(WaitGone("Error"));
+    }
+    EXPECT_TRUE(Answers(vistrel.frame(), 3000)) << "the second paste waited on the owner";
+    EXPECT_TRUE(VisibleWindows("Error").empty());
+    EXPECT_TRUE(vistrel.running());
+    TakeClipboardBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostileOwner,
+                         ::testing::Values(HostileCase{"endless-incr", Answer::Empty},
+                                           HostileCase{"trickle-incr", Answer::Empty},
+                                           HostileCase{"targets-incr", Answer::Grayed},
+                                           HostileCase{"huge-png", Answer::TooLarge},
+                                           HostileCase{"huge-bmp", Answer::TooLarge}),
+                         [](const auto& info) {
+                             std::string n = info.param.mode;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// A program that reads our clipboard in pieces and stops halfway is dropped
+// after 10 s while the program runs on; the next one gets the whole picture.
+TEST(Clipboard, ARequestorThatStallsHalfwayIsDropped) {
+    Surface image = NoiseImage(1500, 1000, 70);
+    std::string file = WriteImage(image, "stall.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel(Quote(file));
+    Shown s = OpenNoise(vistrel, image);
+    ASSERT_GE(s.at.x, 0);
+    Key("ctrl+Insert");
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/png"); }, 5000));
+    Hostile requestor("stall-requestor", 0);
+    ASSERT_TRUE(requestor.Says("stalled", 15000)) << requestor.log();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::string log = requestor.log();
+            return log.find("dropped") != std::string::npos ||
+                   log.find("served") != std::string::npos;
+        },
+        20000));
+    EXPECT_NE(requestor.log().find("dropped"), std::string::npos) << requestor.log();
+    EXPECT_EQ(Mismatches(ReadClipboard("image/png", "after-stall.png"), image), 0);
     EXPECT_TRUE(vistrel.running());
     TakeClipboardBack();
 }

@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""A hostile other program on the X clipboard, for the tests.
+
+    hostile_clipboard.py MODE [SECONDS]
+
+As an owner it takes CLIPBOARD, prints "ready" and serves for SECONDS (30):
+  endless-incr   image/png as an INCR transfer whose pieces never end
+  trickle-incr   image/png as an INCR transfer of one byte every 1.5 s
+  targets-incr   the format list (TARGETS) itself as an endless INCR transfer
+  huge-png       a 16384 x 16384 PNG (a few KB: one-bit grey, all black)
+  huge-bmp       a 58-byte image/bmp whose header claims 16384 x 16384 at 24 bits
+As a requestor:
+  stall-requestor  asks the owner for image/png, takes the INCR announcement and
+                 the first piece, leaves the second unread for 11 s, then reads
+                 it and prints "dropped" if no further piece comes (the owner let
+                 the transfer go) or "served" if one does.
+"""
+import struct
+import sys
+import time
+import zlib
+
+from Xlib import X, Xatom, display
+from Xlib.protocol import event
+
+PIECE = 200 * 1024  # one request of python-xlib, which has no big requests
+
+
+def huge_png():
+    w = h = 16384
+    row = b"\0" + b"\0" * (w // 8)  # filter none, 2048 bytes of black
+    comp = zlib.compressobj(9)
+    data = b"".join(comp.compress(row) for _ in range(h)) + comp.flush()
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    ihdr = struct.pack(">IIBBBBB", w, h, 1, 0, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", data) +
+            chunk(b"IEND", b""))
+
+
+def huge_bmp():
+    info = struct.pack("<IiiHHIIiiII", 40, 16384, 16384, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    head = b"BM" + struct.pack("<IHHI", 14 + len(info) + 4, 0, 0, 54)
+    return head + info + b"\0\0\0\0"
+
+
+class Owner:
+    def __init__(self, mode):
+        self.mode = mode
+        self.d = display.Display()
+        self.w = self.d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self.atom = lambda name: self.d.intern_atom(name)
+        self.clip = self.atom("CLIPBOARD")
+        self.targets = self.atom("TARGETS")
+        self.incr = self.atom("INCR")
+        self.png = self.atom("image/png")
+        self.bmp = self.atom("image/bmp")
+        self.offer = self.bmp if mode == "huge-bmp" else self.png
+        self.body = {"huge-png": huge_png, "huge-bmp": huge_bmp}.get(mode, lambda: b"")()
+        self.transfers = {}  # (requestor window id, property) -> [window, type, next piece time]
+        self.w.set_selection_owner(self.clip, X.CurrentTime)
+        self.d.sync()
+
+    def notify(self, rq, prop):
+        ev = event.SelectionNotify(time=rq.time, requestor=rq.requestor,
+                                           selection=rq.selection, target=rq.target,
+                                           property=prop)
+        rq.requestor.send_event(ev)
+
+    def start_incr(self, rq, kind, announced):
+        rq.requestor.change_attributes(event_mask=X.PropertyChangeMask)
+        rq.requestor.change_property(rq.property, self.incr, 32, [announced])
+        self.transfers[(rq.requestor.id, rq.property)] = [rq.requestor, kind, 0.0]
+        self.notify(rq, rq.property)
+
+    def serve(self, rq):
+        if rq.target == self.targets:
+            if self.mode == "targets-incr":
+                return self.start_incr(rq, Xatom.ATOM, 1 << 30)
+            rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets, self.offer])
+            return self.notify(rq, rq.property)
+        if rq.target != self.offer or self.mode == "targets-incr":
+            return self.notify(rq, X.NONE)
+        if self.mode == "endless-incr":
+            return self.start_incr(rq, self.png, 1 << 30)
+        if self.mode == "trickle-incr":
+            return self.start_incr(rq, self.png, 1000)
+        rq.requestor.change_property(rq.property, self.offer, 8, self.body)
+        self.notify(rq, rq.property)
+
+    def piece(self, key):
+        window, kind, _ = self.transfers[key]
+        if self.mode == "trickle-incr":
+            self.transfers[key][2] = time.monotonic() + 1.5
+            return
+        if kind == Xatom.ATOM:
+            window.change_property(key[1], kind, 32, [self.targets] * (PIECE // 4))
+        else:
+            window.change_property(key[1], kind, 8, b"\x55" * PIECE)
+
+    def run(self, seconds):
+        print("ready", flush=True)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            now = time.monotonic()
+            for key, (window, kind, due) in list(self.transfers.items()):
+                if due and now >= due:
+                    self.transfers[key][2] = 0.0
+                    window.change_property(key[1], kind, 8, b"\x55")
+            self.d.flush()
+            if not self.d.pending_events():
+                time.sleep(0.01)
+                continue
+            e = self.d.next_event()
+            if e.type == X.SelectionRequest:
+                self.serve(e)
+            elif e.type == X.PropertyNotify and e.state == X.PropertyDelete:
+                key = (e.window.id, e.atom)
+                if key in self.transfers:
+                    self.piece(key)
+            elif e.type == X.SelectionClear:
+                return
+
+
+def stall_requestor():
+    d = display.Display()
+    w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                      event_mask=X.PropertyChangeMask)
+    prop = d.intern_atom("VST_STALL")
+    w.convert_selection(d.intern_atom("CLIPBOARD"), d.intern_atom("image/png"), prop,
+                        X.CurrentTime)
+    d.flush()
+
+    def next_event(timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if d.pending_events():
+                return d.next_event()
+            time.sleep(0.01)
+        return None
+
+    def new_value(timeout):
+        end = time.monotonic() + timeout
+        while True:
+            e = next_event(end - time.monotonic())
+            if e is None:
+                return False
+            if e.type == X.PropertyNotify and e.atom == prop and e.state == X.PropertyNewValue:
+                return True
+
+    e = next_event(10)
+    while e is not None and e.type != X.SelectionNotify:
+        e = next_event(10)
+    if e is None or e.property == X.NONE:
+        print("no answer", flush=True)
+        return 1
+    r = w.get_full_property(prop, X.AnyPropertyType)
+    if r is None or r.property_type != d.intern_atom("INCR"):
+        print("not in pieces", flush=True)
+        return 1
+    w.delete_property(prop)  # asks for the first piece
+    d.flush()
+    if not new_value(5):
+        print("no first piece", flush=True)
+        return 1
+    w.get_full_property(prop, X.AnyPropertyType)
+    w.delete_property(prop)  # and the second
+    d.flush()
+    if not new_value(5):
+        print("no second piece", flush=True)
+        return 1
+    print("stalled", flush=True)
+    time.sleep(11)  # the second piece is left unread
+    w.get_full_property(prop, X.AnyPropertyType)
+    w.delete_property(prop)
+    d.flush()
+    print("served" if new_value(3) else "dropped", flush=True)
+    return 0
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "stall-requestor":
+        return stall_requestor()
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
+    Owner(mode).run(seconds)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
