@@ -10,6 +10,8 @@
 #include "printer/printnames.h"
 #include "windows.h"
 #include <cerrno>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <cups/pwg.h>
 #include <fcntl.h>
 #include <fstream>
+#include <langinfo.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,7 +240,9 @@ std::string TempFolder() {
 // purged from the queue.
 class CupsOutput : public SpooledPdf {
   public:
-    explicit CupsOutput(std::string queue) : queue_(std::move(queue)) {}
+    // media: the paper the pages are laid out for, as the queue names it.
+    CupsOutput(std::string queue, std::string media)
+        : queue_(std::move(queue)), media_(std::move(media)) {}
 
     bool finish() override {
         title_ = TitleUtf8(docName_);
@@ -248,6 +253,8 @@ class CupsOutput : public SpooledPdf {
         // The pages are laid out for the queue's paper already: no scaling.
         cups_option_t* options = nullptr;
         int nOptions = cupsAddOption("print-scaling", "none", 0, &options);
+        if (!media_.empty())
+            nOptions = cupsAddOption(CUPS_MEDIA, media_.c_str(), nOptions, &options);
         int job = cupsCreateJob(http, queue_.c_str(), title_.c_str(), nOptions, options);
         cupsFreeOptions(nOptions, options);
         if (job <= 0) {
@@ -293,26 +300,96 @@ class CupsOutput : public SpooledPdf {
         return true;
     }
 
-    std::string queue_, title_;
+    std::string queue_, media_, title_;
 };
 
-// The queue's default paper; false when CUPS does not know the queue.
-bool CupsQueue(const std::string& name, PageFormat& page) {
+bool PaperOfSize(int width, int length, PageFormat& page) {
+    if (width <= 0 || length <= 0) return false;
+    PageFormat p;
+    p.paperWidth = HundredthsMmToPixels(width);
+    p.paperHeight = HundredthsMmToPixels(length);
+    if (p.printableWidth() <= 0 || p.printableHeight() <= 0 || p.paperWidth >= 32000 ||
+        p.paperHeight >= 32000)
+        return false;
+    page = p;
+    return true;
+}
+
+// The paper of the user's locale (LC_PAPER), by its PWG name; Letter when the
+// locale says nothing.
+std::string LocalePaper() {
+    std::string name = "na_letter_8.5x11in";
+    if (locale_t loc = newlocale(LC_PAPER_MASK, "", locale_t(0))) {
+        int w = int(reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, loc)));
+        int h = int(reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, loc)));
+        if (pwg_media_t* m = w > 0 && h > 0 ? pwgMediaForSize(w * 100, h * 100) : nullptr)
+            if (m->pwg) name = m->pwg;
+        freelocale(loc);
+    }
+    return name;
+}
+
+// The size a queue's media-col-default gives (hundredths of a millimetre).
+bool DefaultMediaSize(cups_dest_t* dest, cups_dinfo_t* info, int& width, int& length) {
+    ipp_attribute_t* col = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media-col");
+    ipp_t* c = col ? ippGetCollection(col, 0) : nullptr;
+    ipp_attribute_t* size =
+        c ? ippFindAttribute(c, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
+    ipp_t* sz = size ? ippGetCollection(size, 0) : nullptr;
+    ipp_attribute_t* x = sz ? ippFindAttribute(sz, "x-dimension", IPP_TAG_INTEGER) : nullptr;
+    ipp_attribute_t* y = sz ? ippFindAttribute(sz, "y-dimension", IPP_TAG_INTEGER) : nullptr;
+    if (!x || !y) return false;
+    width = ippGetInteger(x, 0);
+    length = ippGetInteger(y, 0);
+    return width > 0 && length > 0;
+}
+
+// The queue's own default paper: the user's media option for the queue, else
+// the queue's media-default or media-col-default (which a PPD's default
+// PageSize gives), looked up among the media the queue offers; the locale's
+// paper only when the queue names none. `media` is the PWG name the job is
+// handed. False when CUPS does not know the queue.
+bool CupsQueue(const std::string& name, PageFormat& page, std::string& media) {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
     if (!dest) return false;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        cups_size_t size;
-        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
-            size.length > 0) {
-            PageFormat p;
-            p.paperWidth = HundredthsMmToPixels(size.width);
-            p.paperHeight = HundredthsMmToPixels(size.length);
-            if (p.printableWidth() > 0 && p.printableHeight() > 0 && p.paperWidth < 32000 &&
-                p.paperHeight < 32000)
-                page = p;
+    std::string want;
+    if (const char* m = cupsGetOption(CUPS_MEDIA, dest->num_options, dest->options)) want = m;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (want.empty() && info)
+        if (ipp_attribute_t* def = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA))
+            if (const char* m = ippGetString(def, 0, nullptr)) want = m;
+    cups_size_t size{};
+    int width = 0, length = 0;
+    bool found = false;
+    if (!want.empty()) {
+        if (info && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, want.c_str(), 0, &size))
+            found = PaperOfSize(width = size.width, length = size.length, page);
+        if (!found && (found = PaperByName(want, page))) {
+            pwg_media_t* m = pwgMediaForPWG(want.c_str());
+            if (!m) m = pwgMediaForLegacy(want.c_str());
+            if (!m) m = pwgMediaForPPD(want.c_str());
+            if (m) width = m->width, length = m->length;
         }
-        cupsFreeDestInfo(info);
+    } else if (info && DefaultMediaSize(dest, info, width, length)) {
+        // The matching entry of the queue's media, else the size as it is.
+        if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, width, length, 0, &size))
+            width = size.width, length = size.length;
+        found = PaperOfSize(width, length, page);
     }
+    if (!found && want.empty()) {
+        want = LocalePaper();
+        found = PaperByName(want, page);
+        if (pwg_media_t* m = pwgMediaForPWG(want.c_str())) width = m->width, length = m->length;
+    }
+    if (!found) {
+        std::fprintf(stderr, "vistrel: the queue's paper \"%s\" is unknown; printing on Letter\n",
+                     want.c_str());
+        page = PageFormat{};
+        width = 21590, length = 27940;
+    }
+    pwg_media_t* pwg = pwgMediaForSize(width, length);
+    media = pwg && pwg->pwg ? pwg->pwg : want;
+    if (info) cupsFreeDestInfo(info);
     cupsFreeDests(1, dest);
     return true;
 }
@@ -338,11 +415,12 @@ std::unique_ptr<gdi::DeviceDriver> MakeDriver(const char* driver, const char* de
         return std::make_unique<BandDriver>(page, std::make_unique<PdfFileOutput>(folder));
     }
     if (kernel::EqualNoCase(drv, "CUPS")) {
-        if (dev.empty() || !CupsQueue(dev, page)) {
+        std::string media;
+        if (dev.empty() || !CupsQueue(dev, page, media)) {
             std::fprintf(stderr, "vistrel: no CUPS queue named \"%s\"\n", dev.c_str());
             return nullptr;
         }
-        return std::make_unique<BandDriver>(page, std::make_unique<CupsOutput>(dev));
+        return std::make_unique<BandDriver>(page, std::make_unique<CupsOutput>(dev, media));
     }
     return nullptr;
 }

@@ -1,7 +1,7 @@
 // The packed DIB: header queries, and the conversions to and from a logical
 // palette and a device-dependent bitmap.
 #include "bitmap/dib.h"
-#include "shell/shell.h"
+#include "base/errors.h"
 #include <cstddef>
 #include <cstring>
 

@@ -1,13 +1,14 @@
-// Reading bitmap files: the whole file after its 14-byte header becomes one
-// packed DIB, as it stands but for bits that bfOffBits places after a gap (or
-// inside a short core-header table), which move to follow the table; and the
-// short description that Image Info shows.
+// Reading bitmap files: the file after its 14-byte header becomes one packed
+// DIB, as it stands but for bits that bfOffBits places after a gap (or inside
+// a short core-header table), which move to follow the table; and the short
+// description that Image Info shows. Only what the header describes is read:
+// the header, its colour table and the bits of its picture; a gap before the
+// bits is skipped and whatever follows them is left in the file.
 #include "bitmap/dibfile.h"
 #include "bitmap/dib.h"
-#include "bitmap/filedlg.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "base/globals.h"
+#include "base/errors.h"
 #include <cstring>
 
 int ReadHuge(HFILE hFile, void* lpDest, DWORD dwCount) {
@@ -69,6 +70,40 @@ static HGLOBAL PlaceDibBits(HGLOBAL hDib, DWORD cbDib, DWORD dwOffBits) {
     return hDib;
 }
 
+// The most bytes of bits the header describes: whole rows of uncompressed
+// pixels, and for an RLE stream the most a picture of its size can take (four
+// bytes a pixel, a line end a row and the bitmap's end). A header of 40 bytes
+// or more is read at the info header's places, a shorter one at the core's.
+static DWORD DibBitsBound(const BYTE* lpHeader, DWORD dwHeaderSize) {
+    long long llWidth, llHeight;
+    WORD wBits;
+    DWORD dwCompression = BI_RGB, dwSizeImage = 0;
+    if (dwHeaderSize >= sizeof(BITMAPINFOHEADER)) {
+        BITMAPINFOHEADER bi;
+        std::memcpy(&bi, lpHeader, sizeof(bi));
+        llWidth = bi.biWidth;
+        llHeight = bi.biHeight;
+        wBits = bi.biBitCount;
+        dwCompression = bi.biCompression;
+        dwSizeImage = bi.biSizeImage;
+    } else {
+        BITMAPCOREHEADER bc;
+        std::memcpy(&bc, lpHeader, sizeof(bc));
+        llWidth = (int16_t)bc.bcWidth;
+        llHeight = (int16_t)bc.bcHeight;
+        wBits = bc.bcBitCount;
+    }
+    unsigned long long cx = (unsigned long long)(llWidth < 0 ? -llWidth : llWidth);
+    unsigned long long cy = (unsigned long long)(llHeight < 0 ? -llHeight : llHeight);
+    unsigned long long cb;
+    if (dwCompression == BI_RLE8 || dwCompression == BI_RLE4)
+        cb = 4 * cx * cy + 2 * cy + 2;
+    else
+        cb = (cx * wBits + 31) / 32 * 4 * cy;
+    if (dwCompression > BI_RLE4 && dwSizeImage > cb) cb = dwSizeImage;
+    return cb > 0xFFFFFFFFull ? 0xFFFFFFFF : (DWORD)cb;
+}
+
 HGLOBAL ReadDibFile(HFILE hFile) {
     LONG lLength = _filelength(hFile);
     BITMAPFILEHEADER bf;
@@ -76,31 +111,65 @@ HGLOBAL ReadDibFile(HFILE hFile) {
         ErrorBox(ERR_NOTBITMAP);
         return 0;
     }
-    DWORD cbDib = lLength > (LONG)sizeof(bf) ? (DWORD)(lLength - (LONG)sizeof(bf)) : 0;
-    if (cbDib < sizeof(BITMAPCOREHEADER)) {
+    DWORD cbRest = lLength > (LONG)sizeof(bf) ? (DWORD)(lLength - (LONG)sizeof(bf)) : 0;
+    if (cbRest < sizeof(BITMAPCOREHEADER)) {
         ErrorBox(ERR_NOTBITMAP);
         return 0;
     }
+    // The header first (an info header's worth, zeros past the file's end).
+    BYTE rgHeader[sizeof(BITMAPINFOHEADER)];
+    std::memset(rgHeader, 0, sizeof(rgHeader));
+    UINT cbProbe = (UINT)(cbRest < sizeof(rgHeader) ? cbRest : sizeof(rgHeader));
+    if (_lread(hFile, rgHeader, cbProbe) != cbProbe) {
+        ErrorBox(ERR_READFILE);
+        return 0;
+    }
+    if (DibIsInfoHeader(rgHeader) && cbRest < sizeof(BITMAPINFOHEADER)) {
+        ErrorBox(ERR_NOTBITMAP);
+        return 0;
+    }
+    DWORD dwHeaderSize;
+    std::memcpy(&dwHeaderSize, rgHeader, 4);
+    DWORD cbBitsAt = (dwHeaderSize & 0xFFFF) + DibColorTableSize(rgHeader);
+    DWORD cbBits = DibBitsBound(rgHeader, dwHeaderSize);
+    DWORD cbTableEnd = DibTableEnd(rgHeader);
+    DWORD cbPrefix = cbBitsAt > cbTableEnd ? cbBitsAt : cbTableEnd;
+    // Where the bits lie in the file: after a gap (skipped), inside a short
+    // core table, or right after the table.
+    DWORD cbFileBitsAt = bf.bfOffBits >= sizeof(bf) ? bf.bfOffBits - sizeof(bf) : cbBitsAt;
+    BOOL fGap = cbFileBitsAt > cbBitsAt && cbFileBitsAt <= cbRest;
+    BOOL fShortTable = dwHeaderSize == sizeof(BITMAPCOREHEADER) && cbFileBitsAt >= dwHeaderSize &&
+                       cbFileBitsAt < cbBitsAt && cbFileBitsAt <= cbRest;
+    DWORD cbFrom = fGap || fShortTable ? cbFileBitsAt : cbBitsAt;
+    if (fGap) cbPrefix = cbBitsAt;
+    if (cbPrefix > cbRest) cbPrefix = cbRest;
+    DWORD cbTail = cbFrom < cbRest ? cbRest - cbFrom : 0;
+    if (cbBits < cbTail) cbTail = cbBits;
+    // The bytes read in one piece: up to the bits' end (within the file), or
+    // only the prefix when a gap comes before them.
+    DWORD cbDib = fGap ? cbPrefix + cbTail : cbFrom + cbTail;
+    if (cbDib > cbRest) cbDib = cbRest;
+    if (cbDib < cbPrefix) cbDib = cbPrefix;
     HGLOBAL hDib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cbDib);
     if (!hDib) {
         ErrorBox(ERR_NOMEMORY);
         return 0;
     }
     BYTE* lpbi = (BYTE*)GlobalLock(hDib);
-    if (!ReadHuge(hFile, lpbi, cbDib)) {
-        GlobalUnlock(hDib);
+    std::memcpy(lpbi, rgHeader, cbProbe < cbDib ? cbProbe : cbDib);
+    DWORD cbFirst = fGap ? cbPrefix : cbDib;
+    BOOL fRead = cbFirst <= cbProbe || ReadHuge(hFile, lpbi + cbProbe, cbFirst - cbProbe);
+    if (fRead && fGap)
+        fRead = _llseek(hFile, (LONG)(sizeof(bf) + cbFileBitsAt), 0) >= 0 &&
+                ReadHuge(hFile, lpbi + cbPrefix, cbTail);
+    GlobalUnlock(hDib);
+    if (!fRead) {
         GlobalFree(hDib);
         ErrorBox(ERR_READFILE);
         return 0;
     }
-    BOOL fHeader = !DibIsInfoHeader(lpbi) || cbDib >= sizeof(BITMAPINFOHEADER);
-    GlobalUnlock(hDib);
-    if (!fHeader) {
-        GlobalFree(hDib);
-        ErrorBox(ERR_NOTBITMAP);
-        return 0;
-    }
-    HGLOBAL hPlaced = PlaceDibBits(hDib, cbDib, bf.bfOffBits);
+    // The gap's bits are in place already; a short core table's move up.
+    HGLOBAL hPlaced = fGap ? hDib : PlaceDibBits(hDib, cbDib, bf.bfOffBits);
     if (!hPlaced) {
         GlobalFree(hDib);
         ErrorBox(ERR_NOMEMORY);

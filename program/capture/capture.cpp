@@ -9,8 +9,8 @@
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
 #include "palette/palette.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "base/globals.h"
+#include "base/errors.h"
 
 // Takes the next mouse message out of the queue, waiting for one when none is
 // there. Messages already queued are taken before waiting: WaitMessage waits

@@ -5,7 +5,7 @@
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
 #include "palette/palette.h"
-#include "shell/shell.h"
+#include "base/errors.h"
 #include <cstring>
 
 HWND hwndClipOwner;
@@ -168,4 +168,9 @@ void ClipboardRenderAllFormats(HWND hwnd) {
     SendMessage(hwnd, WM_RENDERFORMAT, CF_BITMAP, 0);
     SendMessage(hwnd, WM_RENDERFORMAT, CF_PALETTE, 0);
     CloseClipboard();
+}
+
+void ClipboardOwnerDestroyed(HWND hwnd) {
+    SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
+    hwndClipOwner = 0;
 }

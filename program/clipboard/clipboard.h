@@ -13,6 +13,9 @@ void PasteFromClipboard(void);
 HANDLE RenderClipFormat(HWND hwnd, UINT wFormat, int16_t cx, int16_t cy);
 HBITMAP CopyAreaBitmap(HBITMAP hbm, HPALETTE hpal, const RECT* lprc, int16_t cx, int16_t cy);
 HGLOBAL CopyGlobalBlock(HGLOBAL h);
-// The image window's side: WM_RENDERFORMAT and WM_RENDERALLFORMATS.
+// What the image windows are handed (IMAGEHOOKS): WM_RENDERFORMAT and
+// WM_RENDERALLFORMATS of the owner, and the owner going away (it renders every
+// format first, so that the offer outlives it).
 void ClipboardRenderFormat(HWND hwnd, WPARAM wFormat);
 void ClipboardRenderAllFormats(HWND hwnd);
+void ClipboardOwnerDestroyed(HWND hwnd);

@@ -3,7 +3,7 @@
 // hourglass shown while painting.
 #include "imagewin/imagewin.h"
 #include "bitmap/dib.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 
 int16_t fInSize;
 static int16_t nBusyCursor;

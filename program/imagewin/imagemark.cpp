@@ -2,7 +2,6 @@
 // with the screen capture's area drag), the cross-hair cursor, and the mark
 // kept in the image's record.
 #include "imagewin/imagewin.h"
-#include "clipboard/clipboard.h"
 
 static RECT rcLastMark;
 static int16_t fMarkShown;
@@ -102,7 +101,7 @@ void ImageMarkArea(HWND hwnd, int16_t x, int16_t y) {
     SetRect(&rc, x, y, 0, 0);
     TrackMarkRect(hwnd, &rc, cx, cy);
     lpData->rcMark = rc;
-    CopyToClipboard();
+    if (imgHooks.lpfnAreaMarked) imgHooks.lpfnAreaMarked();
     GlobalUnlock(hData);
 }
 

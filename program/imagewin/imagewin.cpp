@@ -2,9 +2,8 @@
 // the window procedure, and the operations on the set of image windows.
 #include "imagewin/imagewin.h"
 #include "bitmap/dib.h"
-#include "clipboard/clipboard.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "base/globals.h"
+#include "base/errors.h"
 #include <cstring>
 
 #define CHILD_CLASS "MDICHILD"
@@ -97,8 +96,14 @@ int ImageCreate(HWND hwnd, LPCREATESTRUCT lpcs) {
     SetWindowWord(hwnd, 0, hData);
     SetFocus(hwnd);
     nImageWindows++;
-    EnableWindowMenu(TRUE);
+    if (imgHooks.lpfnEnableWindowMenu) imgHooks.lpfnEnableWindowMenu(TRUE);
     return 0;
+}
+
+IMAGEHOOKS imgHooks;
+
+void SetImageHooks(const IMAGEHOOKS* lpHooks) {
+    imgHooks = *lpHooks;
 }
 
 IMAGEDATA* LockImageData(HWND hwnd, HGLOBAL* phData) {
@@ -108,10 +113,8 @@ IMAGEDATA* LockImageData(HWND hwnd, HGLOBAL* phData) {
 }
 
 int ImageDestroy(HWND hwnd) {
-    if (GetClipboardOwner() == hwnd) {
-        SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
-        hwndClipOwner = 0;
-    }
+    if (GetClipboardOwner() == hwnd && imgHooks.lpfnOwnerDestroyed)
+        imgHooks.lpfnOwnerDestroyed(hwnd);
     HGLOBAL hData;
     if (IMAGEDATA* lpData = LockImageData(hwnd, &hData)) {
         if (lpData->hDib) GlobalFree(lpData->hDib);
@@ -124,7 +127,7 @@ int ImageDestroy(HWND hwnd) {
         SetWindowWord(hwnd, 0, 0);
     }
     nImageWindows--;
-    if (nImageWindows == 0) EnableWindowMenu(FALSE);
+    if (nImageWindows == 0 && imgHooks.lpfnEnableWindowMenu) imgHooks.lpfnEnableWindowMenu(FALSE);
     return 0;
 }
 
@@ -219,6 +222,14 @@ static LRESULT ImageClose(HWND hwnd) {
     return DefMDIChildProc(hwnd, WM_CLOSE, 0, 0);
 }
 
+static void ImageRenderFormat(HWND hwnd, WPARAM wFormat) {
+    if (imgHooks.lpfnRenderFormat) imgHooks.lpfnRenderFormat(hwnd, wFormat);
+}
+
+static void ImageRenderAllFormats(HWND hwnd) {
+    if (imgHooks.lpfnRenderAllFormats) imgHooks.lpfnRenderAllFormats(hwnd);
+}
+
 LRESULT CALLBACK CHILDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: return ImageCreate(hwnd, (LPCREATESTRUCT)lParam);
@@ -231,8 +242,8 @@ LRESULT CALLBACK CHILDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL: ImageScroll(hwnd, msg, (int16_t)LOWORD(lParam), wParam); return 0;
     case WM_LBUTTONDOWN: ImageLeftButtonDown(hwnd, lParam); return 0;
     case WM_MDIACTIVATE: ImageActivate(hwnd, wParam != 0); return 0;
-    case WM_RENDERFORMAT: ClipboardRenderFormat(hwnd, wParam); return 0;
-    case WM_RENDERALLFORMATS: ClipboardRenderAllFormats(hwnd); return 0;
+    case WM_RENDERFORMAT: ImageRenderFormat(hwnd, wParam); return 0;
+    case WM_RENDERALLFORMATS: ImageRenderAllFormats(hwnd); return 0;
     case WM_PALETTECHANGED: return ImagePaletteChanged(hwnd, (HWND)wParam);
     case WM_REALIZEPAL: return (LONG)ImageRealizePalette(hwnd, (HWND)wParam);
     }

@@ -41,6 +41,20 @@ typedef struct tagIMAGEDATA {
 // none or it does not lock; *phData gets its handle for the GlobalUnlock after.
 IMAGEDATA* LockImageData(HWND hwnd, HGLOBAL* phData);
 
+// What an image window is handed to answer for the rest of the program, set once
+// by InitApplication, which knows every floor. The clipboard owns the exchange
+// (it offers an area, renders its formats and reads the image windows for them);
+// an image window only passes on what reaches it. A null entry does nothing.
+typedef struct tagIMAGEHOOKS {
+    void (*lpfnAreaMarked)(void);                        // an area was marked: offer it
+    void (*lpfnRenderFormat)(HWND hwnd, WPARAM wFormat); // WM_RENDERFORMAT
+    void (*lpfnRenderAllFormats)(HWND hwnd);             // WM_RENDERALLFORMATS
+    void (*lpfnOwnerDestroyed)(HWND hwnd);               // the clipboard's owner goes
+    void (*lpfnEnableWindowMenu)(BOOL fEnable);          // the first image opened, the last closed
+} IMAGEHOOKS;
+extern IMAGEHOOKS imgHooks;
+void SetImageHooks(const IMAGEHOOKS* lpHooks);
+
 // Lifecycle and the set of image windows.
 HWND CreateImageWindow(HGLOBAL hDib, LPCSTR lpszName);
 HWND GetActiveImageWindow(void);

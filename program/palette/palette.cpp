@@ -2,7 +2,7 @@
 // explicit entries that fixes a grab's colours, palette entry counts, and
 // palette copies with one flag value on every entry.
 #include "palette/palette.h"
-#include "shell/shell.h"
+#include "base/errors.h"
 
 #define PALETTE_MODULE "palette"
 #define NCOLORS_ASSERT_LINE 956

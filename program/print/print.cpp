@@ -7,7 +7,7 @@
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include <commdlg.h>
 #include <string.h>
 
@@ -89,12 +89,15 @@ void ComputePageRect(HDC hdc, RECT* lprc, WORD wPlacement, WORD cx, WORD cy) {
     switch (wPlacement) {
     case PLACE_FULLPAGE: SetRect(lprc, 0, 0, nHorzRes, nVertRes); break;
     case PLACE_FITWIDTH: {
-        // The page width, with the image's proportions kept in inches; a height
-        // beyond what a RECT holds is held at its largest value.
-        double h = 0;
+        // The page width, with the image's proportions kept in inches; where the
+        // height would pass what a RECT holds, the width shrinks with it.
+        double w = nHorzRes, h = 0;
         if (cx && nLogX) h = (double)nLogY * nHorzRes * cy / ((double)nLogX * cx);
-        if (h > 32767.0) h = 32767.0;
-        SetRect(lprc, 0, 0, nHorzRes, (int)h);
+        if (h > 32767.0) {
+            w = w * 32767.0 / h;
+            h = 32767.0;
+        }
+        SetRect(lprc, 0, 0, (int)(w + 0.5), (int)h);
         break;
     }
     case PLACE_SCALED:

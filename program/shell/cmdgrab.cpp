@@ -2,7 +2,7 @@
 // ("--grab desktop --clipboard", "--grab area --format 0 24 --save FILE"), the
 // grab itself (the icon's menu commands), and its end: the frame shown with the
 // new image, the image written to a file, or the image put on the clipboard.
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"

@@ -1,8 +1,8 @@
 // The frame window: the MDI client, the system-menu grab items, the menu
 // states, the command dispatch, the palette messages, and Help.
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "capture/capture.h"
 #include "clipboard/clipboard.h"
 #include "imagewin/imagewin.h"

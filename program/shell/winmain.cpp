@@ -1,10 +1,11 @@
 // Start-up: the two window classes, the frame (shown as an inactive icon), the
 // command-line files, the WIN.INI association, the control library's start and
 // end calls, and the message loop.
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "imagewin/imagewin.h"
+#include "clipboard/clipboard.h"
 
 #define FRAME_CLASS "VistrelClass"
 #define CHILD_CLASS "MDICHILD"
@@ -89,6 +90,11 @@ BOOL InitApplication(HINSTANCE hInstance) {
         UnregisterClass(FRAME_CLASS, hInstance);
         return FALSE;
     }
+    // The image windows answer the clipboard and the frame through these.
+    static const IMAGEHOOKS hooks = {CopyToClipboard, ClipboardRenderFormat,
+                                     ClipboardRenderAllFormats, ClipboardOwnerDestroyed,
+                                     EnableWindowMenu};
+    SetImageHooks(&hooks);
     return TRUE;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 #include "hostmain/runtime.h"
 #include "kernel/kernel_internal.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 // Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "bench_program.h"
 #include "clipboard/clipboard.h"
 #include "display/headless/headless_backend.h"
@@ -19,7 +19,7 @@
 #include "hostmain/runtime.h"
 #include "imagewin/imagewin.h"
 #include "kernel/kernel_internal.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>

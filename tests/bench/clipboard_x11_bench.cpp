@@ -13,7 +13,7 @@
 #include "hostmain/runtime.h"
 #include "imagewin/imagewin.h"
 #include "kernel/kernel_internal.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "hostmain/runtime.h"
 #include "kernel/kernel_internal.h"
 #include "print/print.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -10,14 +10,14 @@
 // Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "bench_program.h"
 #include "hostmain/runtime.h"
 #include "display/headless/headless_backend.h"
 #include "dibcodec/dibcodec.h"
 #include "imagewin/imagewin.h"
 #include "kernel/kernel_internal.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>

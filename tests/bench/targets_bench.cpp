@@ -26,7 +26,7 @@
 // Figures only: nothing here fails on a timing.
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "core/blockmem.h"
 #include "core/parallel.h"
 #include "hostmain/runtime.h"
@@ -34,7 +34,7 @@
 #include "imagewin/imagewin.h"
 #include "scroll_bench.h"
 #include "kernel/kernel_internal.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/shell.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>

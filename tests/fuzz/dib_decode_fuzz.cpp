@@ -19,8 +19,14 @@ void Check(bool ok) {
 }
 
 // Encodes the decoded indices in the image's own form and decodes them again.
-// A check, not a search target: left out of coverage, which keeps runs fast.
-__attribute__((no_sanitize("coverage"))) void RoundTrip(const DibInfo& info, Decoded& d) {
+// A check, not a search target: left out of coverage, which keeps runs fast
+// (clang's fuzzer builds; the replay builds have no coverage to leave out).
+#if defined(__clang__)
+#define VST_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define VST_NO_COVERAGE
+#endif
+VST_NO_COVERAGE void RoundTrip(const DibInfo& info, Decoded& d) {
     size_t n = d.index.size();
     for (size_t i = 0; i < n; ++i)
         d.index[i] &= uint8_t((1u << info.bitCount) - 1);

@@ -9,7 +9,8 @@
 #include "display/headless/headless_backend.h"
 #include "hostmain/runtime.h"
 #include "kernel/kernel_internal.h"
-#include "shell/shell.h"
+#include "base/errors.h"
+#include "base/globals.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 
 // What the program's other files would define.
 HINSTANCE hInst = 0;
-char szFileName[256];
+char szFileName[FILE_NAME_LEN];
 static int nErrors = 0;
 void ErrorBox(int16_t) {
     nErrors++;

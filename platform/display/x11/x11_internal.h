@@ -297,6 +297,7 @@ class X11Backend final : public Backend {
     enum class PortalUse { Never, AfterXFails, Only };
     PortalUse portalUse_ = PortalUse::AfterXFails;
     bool portalNow_ = false;
+    bool rootUnreadable_ = false; // XWayland: the root shows nothing of the screen
     void portalInit();
     bool portalRead(const Rect& rect, const Rect& clipped, Surface& out);
     Overlay overlay_;

@@ -2,7 +2,8 @@
 // interface's version is asked first (which tells whether a portal and the
 // interface are there at all), the Request object's Response signal is
 // subscribed before the call (with a handle_token of ours, so its path is known
-// in advance), then the call, then the wait for the one answer. A response of 0
+// in advance, and only from the peer that owns the portal's name), then the
+// call, then the wait for the one answer. A response of 0
 // names a PNG file by URI, read and decoded here and left where it is.
 #include "display/x11/x11_portal.h"
 #include <cerrno>
@@ -129,6 +130,19 @@ bool HasScreenshot(sd_bus* bus, std::string& error) {
     return false;
 }
 
+// The unique name that owns the portal's name now: only its Response counts.
+std::string PortalOwner(sd_bus* bus) {
+    BusError e;
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "GetNameOwner", &e.e, &raw, "s", kPortal) < 0)
+        return {};
+    Message reply(raw);
+    const char* owner = nullptr;
+    if (sd_bus_message_read(reply.get(), "s", &owner) < 0 || !owner) return {};
+    return owner;
+}
+
 } // namespace
 
 bool PortalScreenshot(Surface& out, std::string& error, int timeoutMs) {
@@ -148,9 +162,13 @@ bool PortalScreenshot(Surface& out, std::string& error, int timeoutMs) {
     std::string token = "vistrel" + std::to_string(getpid()) + "_" + std::to_string(++serial);
     std::string handle =
         std::string(kPortalPath) + "/request/" + SenderPart(bus.get()) + "/" + token;
+    // The version asked above started the portal if it was not running: its
+    // owner is known, and a Response from any other peer is not listened to.
+    std::string owner = PortalOwner(bus.get());
+    const char* sender = owner.empty() ? nullptr : owner.c_str();
     Answer answer;
     sd_bus_slot* rawSlot = nullptr;
-    r = sd_bus_match_signal(bus.get(), &rawSlot, nullptr, handle.c_str(), kRequest, "Response",
+    r = sd_bus_match_signal(bus.get(), &rawSlot, sender, handle.c_str(), kRequest, "Response",
                             OnResponse, &answer);
     Slot slot(rawSlot);
     if (r < 0) {
@@ -182,7 +200,7 @@ bool PortalScreenshot(Surface& out, std::string& error, int timeoutMs) {
     if (sd_bus_message_read(reply.get(), "o", &path) >= 0 && path && handle != path) {
         // A portal older than handle_token: its own path, subscribed now.
         sd_bus_slot* s = nullptr;
-        if (sd_bus_match_signal(bus.get(), &s, nullptr, path, kRequest, "Response", OnResponse,
+        if (sd_bus_match_signal(bus.get(), &s, sender, path, kRequest, "Response", OnResponse,
                                 &answer) >= 0)
             otherSlot.reset(s);
         handle = path;

@@ -125,9 +125,10 @@ bool X11Backend::readScreen(const Rect& rect, Surface& out) {
     }
     settle();
     if (portalNow_) return portalRead(rect, r, out);
-    if (rawRead(r, out, r.left - rect.left, r.top - rect.top)) return true;
+    if (!rootUnreadable_ && rawRead(r, out, r.left - rect.left, r.top - rect.top)) return true;
     if (portalUse_ != PortalUse::Never) return portalRead(rect, r, out);
-    readError_ = "The X server does not let Vistrel read the screen.";
+    readError_ = rootUnreadable_ ? "XWayland does not show Vistrel the screen of this desktop."
+                                 : "The X server does not let Vistrel read the screen.";
     return false;
 }
 } // namespace vst::display::x11

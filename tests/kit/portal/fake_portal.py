@@ -6,6 +6,8 @@
 #   fake_portal.py cancel             response 1 (the user cancelled)
 #   fake_portal.py refuse             response 2 (the desktop refused)
 #   fake_portal.py noscreenshot       the portal is there, without a Screenshot interface
+#   fake_portal.py spoofed FILE.png   as picture, but another peer on the bus answers first,
+#                                     with a response 0 that names a file which is not there
 # Each request it answered is one line "screenshot" in FILE given by
 # FAKE_PORTAL_LOG, so that a test can count them. It prints "ready" once it owns its name.
 import os
@@ -34,14 +36,15 @@ OTHER_XML = """
 """
 
 mode = sys.argv[1]
-picture = os.path.abspath(sys.argv[2]) if mode == "picture" else ""
-codes = {"picture": 0, "cancel": 1, "refuse": 2}
+picture = os.path.abspath(sys.argv[2]) if mode in ("picture", "spoofed") else ""
+codes = {"picture": 0, "spoofed": 0, "cancel": 1, "refuse": 2}
 log = os.environ.get("FAKE_PORTAL_LOG", "")
+spoofers = []
 
 
 def answer(conn, sender, handle):
     results = {}
-    if mode == "picture":
+    if picture:
         results["uri"] = GLib.Variant("s", "file://" + picture.replace(" ", "%20"))
     conn.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
                      GLib.Variant("(ua{sv})", (codes[mode], results)))
@@ -57,7 +60,17 @@ def on_call(conn, sender, path, iface, method, params, invocation):
         with open(log, "a") as f:
             f.write("screenshot\n")
     invocation.return_value(GLib.Variant("(o)", (handle,)))
-    GLib.timeout_add(30, answer, conn, sender, handle)
+    if mode == "spoofed":
+        other = Gio.DBusConnection.new_for_address_sync(
+            os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        other.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
+                          GLib.Variant("(ua{sv})", (0, {"uri": GLib.Variant(
+                              "s", "file:///nonexistent/spoof.png")})))
+        other.flush_sync(None)
+        spoofers.append(other)
+    GLib.timeout_add(300 if mode == "spoofed" else 30, answer, conn, sender, handle)
 
 
 def on_get(conn, sender, path, iface, prop):

@@ -6,8 +6,11 @@
 #       gtk back ends, and weston-image showing a known picture; checked once
 #       (the portal's picture must equal grim's) before the command runs
 #   with_portal_stack.sh --fake MODE [--] command ...   tests/kit/portal/fake_portal.py
-#       in MODE (picture, cancel, refuse, noscreenshot) in place of the portal
+#       in MODE (picture, spoofed, cancel, refuse, noscreenshot) in place of the portal
 #   with_portal_stack.sh --none [--] command ...        a session bus without any portal
+#   with_portal_stack.sh --xwayland [--] command ...    the real stack with sway's XWayland:
+#       the command is an X client of it (DISPLAY), in a Wayland session
+#       (WAYLAND_DISPLAY, XDG_SESSION_TYPE), with no Xvfb and no portal switch
 # The command runs with VST_X11_PORTAL=1 (the program's switch that reads the
 # screen through the portal), DISPLAY (an Xvfb of sway's output size, 800x600),
 # DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, VST_STACK_DIR (a folder of the
@@ -27,11 +30,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 xvfb="$here/../x11/with_xvfb.sh"
 
 mode=""
+xwayland=0
 fake=""
 inner=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --sway) mode=sway; shift ;;
+    --xwayland) mode=sway; xwayland=1; shift ;;
     --fake) mode=fake; fake="$2"; shift 2 ;;
     --none) mode=none; shift ;;
     --inner) inner=1; shift ;;
@@ -70,6 +75,7 @@ if [ "$inner" = 0 ] && [ "$(id -u)" -eq 0 ]; then
   # Into the namespaces, with a /tmp of our own there, and on as nobody.
   args=("--$mode")
   [ "$mode" = fake ] && args=(--fake "$fake")
+  [ "$xwayland" = 1 ] && args=(--xwayland)
   exec /usr/bin/unshare --pid --fork --mount-proc --mount --net --propagation private \
     /bin/bash -c 'mount -t tmpfs -o mode=1777 vst-portal-tmp /tmp || exit 1
       exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /usr/bin/env -i \
@@ -120,8 +126,8 @@ if [ "$mode" = sway ]; then
   cat >"$stack/sway.conf" <<'EOF'
 output HEADLESS-1 resolution 800x600 bg #336699 solid_color
 default_border none
-xwayland disable
 EOF
+  [ "$xwayland" = 1 ] || echo "xwayland disable" >>"$stack/sway.conf"
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$stack/sway.conf" >"$stack/sway.log" 2>&1 &
   pids+=($!)
@@ -205,8 +211,17 @@ elif [ "$mode" = fake ]; then
   grep -q ready "$stack/fake.out" || { cat "$stack/fake.out" >&2; echo "with_portal_stack: the fake portal did not start" >&2; exit 1; }
 fi
 
-export VST_X11_PORTAL=1
-"$xvfb" --size 800x600x24 "$@"
-status=$?
+if [ "$xwayland" = 1 ]; then
+  # The command is an X client of sway's XWayland, in a Wayland session as a
+  # user's would be: no switch, the portal chosen by the session.
+  if [ "$inner" = 1 ]; then export DISPLAY=:0; else export DISPLAY="$(grep -o 'DISPLAY=[^ ]*' "$stack/sway.log" | head -n1)"; fi
+  export WAYLAND_DISPLAY="$sock" XDG_SESSION_TYPE=wayland
+  "$@"
+  status=$?
+else
+  export VST_X11_PORTAL=1
+  "$xvfb" --size 800x600x24 "$@"
+  status=$?
+fi
 [ "$status" = 0 ] || { echo "---- the stack's logs ----" >&2; tail -n 20 "$stack"/*.log >&2; }
 exit "$status"

@@ -238,6 +238,23 @@ inline Picture RenderPdf(const std::string& pdf) {
     return p;
 }
 
+// The first page's size in points as pdfinfo reports it ("595 x 842"), rounded.
+inline std::string PdfPageSize(const std::string& pdf) {
+    std::string cmd = "pdfinfo '" + pdf + "' 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    size_t at = out.find("Page size:");
+    if (at == std::string::npos) return "";
+    double w = 0, h = 0;
+    if (std::sscanf(out.c_str() + at, "Page size: %lf x %lf", &w, &h) != 2) return "";
+    return std::to_string(int(w + 0.5)) + " x " + std::to_string(int(h + 0.5));
+}
+
 // The files of a folder, hidden ones too, sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;

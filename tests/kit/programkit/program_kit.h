@@ -9,7 +9,8 @@
 #include "bitmap/dib.h"
 #include "imagewin/imagewin.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
+#include "base/globals.h"
+#include "base/errors.h"
 #include "shell/shell.h"
 #include <cstdio>
 #include <cstdlib>

@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 
 const char* const kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
-// A cupsd of the test's own, with one cups-pdf queue writing into out/.
+// A cupsd of the test's own, with one cups-pdf queue writing into out/, made
+// with the lpadmin options given ("-o PageSize=Letter": the PPD's default paper).
 class PrivateCups {
   public:
-    PrivateCups() {
+    explicit PrivateCups(const std::string& options = "") {
         char tmpl[] = "/tmp/vstcups-XXXXXX";
         if (!mkdtemp(tmpl)) return;
         root_ = tmpl;
@@ -57,8 +58,8 @@ class PrivateCups {
         cupsSetServer(socket().c_str()); // the library keeps the server it first used
         for (int i = 0; i < 100 && !fs::exists(socket()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string add =
-            "lpadmin -p " + queue_ + " -v cups-pdf:/" + queue_ + " -P " + kPpd + " -E 2>/dev/null";
+        std::string add = "lpadmin -p " + queue_ + " -v cups-pdf:/" + queue_ + " -P " + kPpd + " " +
+                          options + " -E 2>/dev/null";
         ready_ = fs::exists(socket()) && std::system(add.c_str()) == 0;
     }
     ~PrivateCups() {
@@ -87,17 +88,29 @@ class PrivateCups {
         cupsFreeJobs(n, jobs);
         return titles;
     }
-    // The width of the queue's default paper in 300-dpi pixels.
-    int paperWidth() const {
-        int w = 0;
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.c_str(), nullptr);
-        cups_dinfo_t* info = dest ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest) : nullptr;
-        cups_size_t size;
-        if (info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size))
-            w = int((size.width * 300L + 1270) / 2540);
-        if (info) cupsFreeDestInfo(info);
-        if (dest) cupsFreeDests(1, dest);
-        return w;
+    // The media a job was handed ("iso_a4_210x297mm"), as the server keeps it.
+    std::string jobMedia(int job) const {
+        ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "media");
+        ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+        std::string media;
+        if (ipp_attribute_t* a = resp ? ippFindAttribute(resp, "media", IPP_TAG_ZERO) : nullptr)
+            if (const char* m = ippGetString(a, 0, nullptr)) media = m;
+        ippDelete(resp);
+        return media;
+    }
+    // The id of the queue's last job.
+    int lastJob() const {
+        cups_job_t* jobs = nullptr;
+        int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue_.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        int id = 0;
+        for (int i = 0; i < n; ++i)
+            id = std::max(id, jobs[i].id);
+        cupsFreeJobs(n, jobs);
+        return id;
     }
     // Waits for the queue to have finished everything.
     bool idle() const {
@@ -125,9 +138,10 @@ class CupsQueue : public ::testing::Test {
             !fs::exists("/usr/lib/cups/backend/cups-pdf") || !fs::exists(kPpd))
             GTEST_SKIP() << "needs root, cupsd and cups-pdf";
         ASSERT_EQ(chdir(work_.path().c_str()), 0);
-        cups_ = std::make_unique<PrivateCups>();
+        cups_ = std::make_unique<PrivateCups>(Options());
         ASSERT_TRUE(cups_->ready()) << "the private cupsd did not come up";
     }
+    virtual std::string Options() const { return ""; }
     void Open(kit::Session& sc) {
         kit::WriteBytes(work_ / "img.bmp", kit::MakeBmp(600, 450, 24, {}, [](int x, int y) {
                             return kit::Pattern(x / 50, y / 50); // large blocks of one colour
@@ -151,11 +165,11 @@ TEST_F(CupsQueue, ReceivesTheJobUnderItsTitleAndPrintsThePage) {
     EXPECT_EQ(files[0].rfind("img", 0), 0u) << files[0];
     printkit::Picture page = printkit::RenderPdf(cups_->out() + "/" + files[0]);
     ASSERT_GT(page.width, 0);
-    // The page is laid out for the queue's default paper (the server may put it
-    // on a sheet of its own size, centred): the image spans that paper's
-    // printable width with its proportions kept, in blocks of one colour.
+    // The page is laid out for the queue's default paper, the PPD's A4 (2480
+    // pixels wide): the image spans its printable width with its proportions
+    // kept, in blocks of one colour.
     vst::Rect ink = printkit::InkBox(page);
-    EXPECT_NEAR(ink.width(), cups_->paperWidth() - 150, 2);
+    EXPECT_NEAR(ink.width(), 2480 - 150, 2);
     EXPECT_NEAR(ink.height() * 4, ink.width() * 3, 8);
     double block = ink.width() / 12.0;
     int bad = 0;
@@ -209,5 +223,56 @@ TEST_F(CupsQueue, AQueueCupsDoesNotKnowIsNoPrinter) {
     EXPECT_EQ(mb->text, "Unable To Locate Printer.");
     sc.answerMessageBox(IDOK);
 }
+
+struct PaperCase {
+    const char* name;
+    const char* options; // how the queue is made
+    const char* media;   // the PWG name the job is handed
+    int widthPt, heightPt;
+};
+
+class QueuePaper : public CupsQueue, public ::testing::WithParamInterface<PaperCase> {
+  protected:
+    std::string Options() const override { return GetParam().options; }
+};
+
+// The queue's own default paper, whatever the server's or the locale's: the
+// printer's device caps, the media the job is handed and the PDF's page.
+TEST_P(QueuePaper, IsWhatTheDeviceTheJobAndThePageSay) {
+    const PaperCase& c = GetParam();
+    setenv("HOME", work_.path().c_str(), 1); // no lpoptions of the user's
+    kit::Session sc;
+    Open(sc);
+    for (const char* lang : {"C.UTF-8", "en_US.UTF-8", "en_GB.UTF-8"}) {
+        setenv("LC_PAPER", lang, 1); // the locale does not decide a queue's paper
+        HDC hdc = CreateDC("CUPS", cups_->queue().c_str(), "", nullptr);
+        ASSERT_NE(hdc, 0);
+        int wantW = (c.widthPt * 300 + 36) / 72 - 150, wantH = (c.heightPt * 300 + 36) / 72 - 150;
+        EXPECT_NEAR(GetDeviceCaps(hdc, HORZRES), wantW, 1) << lang;
+        EXPECT_NEAR(GetDeviceCaps(hdc, VERTRES), wantH, 1) << lang;
+        DeleteDC(hdc);
+    }
+    unsetenv("LC_PAPER");
+    sc.key('P', vst::display::ModCtrl);
+    EXPECT_FALSE(sc.messageBox().has_value());
+    ASSERT_TRUE(cups_->idle());
+    EXPECT_EQ(cups_->jobMedia(cups_->lastJob()), c.media);
+    std::vector<std::string> files = printkit::FilesIn(cups_->out());
+    ASSERT_EQ(files.size(), 1u);
+    std::string info = printkit::PdfPageSize(cups_->out() + "/" + files[0]);
+    EXPECT_EQ(info, std::to_string(c.widthPt) + " x " + std::to_string(c.heightPt)) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, QueuePaper,
+    ::testing::Values(PaperCase{"A4", "-o PageSize=A4", "iso_a4_210x297mm", 595, 842},
+                      PaperCase{"Letter", "-o PageSize=Letter", "na_letter_8.5x11in", 612, 792},
+                      PaperCase{"MediaDefaultA4",
+                                "-o PageSize=Letter -o media-default=iso_a4_210x297mm",
+                                "iso_a4_210x297mm", 595, 842},
+                      PaperCase{"MediaDefaultLetter",
+                                "-o PageSize=A4 -o media-default=na_letter_8.5x11in",
+                                "na_letter_8.5x11in", 612, 792}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

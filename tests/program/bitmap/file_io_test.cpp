@@ -111,23 +111,80 @@ TEST_F(FileIo, ReadHugeFailsOnAShortPiece) {
     EXPECT_EQ(gReads, (std::vector<UINT>{32767, 32767}));
 }
 
-TEST_F(FileIo, ReadDibFileLoadsEverythingAfterTheFileHeader) {
-    // A 100,014-byte file: its 100,000 bytes after the file header become the block.
-    HGLOBAL hSrc = MakeBlock(100000);
-    std::string body = BlockBytes(hSrc);
-    GlobalFree(hSrc);
-    std::string file = std::string("BM") + std::string(12, '\0') + body;
-    Put(Path("big.bmp"), file);
+TEST_F(FileIo, ReadDibFileReadsThePictureInPieces) {
+    // A 200 x 200 24-bit picture, 120,000 bytes of bits, then a tail that is
+    // no part of it: the header, then the bits in pieces, nothing after.
+    std::string file = kit::MakeBmp(200, 200, 24, {}, kit::Pattern);
+    Put(Path("big.bmp"), file + std::string(300000, 'T'));
     OFSTRUCT of;
     HFILE f = OpenFile(Path("big.bmp").c_str(), &of, OF_READ);
     HGLOBAL hDib = ReadDibFile(f);
     _lclose(f);
     ASSERT_NE(hDib, 0);
-    EXPECT_EQ(gReads, (std::vector<UINT>{14, 32767, 32767, 32767, 1699}));
-    EXPECT_EQ(GlobalSize(hDib), 100000u);
-    EXPECT_EQ(BlockBytes(hDib), body);
+    EXPECT_EQ(gReads, (std::vector<UINT>{14, 40, 32767, 32767, 32767, 21699}));
+    EXPECT_EQ(BlockBytes(hDib), file.substr(14));
     GlobalFree(hDib);
 }
+
+// What a file holds beyond its picture stays in the file: a tiny picture with
+// a long tail keeps a block of its own size, an RLE stream no more than the
+// most its picture can take, and a gap before the bits is skipped unread.
+struct TailCase {
+    const char* name;
+    std::string file;
+    size_t block; // bytes of the packed DIB
+    size_t read;  // bytes read, the file header's 14 included
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Tails : public FileIo, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(Tails, StayInTheFile) {
+    Put(Path("t.bmp"), GetParam().file);
+    OFSTRUCT of;
+    HFILE f = OpenFile(Path("t.bmp").c_str(), &of, OF_READ);
+    HGLOBAL hDib = ReadDibFile(f);
+    _lclose(f);
+    ASSERT_NE(hDib, 0);
+    EXPECT_EQ(GlobalSize(hDib), GetParam().block);
+    size_t read = 0;
+    for (UINT n : gReads)
+        read += n;
+    EXPECT_EQ(read, GetParam().read);
+    GlobalFree(hDib);
+}
+
+std::string Tiny8() {
+    return kit::MakeBmp(16, 4, 8, kit::Grays(256), [](int x, int) { return uint32_t(x); });
+}
+
+std::string WithGap(std::string f, size_t gap) {
+    // The bits move `gap` bytes on, bfOffBits with them.
+    uint32_t off = uint32_t(14 + 40 + 1024);
+    f.insert(off, std::string(gap, 'G'));
+    kit::Put32(f, 10, off + uint32_t(gap));
+    return f;
+}
+
+std::string AsRle8(std::string f) {
+    kit::Put32(f, 14 + 16, 1); // biCompression
+    return f;
+}
+
+const std::string kTail(2000000, 'T');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Tails,
+    ::testing::Values(TailCase{"TinyPictureLongTail", Tiny8() + kTail, 40 + 1024 + 64,
+                               14 + 40 + 1024 + 64},
+                      TailCase{"Rle8StreamLongTail", AsRle8(Tiny8()) + kTail,
+                               40 + 1024 + (4 * 64 + 2 * 4 + 2), 14 + 40 + 1024 + 266},
+                      TailCase{"AGapBeforeTheBits", WithGap(Tiny8(), 3000000) + kTail,
+                               40 + 1024 + 64, 14 + 40 + 1024 + 64}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileIo, WriteHugeWritesInPiecesOf32767) {
     struct {

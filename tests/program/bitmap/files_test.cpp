@@ -1,7 +1,7 @@
 // The Open, Save and Image Info dialogs driven as a user drives them, the
 // files a save writes byte for byte, and the names on the command line.
 #include "program_kit.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "hostmain/runtime.h"
 #include "kernel/kernel_internal.h"
 #include <algorithm>

@@ -3,7 +3,7 @@
 // ledger after Close All.
 #include "program_kit.h"
 #include "bitmap/dibfile.h"
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include <algorithm>
 #include <unistd.h>
 

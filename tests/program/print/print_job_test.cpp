@@ -327,7 +327,7 @@ TEST_F(PrintJob, AnImageWithoutPixelsPrintsNothing) {
     Scenario sc;
     printkit::WriteIni(sc, "[windows]\ndevice=Recorder,REC,LPT1:\n");
     printkit::InstallRecorder();
-    DWORD masks[2] = {1, 1};
+    DWORD masks[2] = {0xDEADBEEF, 0xDEADBEEF}; // neither a mask nor 0: set only by the job
     kit::Body() = [&] {
         for (int i = 0; i < 2; ++i) {
             HGLOBAL h = GlobalAlloc(GHND, 40 + 16);
@@ -346,21 +346,44 @@ TEST_F(PrintJob, AnImageWithoutPixelsPrintsNothing) {
     EXPECT_EQ(printkit::Current(), nullptr); // the printer was never asked
 }
 
-TEST_F(PrintJob, FitWidthOfATallImageStaysInsideARect) {
+// An image more than about 13 times taller than wide, printed fit-width to the
+// PDF printer: the height stops at what a RECT holds and the width shrinks with
+// it, so each band of 10 rows is as tall as half the printed width.
+TEST_F(PrintJob, FitWidthOfATallImageKeepsItsProportions) {
     Scenario sc;
-    printkit::WriteIni(sc, "[windows]\ndevice=Recorder,REC,LPT1:\n");
-    printkit::InstallRecorder();
-    RECT rc{0, 0, 0, 0};
-    kit::Body() = [&] {
-        HDC hdc = CreateDC("REC", "Recorder", "LPT1:", nullptr);
-        ComputePageRect(hdc, &rc, PLACE_FITWIDTH, 10, 1000); // 240000 rows in truth
-        DeleteDC(hdc);
-        return 0;
-    };
-    sc.start(BodyMain);
-    ASSERT_TRUE(sc.waitForExit());
-    EXPECT_EQ(rc.right, 2400);
-    EXPECT_EQ(rc.bottom, 32767);
+    kit::TempDir out;
+    kit::WriteBytes(dir_ / "tall.bmp", kit::MakeBmp(20, 1000, 24, {}, [](int, int y) {
+                        return (y / 10) % 2 ? 0x0000C0u : 0xC00000u;
+                    }));
+    printkit::WriteIni(sc, "[windows]\ndevice=PDF,PDF," + out.path() + "/\n");
+    sc.start(WinMain, "tall.bmp");
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 1u);
+    printkit::SetPrintSettings(images[0], PSO_FITWIDTH);
+    Print(sc);
+    EXPECT_EQ(Boxes(sc), std::vector<std::string>{});
+    std::vector<std::string> files = printkit::FilesIn(out.path());
+    ASSERT_EQ(files.size(), 1u);
+    printkit::Picture page = printkit::RenderPdf(out.path() + "/" + files[0]);
+    ASSERT_GT(page.width, 0);
+    vst::Rect ink = printkit::InkBox(page);
+    // 2400 * 32767 / 120000 pixels wide, on a page that shows its first bands.
+    EXPECT_NEAR(ink.width(), 655, 2);
+    // Where the colour turns from red to blue or back, down the middle; the
+    // job maps each band of the page to whole source rows, so a single band may
+    // be off by up to one source row (a tenth of a band); their mean is what the
+    // width implies.
+    int x = (ink.left + ink.right) / 2;
+    auto red = [&](int y) { return (page.at(x, y) >> 16 & 0xFF) > (page.at(x, y) & 0xFF); };
+    std::vector<int> edges;
+    for (int y = ink.top + 1; y < ink.bottom; ++y)
+        if (red(y) != red(y - 1)) edges.push_back(y);
+    ASSERT_GE(edges.size(), 4u);
+    for (size_t k = 1; k < edges.size(); ++k)
+        EXPECT_NEAR(edges[k] - edges[k - 1], ink.width() / 2.0, ink.width() / 20.0 + 1)
+            << "band " << k;
+    double mean = double(edges.back() - edges.front()) / double(edges.size() - 1);
+    EXPECT_NEAR(mean, ink.width() / 2.0, 2);
 }
 
 // ---- The document calls ----------------------------------------------------------

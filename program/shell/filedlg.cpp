@@ -1,16 +1,16 @@
 // The Open, Save and Image Info dialogs, the File Open and File Save commands,
 // and the files named on the command line.
-#include "bitmap/filedlg.h"
+#include "shell/filedlg.h"
 #include "bitmap/dib.h"
 #include "bitmap/dibfile.h"
 #include "imagewin/imagewin.h"
 #include "resources/resource.h"
-#include "shell/globals.h"
+#include "base/globals.h"
+#include "base/errors.h"
 #include "shell/shell.h"
 #include "commdlg.h"
 #include <cstring>
 
-char szFileName[FILE_NAME_LEN];
 char szDlgFile[FILE_NAME_LEN];
 char szDlgTitle[30];
 char szDlgTemplate[20];

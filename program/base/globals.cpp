@@ -1,5 +1,5 @@
 // The application's globals, in one place.
-#include "shell/globals.h"
+#include "base/globals.h"
 
 HINSTANCE hInst;
 HWND hwndFrame;
@@ -9,6 +9,7 @@ HMENU hMenuSystem;
 HACCEL hAccel;
 int16_t bHideOnGrab = 1;
 char szInitialDir[PATH_NAME_LEN];
+char szFileName[FILE_NAME_LEN];
 char szHelpPath[PATH_NAME_LEN];
 int16_t nImageWindows;
 int16_t bInPaletteChanged;

@@ -1,20 +1,17 @@
 // The Open, Save and Image Info dialogs, the File Open and File Save command
 // bodies, and the opening of the files named on the command line.
 #pragma once
+#include "base/globals.h"
 #include "windows.h"
 
 #define FILEDLG_OPEN 24
 #define FILEDLG_SAVE 25
 
-// File names are whole host paths.
-#define FILE_NAME_LEN 4096
-
-extern char szFileName[FILE_NAME_LEN]; // the chosen or command-line name; Image Info scratch
-extern char szDlgFile[FILE_NAME_LEN];  // the dialogs' own file-name buffer
-extern char szDlgTitle[30];            // the dialog title (string 24 or 25)
-extern char szDlgTemplate[20];         // the template name (string 26 or 27)
-extern DWORD dwSaveFormat;             // the format chosen in the Save dialog
-extern WORD wSaveBits;                 // the depth chosen in the Save dialog
+extern char szDlgFile[FILE_NAME_LEN]; // the dialogs' own file-name buffer
+extern char szDlgTitle[30];           // the dialog title (string 24 or 25)
+extern char szDlgTemplate[20];        // the template name (string 26 or 27)
+extern DWORD dwSaveFormat;            // the format chosen in the Save dialog
+extern WORD wSaveBits;                // the depth chosen in the Save dialog
 
 HGLOBAL FileOpenCommand(LPSTR lpszName);
 int FileSaveCommand(void);

@@ -1,5 +1,5 @@
 // The numbered error messages and the box that shows them.
-#include "shell/shell.h"
+#include "base/errors.h"
 
 static const char* const rgszErrors[NUM_ERRORS] = {
     "Not a valid bitmap file!",

@@ -1,5 +1,6 @@
 // The application's globals, shared by every subsystem of the program, and the
-// private messages the windows send one another.
+// private messages the windows send one another: the program's ground floor,
+// with its error messages (errors.h).
 #pragma once
 #include "windows.h"
 
@@ -15,8 +16,11 @@ extern HACCEL hAccel;       // "MAINACC"
 extern int16_t bHideOnGrab; // hide the frame while a grab runs (menu item 379)
 // Room for the longest host path, its NUL included.
 #define PATH_NAME_LEN 4096
+// File names are whole host paths.
+#define FILE_NAME_LEN 4096
 
 extern char szInitialDir[PATH_NAME_LEN]; // where the Open and Save dialogs start
+extern char szFileName[FILE_NAME_LEN];   // the chosen or command-line name; Image Info scratch
 extern char szHelpPath[PATH_NAME_LEN];   // the help file's full path
 extern int16_t nImageWindows;            // open image windows
 extern int16_t bInPaletteChanged;        // guard of the palette broadcast
