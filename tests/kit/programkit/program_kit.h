@@ -92,11 +92,21 @@ inline uint16_t Get16(const std::string& s, size_t at) {
     return uint16_t(uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8));
 }
 
-// An uncompressed bitmap file with an info header (or a core header): the
-// pixel function gives a colour-table index (1, 4, 8 bits) or 0xRRGGBB (24).
-inline std::string MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& table,
-                           const std::function<uint32_t(int, int)>& pixel, bool core = false) {
-    size_t row = vst::test::BmpRowBytes(w, bits);
+// Changes the named header fields of a file MakeBmp makes (a compression, a
+// bit count the bits are not laid out in, a width of 0, ...).
+using BmpEdit = std::function<void(vst::test::BmpFields&)>;
+
+// A bitmap file of named header fields (bfSize and bfOffBits computed unless
+// set) whose table is followed by `bits`.
+inline std::string BmpFile(const vst::test::BmpFields& f, const std::string& bits) {
+    std::vector<uint8_t> file =
+        vst::test::BmpFileBytes(f, std::vector<uint8_t>(bits.begin(), bits.end()));
+    return std::string(file.begin(), file.end());
+}
+
+// The header fields MakeBmp writes for an uncompressed picture.
+inline vst::test::BmpFields MakeBmpFields(int w, int h, int bits,
+                                          const std::vector<uint32_t>& table, bool core = false) {
     vst::test::BmpFields f;
     f.biSize = core ? 12 : 40;
     f.biWidth = w;
@@ -104,28 +114,47 @@ inline std::string MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& 
     f.biBitCount = uint16_t(bits);
     f.table = table;
     if (!core) {
-        f.biSizeImage = uint32_t(row * h);
+        f.biSizeImage = uint32_t(vst::test::BmpRowBytes(w, bits) * size_t(h));
         // A table shorter than the depth allows says how long it is.
         if (bits <= 8 && table.size() != (size_t(1) << bits)) f.biClrUsed = uint32_t(table.size());
     }
-    std::vector<uint8_t> px(row * h, 0);
+    return f;
+}
+
+// The uncompressed bits of a picture, rows bottom-up: the pixel function gives
+// a colour-table index (1, 4, 8 bits) or 0xRRGGBB (24).
+inline std::string MakeBmpBits(int w, int h, int bits,
+                               const std::function<uint32_t(int, int)>& pixel) {
+    size_t row = vst::test::BmpRowBytes(w, bits);
+    std::string px(row * size_t(h), '\0');
+    auto set = [&px](size_t at, uint32_t v) { px[at] = char(uint8_t(px[at]) | uint8_t(v)); };
     for (int y = 0; y < h; ++y) {
         size_t at = size_t(h - 1 - y) * row;
         for (int x = 0; x < w; ++x) {
             uint32_t v = pixel(x, y);
             switch (bits) {
-            case 1: px[at + x / 8] = uint8_t(px[at + x / 8] | ((v & 1) << (7 - x % 8))); break;
-            case 4: px[at + x / 2] = uint8_t(px[at + x / 2] | ((v & 15) << (x % 2 ? 0 : 4))); break;
-            case 8: px[at + x] = uint8_t(v); break;
+            case 1: set(at + x / 8, (v & 1) << (7 - x % 8)); break;
+            case 4: set(at + x / 2, (v & 15) << (x % 2 ? 0 : 4)); break;
+            case 8: px[at + x] = char(uint8_t(v)); break;
             default:
-                px[at + 3 * x] = uint8_t(v & 0xFF);
-                px[at + 3 * x + 1] = uint8_t((v >> 8) & 0xFF);
-                px[at + 3 * x + 2] = uint8_t((v >> 16) & 0xFF);
+                px[at + 3 * x] = char(uint8_t(v & 0xFF));
+                px[at + 3 * x + 1] = char(uint8_t((v >> 8) & 0xFF));
+                px[at + 3 * x + 2] = char(uint8_t((v >> 16) & 0xFF));
             }
         }
     }
-    std::vector<uint8_t> file = vst::test::BmpFileBytes(f, px);
-    return std::string(file.begin(), file.end());
+    return px;
+}
+
+// An uncompressed bitmap file with an info header (or a core header): the
+// pixel function gives a colour-table index (1, 4, 8 bits) or 0xRRGGBB (24),
+// laid out at `bits` whatever `edit` makes the header say.
+inline std::string MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& table,
+                           const std::function<uint32_t(int, int)>& pixel, bool core = false,
+                           const BmpEdit& edit = {}) {
+    vst::test::BmpFields f = MakeBmpFields(w, h, bits, table, core);
+    if (edit) edit(f);
+    return BmpFile(f, MakeBmpBits(w, h, bits, pixel));
 }
 
 // A 24-bit picture whose every pixel differs from its neighbours.

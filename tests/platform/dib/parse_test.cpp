@@ -17,10 +17,16 @@ struct HeaderCase {
 };
 
 TEST(DibParse, AcceptsTheSupportedFormsAndRefusesTheRest) {
-    std::vector<uint8_t> v64 = InfoHeader(4, 4, 8, 0, 0, 256);
-    v64[0] = 64;
-    std::vector<uint8_t> v108 = InfoHeader(4, 4, 8, 0, 0, 256);
-    v108[0] = 108;
+    // Headers of the later, longer forms (their size is all that is read of them).
+    auto longer = [](uint32_t size) {
+        vst::test::BmpFields f;
+        f.biSize = size;
+        f.biWidth = 4;
+        f.biHeight = 4;
+        f.biBitCount = 8;
+        return vst::test::DibHeaderBytes(f);
+    };
+    std::vector<uint8_t> v64 = longer(64), v108 = longer(108);
     std::vector<uint8_t> cut = InfoHeader(4, 4, 24);
     cut.pop_back();
     const HeaderCase cases[] = {

@@ -3,6 +3,7 @@
 // clipboard's delayed rendering, and WinHelp, all driven through real input.
 #include "display/headless/headless_backend.h"
 #include "gdi/gdi_internal.h"
+#include "bmp_bytes.h"
 #include "harness.h"
 #include "menu_app.h"
 #include "user/clipboard/clipboard_internal.h"
@@ -833,24 +834,19 @@ vst::display::HeadlessBackend& Headless() {
 
 // A packed DIB of 2 x 2 pixels, 24 bits, all one colour.
 std::vector<uint8_t> SmallDib(uint8_t r, uint8_t g, uint8_t b) {
-    std::vector<uint8_t> d(40 + 16, 0);
-    auto put32 = [&](size_t off, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            d[off + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, 2);
-    put32(8, 2);
-    d[12] = 1;
-    d[14] = 24;
+    vst::test::BmpFields f;
+    f.biWidth = 2;
+    f.biHeight = 2;
+    f.biBitCount = 24;
+    std::vector<uint8_t> bits(16, 0);
     for (size_t row = 0; row < 2; ++row)
         for (size_t x = 0; x < 2; ++x) {
-            size_t o = 40 + row * 8 + x * 3;
-            d[o] = b;
-            d[o + 1] = g;
-            d[o + 2] = r;
+            size_t o = row * 8 + x * 3;
+            bits[o] = b;
+            bits[o + 1] = g;
+            bits[o + 2] = r;
         }
-    return d;
+    return vst::test::DibBytes(f, bits);
 }
 
 } // namespace

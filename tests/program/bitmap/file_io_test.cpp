@@ -161,17 +161,19 @@ std::string Tiny8() {
     return kit::MakeBmp(16, 4, 8, kit::Grays(256), [](int x, int) { return uint32_t(x); });
 }
 
-std::string WithGap(std::string f, size_t gap) {
-    // The bits move `gap` bytes on, bfOffBits with them.
-    uint32_t off = uint32_t(14 + 40 + 1024);
-    f.insert(off, std::string(gap, 'G'));
-    kit::Put32(f, 10, off + uint32_t(gap));
-    return f;
+// Tiny8 with its bits moved `gap` bytes on, bfOffBits with them.
+std::string Tiny8WithGap(size_t gap) {
+    vst::test::BmpFields f = kit::MakeBmpFields(16, 4, 8, kit::Grays(256));
+    f.bfOffBits = uint32_t(14 + 40 + 1024 + gap);
+    return kit::BmpFile(f, std::string(gap, 'G') +
+                               kit::MakeBmpBits(16, 4, 8, [](int x, int) { return uint32_t(x); }));
 }
 
-std::string AsRle8(std::string f) {
-    kit::Put32(f, 14 + 16, 1); // biCompression
-    return f;
+// The same bytes under a header that calls them an RLE8 stream.
+std::string Tiny8AsRle8() {
+    return kit::MakeBmp(
+        16, 4, 8, kit::Grays(256), [](int x, int) { return uint32_t(x); }, false,
+        [](vst::test::BmpFields& f) { f.biCompression = 1; });
 }
 
 const std::string kTail(2000000, 'T');
@@ -180,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Tails,
     ::testing::Values(TailCase{"TinyPictureLongTail", Tiny8() + kTail, 40 + 1024 + 64,
                                14 + 40 + 1024 + 64},
-                      TailCase{"Rle8StreamLongTail", AsRle8(Tiny8()) + kTail,
+                      TailCase{"Rle8StreamLongTail", Tiny8AsRle8() + kTail,
                                40 + 1024 + (4 * 64 + 2 * 4 + 2), 14 + 40 + 1024 + 266},
-                      TailCase{"AGapBeforeTheBits", WithGap(Tiny8(), 3000000) + kTail,
-                               40 + 1024 + 64, 14 + 40 + 1024 + 64}),
+                      TailCase{"AGapBeforeTheBits", Tiny8WithGap(3000000) + kTail, 40 + 1024 + 64,
+                               14 + 40 + 1024 + 64}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileIo, WriteHugeWritesInPiecesOf32767) {

@@ -69,9 +69,8 @@ bool FitsItsField(HWND ctl) {
     return cx <= rc.right;
 }
 
-std::string WithCompression(std::string f, uint32_t compression) {
-    kit::Put32(f, 14 + 16, compression);
-    return f;
+kit::BmpEdit Compression(uint32_t compression) {
+    return [compression](vst::test::BmpFields& f) { f.biCompression = compression; };
 }
 
 struct InfoCase {
@@ -113,9 +112,8 @@ TEST_P(ImageInfo, DescribesTheFileBeforeItOpens) {
 }
 
 std::string Clr16() {
-    std::string f = kit::MakeBmp(20, 10, 8, kit::Grays(16), [](int x, int) { return x % 16; });
-    kit::Put32(f, 14 + 32, 16);
-    return f;
+    // A table of 16 at 8 bits: biClrUsed says 16.
+    return kit::MakeBmp(20, 10, 8, kit::Grays(16), [](int x, int) { return x % 16; });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,30 +125,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "OS/2 2.0 Bitmap", "33", "44", "256", nullptr},
         InfoCase{"Rgb24", kit::MakeBmp(640, 480, 24, {}, kit::Pattern), "Windows Bitmap", "640",
                  "480", "16777216", "RGB"},
-        InfoCase{
-            "Rle4",
-            WithCompression(kit::MakeBmp(8, 2, 4, kit::Grays(16), [](int, int) { return 0u; }), 2),
-            "Windows Bitmap", "8", "2", "16", "RLE4"},
-        InfoCase{
-            "Rle8",
-            WithCompression(kit::MakeBmp(8, 2, 8, kit::Grays(256), [](int, int) { return 0u; }), 1),
-            "Windows Bitmap", "8", "2", "256", "RLE8"},
-        InfoCase{"UnknownCompression", WithCompression(kit::MakeBmp(8, 2, 24, {}, kit::Pattern), 3),
-                 "Windows Bitmap", "8", "2", "16777216", nullptr},
+        InfoCase{"Rle4",
+                 kit::MakeBmp(
+                     8, 2, 4, kit::Grays(16), [](int, int) { return 0u; }, false, Compression(2)),
+                 "Windows Bitmap", "8", "2", "16", "RLE4"},
+        InfoCase{"Rle8",
+                 kit::MakeBmp(
+                     8, 2, 8, kit::Grays(256), [](int, int) { return 0u; }, false, Compression(1)),
+                 "Windows Bitmap", "8", "2", "256", "RLE8"},
+        InfoCase{"UnknownCompression",
+                 kit::MakeBmp(8, 2, 24, {}, kit::Pattern, false, Compression(3)), "Windows Bitmap",
+                 "8", "2", "16777216", nullptr},
         InfoCase{"ClrUsed16ShowsTheBitCount", Clr16(), "Windows Bitmap", "20", "10", "256", "RGB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Files, ImageInfoOfAHeaderOfSize64ThenTheFileStillOpens) {
-    std::string f = kit::MakeBmp(6, 4, 24, {}, kit::Pattern);
-    // A 64-byte header: read by the loader at the core header's offsets.
-    std::string h(64, '\0');
-    kit::Put32(h, 0, 64);
-    kit::Put16(h, 4, 6);
-    kit::Put16(h, 6, 4);
-    kit::Put16(h, 8, 1);
-    kit::Put16(h, 10, 24);
-    f = f.substr(0, 14) + h + f.substr(54);
-    kit::Put32(f, 2, uint32_t(f.size()));
+    // A 64-byte header: read by the loader at the core header's offsets; bfOffBits
+    // still says where an info header's bits would start.
+    vst::test::BmpFields h;
+    h.biSize = 64;
+    h.biWidth = 6;
+    h.biHeight = 4;
+    h.biBitCount = 24;
+    h.bfOffBits = 14 + 40;
+    std::string f = kit::BmpFile(h, kit::MakeBmp(6, 4, 24, {}, kit::Pattern).substr(14 + 40));
     kit::WriteBytes(dir_ / "h64.bmp", f);
     kit::Session sc;
     Start(sc, "");
@@ -243,13 +241,14 @@ std::string Rle8File(int w, int h) {
     for (int y = 0; y < h; ++y)
         bits += std::string{char(w), char(y)} + std::string{0, 0};
     bits += std::string{0, 1};
-    std::string f = kit::MakeBmp(w, h, 8, kit::Grays(256), [](int, int) { return 0u; });
-    f.resize(kit::Get32(f, 10));
-    f += bits;
-    kit::Put32(f, 2, uint32_t(f.size()));
-    kit::Put32(f, 14 + 16, 1);
-    kit::Put32(f, 14 + 20, uint32_t(bits.size()));
-    return f;
+    vst::test::BmpFields f;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = 8;
+    f.biCompression = 1;
+    f.biSizeImage = uint32_t(bits.size());
+    f.table = kit::Grays(256);
+    return kit::BmpFile(f, bits);
 }
 
 TEST_F(Files, AnRle8ImageSavedAsMonochromeFailsAndWritesNothing) {

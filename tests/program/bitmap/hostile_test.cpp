@@ -23,22 +23,29 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// An info header whose bfOffBits points right after it, then `tableAndBits`.
 std::string InfoFile(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t clrUsed,
                      const std::string& tableAndBits) {
-    std::string f(54, '\0');
-    f[0] = 'B';
-    f[1] = 'M';
-    kit::Put32(f, 10, 54);
-    kit::Put32(f, 14, 40);
-    kit::Put32(f, 18, uint32_t(w));
-    kit::Put32(f, 22, uint32_t(h));
-    kit::Put16(f, 26, 1);
-    kit::Put16(f, 28, bits);
-    kit::Put32(f, 30, compression);
-    kit::Put32(f, 46, clrUsed);
-    f += tableAndBits;
-    kit::Put32(f, 2, uint32_t(f.size()));
-    return f;
+    vst::test::BmpFields f;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = bits;
+    f.biCompression = compression;
+    f.biClrUsed = clrUsed;
+    f.bfOffBits = 14 + 40;
+    return kit::BmpFile(f, tableAndBits);
+}
+
+// A core header of 8 x 8 at `bits` and its size field, then `rest`.
+std::string CoreFile(uint32_t headerSize, uint16_t bits, const std::string& rest,
+                     uint32_t offBits = 0) {
+    vst::test::BmpFields f;
+    f.biSize = headerSize;
+    f.biWidth = 8;
+    f.biHeight = 8;
+    f.biBitCount = bits;
+    f.bfOffBits = offBits;
+    return kit::BmpFile(f, rest);
 }
 
 // A table of `n` RGBQUADs whose first entry is red and the others green.
@@ -135,14 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"ClrUsed49152", InfoFile(8, 8, 8, BI_RGB, 49152, Table(256)),
                 "Not a valid bitmap file!", 0},
         // A size field of 0 is read as a core header, whose table lies at byte 12.
-        Hostile{"HeaderSize0",
-                std::string("BM\x1A\0\0\0\0\0\0\0\x1A\0\0\0", 14) +
-                    std::string("\0\0\0\0\x08\0\x08\0\x01\0\x01\0", 12),
-                "Not a valid bitmap file!", 0},
+        Hostile{"HeaderSize0", CoreFile(0, 1, ""), "Not a valid bitmap file!", 0},
         // A core table cut short, with bfOffBits past the end of the file.
-        Hostile{"CoreTableShortAndOffBitsPastTheEnd",
-                std::string("BM\x7A\0\0\0\0\0\0\0\x46\x01\0\0", 14) +
-                    std::string("\x0C\0\0\0\x08\0\x08\0\x01\0\x08\0", 12) + std::string(96, '\x40'),
+        Hostile{"CoreTableShortAndOffBitsPastTheEnd", CoreFile(12, 8, std::string(96, '\x40'), 326),
                 "Not a valid bitmap file!", 0},
         Hostile{"Huge16384Squared", InfoFile(16384, 16384, 24, BI_RGB, 0, std::string(4, '\x7F')),
                 "Error creating Bitmap", 0}),
@@ -172,9 +174,9 @@ uint32_t Index(int x, int y) {
 
 TEST_F(PlacedBits, AGapBeforeTheBitsIsSkipped) {
     std::string plain = kit::MakeBmp(9, 5, 8, kit::Grays(256), Index);
-    std::string f = plain.substr(0, 1078) + std::string(100, '\x55') + plain.substr(1078);
-    kit::Put32(f, 2, uint32_t(f.size()));
-    kit::Put32(f, 10, 1078 + 100);
+    vst::test::BmpFields gap = kit::MakeBmpFields(9, 5, 8, kit::Grays(256));
+    gap.bfOffBits = 14 + 40 + 1024 + 100;
+    std::string f = kit::BmpFile(gap, std::string(100, '\x55') + kit::MakeBmpBits(9, 5, 8, Index));
     kit::Session sc;
     // The packed DIB is the file without its header and without the gap.
     EXPECT_EQ(Open(sc, f), plain.substr(14));
@@ -200,9 +202,9 @@ TEST_F(PlacedBits, AShortCoreTableIsFilledWithBlack) {
     std::vector<uint32_t> grays = kit::Grays(256);
     std::string full = kit::MakeBmp(
         9, 5, 8, grays, [](int x, int) { return uint32_t(250 + x % 6); }, true);
-    std::string f = full.substr(0, 26 + 252 * 3) + full.substr(26 + 768);
-    kit::Put32(f, 2, uint32_t(f.size()));
-    kit::Put32(f, 10, 26 + 252 * 3);
+    vst::test::BmpFields shortTable = kit::MakeBmpFields(
+        9, 5, 8, std::vector<uint32_t>(grays.begin(), grays.begin() + 252), true);
+    std::string f = kit::BmpFile(shortTable, full.substr(26 + 768));
     kit::Session sc;
     std::string dib = Open(sc, f);
     ASSERT_EQ(dib.size(), full.size() - 14);

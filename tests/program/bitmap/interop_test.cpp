@@ -261,12 +261,14 @@ TEST_F(Interop, AHandBuiltRle4FileOpens) {
         want[0 * w + x] = 14;
     bits += std::string{0, 1};
 
-    std::string f = kit::MakeBmp(w, h, 4, table, [](int, int) { return 0u; });
-    f.resize(kit::Get32(f, 10));
-    f += bits;
-    kit::Put32(f, 2, uint32_t(f.size()));
-    kit::Put32(f, 14 + 16, 2);
-    kit::Put32(f, 14 + 20, uint32_t(bits.size()));
+    vst::test::BmpFields fields;
+    fields.biWidth = w;
+    fields.biHeight = h;
+    fields.biBitCount = 4;
+    fields.biCompression = 2;
+    fields.biSizeImage = uint32_t(bits.size());
+    fields.table = table;
+    std::string f = kit::BmpFile(fields, bits);
     kit::WriteBytes(dir_ / "r4.bmp", f);
 
     kit::Session sc;

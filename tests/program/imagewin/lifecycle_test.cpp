@@ -154,14 +154,14 @@ std::string Rle8File() {
     for (int y = 0; y < 7; ++y)
         bits += std::string{9, char(y)} + std::string{0, 0};
     bits += std::string{0, 1};
-    std::string f = kit::MakeBmp(9, 7, 8, kit::Grays(256), [](int, int) { return 0u; });
-    size_t off = kit::Get32(f, 10);
-    f.resize(off);
-    f += bits;
-    kit::Put32(f, 2, uint32_t(f.size()));
-    kit::Put32(f, 14 + 16, 1);
-    kit::Put32(f, 14 + 20, uint32_t(bits.size()));
-    return f;
+    vst::test::BmpFields f;
+    f.biWidth = 9;
+    f.biHeight = 7;
+    f.biBitCount = 8;
+    f.biCompression = 1;
+    f.biSizeImage = uint32_t(bits.size());
+    f.table = kit::Grays(256);
+    return kit::BmpFile(f, bits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ImageWindows, ABitmapThatCannotBeMadeLeavesABlankWindow) {
     // 16 bits per pixel: the packed DIB loads, the device bitmap is refused.
-    std::string f = kit::MakeBmp(12, 6, 24, {}, kit::Pattern);
-    kit::Put16(f, 28, 16);
+    std::string f = kit::MakeBmp(12, 6, 24, {}, kit::Pattern, false,
+                                 [](vst::test::BmpFields& h) { h.biBitCount = 16; });
     kit::WriteBytes(dir_ / "b.bmp", f);
     kit::Session sc;
     sc.start(WinMain, "b.bmp");
@@ -312,10 +312,11 @@ class BadImages : public ::testing::TestWithParam<BadImage> {};
 TEST_P(BadImages, AreRefusedWithABlankWindow) {
     const BadImage& c = GetParam();
     kit::TempDir dir;
-    std::string f = kit::MakeBmp(4, 4, 24, {}, kit::Pattern);
-    kit::Put32(f, 18, uint32_t(c.width));
-    kit::Put32(f, 22, uint32_t(c.height));
-    kit::Put16(f, 28, c.bits);
+    std::string f = kit::MakeBmp(4, 4, 24, {}, kit::Pattern, false, [&c](vst::test::BmpFields& h) {
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biBitCount = c.bits;
+    });
     kit::WriteBytes(dir / "bad.bmp", f);
     kit::Session sc;
     sc.start(WinMain, dir / "bad.bmp");
