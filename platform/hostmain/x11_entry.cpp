@@ -15,9 +15,10 @@ int RunOnX11Line(const char* name, const char* hint, VstWinMainProc winMain,
         std::fprintf(stderr, "%s: no X display (DISPLAY is not set)%s\n", name, hint);
         return 2;
     }
-    std::unique_ptr<display::Backend> backend = display::OpenX11Backend(display);
+    std::string why;
+    std::unique_ptr<display::Backend> backend = display::OpenX11Backend(display, &why);
     if (!backend) {
-        std::fprintf(stderr, "%s: cannot open the X display %s\n", name, display);
+        std::fprintf(stderr, "%s: %s\n", name, why.c_str());
         return 2;
     }
     PlatformStart(std::move(backend));

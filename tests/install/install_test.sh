@@ -106,6 +106,9 @@ package)
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$tmp/got"
   expected_files | sort >"$tmp/want"
   diff -u "$tmp/want" "$tmp/got" || fail "the package's files differ from the list"
+  # The era's bitmap faces the program draws its text with are recommended.
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  echo "$recommends" | grep -q '\bfonts-wine\b' || fail "Recommends lacks fonts-wine: $recommends"
   # dpkg-shlibdeps found the libraries, and this machine has every one of them.
   depends=$(dpkg-deb -f "$deb" Depends)
   for lib in libc6 libx11-6 libfreetype6 libfontconfig1 libpng16-16; do
