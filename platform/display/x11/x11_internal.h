@@ -119,7 +119,7 @@ class Image {
 
 class X11Backend final : public Backend {
   public:
-    static std::unique_ptr<X11Backend> Open(const char* displayName);
+    static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* why = nullptr);
     ~X11Backend() override;
 
     ScreenInfo screen() const override;
@@ -212,7 +212,7 @@ class X11Backend final : public Backend {
     };
 
     X11Backend() = default;
-    bool init(const char* displayName);
+    bool init(const char* displayName, std::string& why);
     Surf* find(SurfaceId id);
     SurfaceId surfaceOf(Window w) const;
     // Event translation (x11_events.cpp): the handler of each X event type, in a
