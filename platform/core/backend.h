@@ -27,6 +27,14 @@ struct ScreenInfo {
     int dpiX = 96, dpiY = 96;
 };
 
+// One monitor of the screen: where it lies (screen pixels), the part of it
+// that panels and docks leave to windows, and whether it is the primary one.
+struct Monitor {
+    Rect rect;
+    Rect work;
+    bool primary = false;
+};
+
 enum class SurfaceKind {
     Normal, // a top-level window (the frame, a viewer): managed, undecorated
     Dialog, // a dialog or message box: transient for its owner
@@ -184,6 +192,9 @@ class Backend {
     // this program among them), in screen coordinates: a new icon of ours goes
     // beside them, never on one of them.
     virtual std::vector<Rect> foreignDesktopIcons() { return {}; }
+    // The monitors as they are now, the primary one marked. Empty: the whole
+    // screen is one monitor.
+    virtual std::vector<Monitor> monitors() { return {}; }
 
     // The clipboard of other programs. Formats are CF_ numbers (CF_DIB, CF_BITMAP ...).
     virtual void clipboardOwn(const std::vector<uint16_t>& formats) = 0;

@@ -1,5 +1,6 @@
 // The one handle table of the platform.
 #include "core/handles.h"
+#include <algorithm>
 #include <cstdio>
 
 namespace vst {
@@ -43,6 +44,7 @@ uint16_t HandleSpace::add(HandleKind kind, std::unique_ptr<HandleObject> obj) {
         if (slots_[v].kind == HandleKind::Free) {
             slots_[v].kind = kind;
             slots_[v].obj = std::move(obj);
+            byKind_[size_t(kind)].insert(uint16_t(v));
             return uint16_t(v);
         }
     }
@@ -57,6 +59,7 @@ bool HandleSpace::remove(HandleKind kind, uint16_t h, const char* who) {
     // Move the object out first: its destructor may free further handles.
     std::unique_ptr<HandleObject> obj = std::move(slots_[h].obj);
     slots_[h].kind = HandleKind::Free;
+    byKind_[size_t(kind)].erase(h);
     obj.reset();
     return true;
 }
@@ -80,17 +83,21 @@ HandleKind HandleSpace::kindOf(uint16_t h) const {
 }
 
 std::vector<uint16_t> HandleSpace::live(HandleKind kind) const {
-    std::vector<uint16_t> out;
-    for (uint32_t v = 1; v < slots_.size(); ++v)
-        if (slots_[v].kind == kind) out.push_back(uint16_t(v));
-    return out;
+    if (kind == HandleKind::Free) {
+        std::vector<uint16_t> out;
+        for (uint32_t v = 1; v < slots_.size(); ++v)
+            if (slots_[v].kind == kind) out.push_back(uint16_t(v));
+        return out;
+    }
+    const std::set<uint16_t>& of = byKind_[size_t(kind)];
+    return std::vector<uint16_t>(of.begin(), of.end());
 }
 
 size_t HandleSpace::liveCount(HandleKind kind) const {
-    size_t n = 0;
-    for (const Slot& s : slots_)
-        if (s.kind == kind) ++n;
-    return n;
+    if (kind == HandleKind::Free)
+        return size_t(std::count_if(slots_.begin(), slots_.end(),
+                                    [](const Slot& s) { return s.kind == HandleKind::Free; }));
+    return byKind_[size_t(kind)].size();
 }
 
 void HandleSpace::recordBad(const char* who, HandleKind kind, uint16_t h) {

@@ -5,7 +5,9 @@
 // stale handle finds a free or different slot: lookups then fail, as Windows
 // fails, and the failure is recorded for tests to read (BadHandles()).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +76,10 @@ class HandleSpace {
         std::unique_ptr<HandleObject> obj;
     };
     std::vector<Slot> slots_ = std::vector<Slot>(65536);
+    // The live handles of each kind, so that a walk over one kind (the open
+    // files on every open, the windows of a class) does not scan the table.
+    static constexpr size_t kKinds = size_t(HandleKind::Resource) + 1;
+    std::array<std::set<uint16_t>, kKinds> byKind_;
     // Values below 32 are never handles: LoadLibrary and WinExec report errors
     // with them, so an instance or module handle must be at least 32.
     static constexpr uint32_t kFirstHandle = 0x20;

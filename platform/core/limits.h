@@ -30,6 +30,14 @@ constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
 // and such a one is refused). Past it the transfer is dropped.
 constexpr size_t kMaxClipboardBytes = size_t(kMaxImagePixels) * 4 + (size_t(1) << 20);
 
+// The most pixels on each side of a PNG that libpng is let read (its own check,
+// before the image limit above is asked).
+constexpr uint32_t kMaxPngSide = 30000;
+
+// The largest picture file read whole from the desktop (the screenshot portal's
+// file): the largest block. Its picture is still held to the image limit.
+constexpr uint64_t kMaxPictureFileBytes = kMaxBlockBytes;
+
 // The most bytes of another program's list of clipboard formats (TARGETS): 16384
 // atoms, a hundred times what a real program offers.
 constexpr size_t kMaxFormatListBytes = size_t(1) << 17;
@@ -44,6 +52,14 @@ constexpr auto kClipboardSilence = std::chrono::milliseconds(2000);
 // pieces come: past it the transfer is dropped and the clipboard counts as empty.
 // Ten times what the largest image takes on a local display.
 constexpr auto kClipboardFetch = std::chrono::milliseconds(5000);
+
+// The desktop's screenshot portal may ask the user first: two minutes to answer.
+constexpr auto kPortalAnswer = std::chrono::milliseconds(120000);
+
+// The whole of one fetch of another program's list of clipboard formats: each
+// menu asks for it (once per owner), so it may not hold a menu up for longer
+// than an owner may stay silent.
+constexpr auto kFormatListFetch = kClipboardSilence;
 
 // A program reading our clipboard in pieces that takes none for this long is
 // dropped, and its piece of our memory with it.

@@ -5,4 +5,5 @@
 #include "win16/types.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
+#include "win16/user_parts.h"
 #include "win16/gdi.h"

@@ -19,6 +19,8 @@ struct HeadlessConfig {
     int height = 480;
     int bpp = 24;        // 1, 4, 8 or 24
     bool planar = false; // with bpp 4: 4 planes of 1 bit
+    // The monitors (empty: the whole screen is one); setMonitors changes them.
+    std::vector<Monitor> monitors;
 };
 
 class HeadlessBackend : public Backend {
@@ -56,6 +58,7 @@ class HeadlessBackend : public Backend {
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
     void clipboardPersist(const std::vector<uint8_t>& dib) override { persisted_ = dib; }
+    std::vector<Monitor> monitors() override { return cfg_.monitors; }
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
     uint32_t clockMs() override { return clock_; }
@@ -67,9 +70,13 @@ class HeadlessBackend : public Backend {
     void setIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
     uint32_t clock() const { return clock_; }
     void advanceClock(uint32_t ms) { clock_ += ms; }
+    // Where the pointer is before any input moved it.
+    void setPointer(Point p) { pointer_ = p; }
     // Another program (a window manager) moves or sizes one of our surfaces:
     // it lies there at once, and the program hears of it.
     void moveSurfaceByOthers(SurfaceId id, const Rect& rect);
+    // Monitors plugged in or taken away.
+    void setMonitors(const std::vector<Monitor>& monitors) { cfg_.monitors = monitors; }
 
     void setDesktop(const Surface& rgb); // any size; tiled from (0, 0)
     ForeignId addForeign(const Rect& outer, const Rect& client, const Surface& rgb,

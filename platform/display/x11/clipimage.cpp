@@ -169,7 +169,7 @@ void OverWhite(const uint8_t* src, uint8_t* dst, png_uint_32 n, size_t step) {
 bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vector<uint8_t>& rgba,
              bool& tooLarge) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, 30000, 30000);
+    png_set_user_limits(png, limits::kMaxPngSide, limits::kMaxPngSide);
     png_read_info(png, pi);
     png_uint_32 w = png_get_image_width(png, pi), h = png_get_image_height(png, pi);
     if (w == 0 || h == 0) return false;

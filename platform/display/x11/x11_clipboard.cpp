@@ -134,14 +134,15 @@ void X11Backend::foreignEmpty(Window owner) {
 
 // Fetches one target of the CLIPBOARD's owner: at most `limit` bytes (an INCR
 // transfer also no more than it announced), each answer within the silence the
-// owner is allowed and the whole within the fetch's deadline (core/limits.h).
+// owner is allowed (core/limits.h) and the whole `within` the given time.
 // False, with nothing kept, past any of them or when memory runs out.
-bool X11Backend::fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data) {
+bool X11Backend::fetchTarget(Atom target, size_t limit, std::chrono::milliseconds within,
+                             std::vector<uint8_t>& data) {
     data.clear();
     clip_.silent = false;
     if (!clip_.property) clip_.property = atoms_->property;
     const Atom prop = clip_.property;
-    const auto deadline = std::chrono::steady_clock::now() + limits::kClipboardFetch;
+    const auto deadline = std::chrono::steady_clock::now() + within;
     XDeleteProperty(dpy_, clip_.win, prop);
     XConvertSelection(dpy_, atoms_->clipboard, target, prop, clip_.win, CurrentTime);
     XFlush(dpy_);
@@ -167,22 +168,32 @@ bool X11Backend::fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& da
             XEventsQueued(dpy_, QueuedAfterReading);
         }
     };
-    // Reads (and deletes) the property, only when it holds at most `room` bytes.
+    // Reads (and deletes) the property, only when it holds at most `room` bytes;
+    // type None when there is none (yet).
     auto readProperty = [&](size_t room, Atom& type, std::vector<uint8_t>& out) {
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* bytes = nullptr;
         out.clear();
-        // Its type and size first: another program can make a property of any size.
-        if (XGetWindowProperty(dpy_, clip_.win, prop, 0, 0, False, AnyPropertyType, &type, &format,
-                               &n, &after, &bytes) != Success)
-            return false;
-        if (bytes) XFree(bytes);
-        bytes = nullptr;
-        if (after > room) return false;
-        if (XGetWindowProperty(dpy_, clip_.win, prop, 0, long((after + 3) / 4), True,
-                               AnyPropertyType, &type, &format, &n, &after, &bytes) != Success)
-            return false;
+        while (true) {
+            // Its type and size first: another program can make a property of any size.
+            if (XGetWindowProperty(dpy_, clip_.win, prop, 0, 0, False, AnyPropertyType, &type,
+                                   &format, &n, &after, &bytes) != Success)
+                return false;
+            if (bytes) XFree(bytes);
+            bytes = nullptr;
+            if (type == None) return true;
+            if (after > room) return false;
+            if (XGetWindowProperty(dpy_, clip_.win, prop, 0, long((after + 3) / 4), True,
+                                   AnyPropertyType, &type, &format, &n, &after, &bytes) != Success)
+                return false;
+            if (after == 0 && type != None) break;
+            // It changed between the two looks (left in place when more remains):
+            // look again.
+            if (bytes) XFree(bytes);
+            bytes = nullptr;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        }
         size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
         bool ok = true;
         try {
@@ -242,7 +253,7 @@ std::vector<uint16_t> X11Backend::clipboardForeignFormats() {
     }
     std::vector<uint16_t> found;
     std::vector<uint8_t> raw;
-    if (fetchTarget(atoms_->targets, limits::kMaxFormatListBytes, raw)) {
+    if (fetchTarget(atoms_->targets, limits::kMaxFormatListBytes, limits::kFormatListFetch, raw)) {
         size_t n = raw.size() / sizeof(Atom);
         const Atom* targets = reinterpret_cast<const Atom*>(raw.data());
         std::vector<Atom> images{atoms_->imagePng};
@@ -266,7 +277,8 @@ bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
     try {
         // PNG first: what most programs offer, and it keeps every pixel.
         std::vector<uint8_t> file;
-        if (fetchTarget(atoms_->imagePng, limits::kMaxClipboardBytes, file)) {
+        if (fetchTarget(atoms_->imagePng, limits::kMaxClipboardBytes, limits::kClipboardFetch,
+                        file)) {
             data = PngToDib(file, &tooLarge);
             if (!data.empty()) return true;
         }
@@ -274,7 +286,8 @@ bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
         // one whose picture is too large in any form.
         for (const char* name : kBmpTargets) {
             if (clip_.silent || tooLarge) break;
-            if (fetchTarget(XInternAtom(dpy_, name, False), limits::kMaxClipboardBytes, file)) {
+            if (fetchTarget(XInternAtom(dpy_, name, False), limits::kMaxClipboardBytes,
+                            limits::kClipboardFetch, file)) {
                 data = BmpFileToDib(std::move(file), &tooLarge);
                 if (!data.empty()) return true;
             }

@@ -151,6 +151,7 @@ class X11Backend final : public Backend {
     bool foreignInfo(ForeignId id, ForeignInfo& info) override;
     bool raiseForeign(ForeignId id) override;
     std::vector<Rect> foreignDesktopIcons() override;
+    std::vector<Monitor> monitors() override; // x11_monitors.cpp
 
     void clipboardOwn(const std::vector<uint16_t>& formats) override;
     void clipboardDisown() override;
@@ -321,7 +322,8 @@ class X11Backend final : public Backend {
     Clip clip_;
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
-    bool fetchTarget(Atom target, size_t limit, std::vector<uint8_t>& data);
+    bool fetchTarget(Atom target, size_t limit, std::chrono::milliseconds within,
+                     std::vector<uint8_t>& data);
     void dropFetch();
     void foreignEmpty(Window owner);
     int clipboardIdle();

@@ -4,6 +4,7 @@
 // with sd-bus), and the PNG file it names decoded into a surface
 // (x11_portal_png.cpp, with libpng). Nothing here speaks to the X server.
 #pragma once
+#include "core/limits.h"
 #include "core/surface.h"
 #include <cstdint>
 #include <string>
@@ -11,12 +12,12 @@
 
 namespace vst::display::x11 {
 
-// The largest screenshot taken (pixels, and each side), and the largest file read.
-constexpr uint64_t kMaxPortalPixels = uint64_t(1) << 28;
-constexpr uint32_t kMaxPortalSide = 30000;
-constexpr uint64_t kMaxPortalFileBytes = uint64_t(1) << 30;
-// How long the desktop may take to answer (it may ask the user first).
-constexpr int kPortalTimeoutMs = 120000;
+// The largest screenshot taken (pixels, and each side), the largest file read,
+// and how long the desktop may take to answer (core/limits.h).
+constexpr uint64_t kMaxPortalPixels = limits::kMaxImagePixels;
+constexpr uint32_t kMaxPortalSide = limits::kMaxPngSide;
+constexpr uint64_t kMaxPortalFileBytes = limits::kMaxPictureFileBytes;
+constexpr int kPortalTimeoutMs = int(limits::kPortalAnswer.count());
 
 // The picture of a PNG file (0x00RRGGBB, bpp 24; any alpha dropped, as a
 // screenshot is opaque). False, and `out` untouched, when the bytes are no PNG

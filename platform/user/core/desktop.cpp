@@ -5,6 +5,7 @@
 #include "gdi/gdi_internal.h"
 #include "user/core/upcalls.h"
 #include "user/core/user_internal.h"
+#include "user/core/monitors.h"
 #include <algorithm>
 #include <map>
 #include <string>
@@ -222,12 +223,13 @@ Point IconSlotPos(int slot, Point area) {
 }
 
 Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area,
-                   const std::vector<Rect>& others) {
+                   const std::vector<Rect>& others, Point origin) {
     int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
     int spX = GetSystemMetrics(SM_CXICONSPACING), spY = GetSystemMetrics(SM_CYICONSPACING);
     int slots = std::max(1, area.x / spX) * std::max(1, area.y / spY);
     for (int slot = 0; slot < slots; ++slot) {
         Point pos = IconSlotPos(slot, area);
+        pos = Point{pos.x + origin.x, pos.y + origin.y};
         Rect cell{pos.x, pos.y, pos.x + cxIcon, pos.y + cyIcon};
         bool used = false;
         for (HWND h : siblings) {
@@ -240,15 +242,18 @@ Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point are
             if (!o.intersect(cell).empty()) used = true;
         if (!used) return pos;
     }
-    return IconSlotPos(0, area);
+    Point first = IconSlotPos(0, area);
+    return Point{first.x + origin.x, first.y + origin.y};
 }
 
 Point NextDesktopIconPos(Window* w) {
-    // Icons of other programs on this platform (other copies of this one) keep
-    // their places too.
-    return FreeIconSlot(w, WindowManager().topLevels,
-                        Point{WindowManager().screen.width, WindowManager().screen.height},
-                        display::CurrentBackend().foreignDesktopIcons());
+    // The rows of icons fill the primary monitor's work area from its bottom
+    // left. Icons of other programs on this platform (other copies of this
+    // one) keep their places too.
+    Rect work = PrimaryMonitor().work;
+    return FreeIconSlot(w, WindowManager().topLevels, Point{work.width(), work.height()},
+                        display::CurrentBackend().foreignDesktopIcons(),
+                        Point{work.left, work.top});
 }
 
 Rect DesktopIconSurfaceRect(Window* w, Point iconPos) {

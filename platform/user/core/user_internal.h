@@ -198,10 +198,10 @@ Rect DesktopIconSurfaceRect(Window* w, Point iconPos);
 // SM_CXICONSPACING x SM_CYICONSPACING cells filled left to right from the
 // bottom up, each with room for the icon and its two-line title.
 Point IconSlotPos(int slot, Point area);
-// The first slot of `area` that no icon of `siblings` (other than `w`) and
-// none of `others` covers.
+// The first slot of `area` (its top left at `origin`) that no icon of
+// `siblings` (other than `w`) and none of `others` covers.
 Point FreeIconSlot(const Window* w, const std::vector<HWND>& siblings, Point area,
-                   const std::vector<Rect>& others = {});
+                   const std::vector<Rect>& others = {}, Point origin = {});
 
 // Positions (winpos.cpp).
 void MoveResize(Window* w, const Rect& rc, bool sendMsgs, bool redraw);

@@ -4,6 +4,7 @@
 #include "user/core/rect_util.h"
 #include "user/core/upcalls.h"
 #include "user/core/user_internal.h"
+#include "user/core/monitors.h"
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -73,20 +74,22 @@ void SetWindowOwner(HWND hwnd, HWND owner) {
 
 // ---- Creation ------------------------------------------------------------------
 
+// A default place steps down the primary monitor's work area from its top
+// left; a default size is three quarters of that area, kept inside it.
 static Rect DefaultTopRect(int x, int y, int cx, int cy, int show) {
-    const display::ScreenInfo& scr = WindowManager().screen;
+    Rect work = PrimaryMonitor().work;
     (void)show;
     if (x == CW_USEDEFAULT) {
         int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
         int n = WindowManager().cascade++ % 8;
-        x = n * step;
-        y = n * step;
+        x = work.left + n * step;
+        y = work.top + n * step;
     }
     if (cx == CW_USEDEFAULT) {
-        cx = scr.width * 3 / 4;
-        cy = scr.height * 3 / 4;
-        if (x + cx > scr.width) cx = std::max(100, scr.width - x);
-        if (y + cy > scr.height) cy = std::max(60, scr.height - y);
+        cx = work.width() * 3 / 4;
+        cy = work.height() * 3 / 4;
+        if (x + cx > work.right) cx = std::max(100, work.right - x);
+        if (y + cy > work.bottom) cy = std::max(60, work.bottom - y);
     }
     return Rect{x, y, x + cx, y + cy};
 }

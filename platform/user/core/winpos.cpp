@@ -4,6 +4,7 @@
 #include "gdi/gdi_internal.h"
 #include "user/core/upcalls.h"
 #include "user/core/user_internal.h"
+#include "user/core/monitors.h"
 #include <algorithm>
 
 namespace vst::user {
@@ -180,7 +181,10 @@ void MinimizeWindow(Window* w, bool /*activate*/) {
     }
     bool vis = IsReallyVisible(w);
     if (IsTop(w)) {
-        Point pos = w->iconPos.x >= 0 ? w->iconPos : NextDesktopIconPos(w);
+        // An icon goes back where it was, unless that place is on no monitor now.
+        bool kept = w->iconPos.x >= 0 && OnSomeMonitor(Rect{w->iconPos.x, w->iconPos.y,
+                                                            w->iconPos.x + 32, w->iconPos.y + 32});
+        Point pos = kept ? w->iconPos : NextDesktopIconPos(w);
         w->rc = Rect{pos.x, pos.y, pos.x + 32, pos.y + 32};
         w->rcClient = w->rc;
         DropSurface(w);
@@ -203,8 +207,12 @@ static Rect MaximizedRect(Window* w) {
     MINMAXINFO mmi{};
     Rect r;
     if (IsTop(w)) {
+        // The work area of the monitor the window lies on when restored, its
+        // frame outside it.
+        Rect restored = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->rcNormal : w->rc;
+        Rect work = MonitorOfRect(restored).work;
         int f = FrameWidth(w->style, w->exStyle);
-        r = Rect{-f, -f, WindowManager().screen.width + f, WindowManager().screen.height + f};
+        r = Rect{work.left - f, work.top - f, work.right + f, work.bottom + f};
     } else {
         Window* p = PeekWnd(w->parent);
         RECT c{0, 0, int16_t(p ? p->rcClient.width() : 0), int16_t(p ? p->rcClient.height() : 0)};
@@ -279,6 +287,9 @@ void RestoreWindow(Window* w) {
         return;
     w = PeekWnd(hwnd);
     if (!w) return;
+    // A window whose monitor went comes back onto the nearest one there is.
+    if (IsTop(w) && !OnSomeMonitor(w->rcNormal))
+        w->rcNormal = KeepInside(w->rcNormal, MonitorOfRect(w->rcNormal).work);
     w->rc = w->rcNormal;
     RecalcClient(w);
     if (IsTop(w)) {

@@ -8,6 +8,7 @@
 #include "user/core/classspec.h"
 #include "user/core/draw31.h"
 #include "user/core/upcalls.h"
+#include "user/core/monitors.h"
 #include <cstring>
 #include <strings.h>
 
@@ -244,17 +245,22 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogTemplate& t, HWND owner, DLGPR
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     POINT pt{int16_t(DluToPixelsX(t.x, fc.baseX)), int16_t(DluToPixelsY(t.y, fc.baseY))};
     HWND ownerTop = TopLevelOf(owner);
-    // Placed from the owner's client area; an owner shown as an icon gives the screen.
-    if (ownerTop && !(t.style & DS_ABSALIGN) && !IsIconic(ownerTop)) ClientToScreen(ownerTop, &pt);
-    int x = pt.x + rc.left, y = pt.y + rc.top;
-    // Keep the dialog on the screen.
-    int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
-    if (cxScreen > 0 && cyScreen > 0) {
-        if (x + w > cxScreen) x = cxScreen - w;
-        if (y + h > cyScreen) y = cyScreen - h;
-        if (x < 0) x = 0;
-        if (y < 0) y = 0;
+    // Placed from the owner's client area; an owner shown as an icon (or none)
+    // gives its monitor's work area (the pointer's monitor without an owner),
+    // and DS_ABSALIGN the screen.
+    display::Monitor mon = MonitorOfWindow(ownerTop);
+    if (ownerTop && !(t.style & DS_ABSALIGN) && !IsIconic(ownerTop)) {
+        ClientToScreen(ownerTop, &pt);
+    } else if (!(t.style & DS_ABSALIGN)) {
+        pt.x = int16_t(pt.x + mon.work.left);
+        pt.y = int16_t(pt.y + mon.work.top);
     }
+    int x = pt.x + rc.left, y = pt.y + rc.top;
+    // Kept wholly on that monitor, never across a seam.
+    if (t.style & DS_ABSALIGN) mon = MonitorOfRect(Rect{x, y, x + w, y + h});
+    Rect kept = KeepInside(Rect{x, y, x + w, y + h}, mon.work);
+    x = kept.left;
+    y = kept.top;
 
     HMENU menu = 0;
     if (!t.menu.empty()) {

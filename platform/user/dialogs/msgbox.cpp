@@ -5,6 +5,7 @@
 #include "user/dialogs/controls_internal.h"
 #include "user/core/draw31.h"
 #include "user/dialogs/msgbox_info.h"
+#include "user/core/monitors.h"
 #include <algorithm>
 #include <vector>
 
@@ -54,8 +55,8 @@ LPCSTR IconOf(UINT type) {
     }
 }
 
-// Lays the box out in pixels with the system font.
-BoxLayout Layout(const std::string& text, const std::string& caption, UINT type) {
+// Lays the box out in pixels with the system font, for a monitor `cxMonitor` wide.
+BoxLayout Layout(const std::string& text, const std::string& caption, UINT type, int cxMonitor) {
     BoxLayout l;
     l.buttons = ButtonsOf(type);
     int def = (type & MB_DEFMASK) >> 8;
@@ -68,10 +69,9 @@ BoxLayout Layout(const std::string& text, const std::string& caption, UINT type)
     int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
     if (cxIcon <= 0) cxIcon = 32;
     if (cyIcon <= 0) cyIcon = 32;
-    int cxScreen = GetSystemMetrics(SM_CXSCREEN);
-    if (cxScreen <= 0) cxScreen = 640;
+    if (cxMonitor <= 0) cxMonitor = 640;
 
-    int maxText = cxScreen * 5 / 8;
+    int maxText = cxMonitor * 5 / 8;
     RECT tr;
     SetRect(&tr, 0, 0, maxText, by);
     int textW = 0, textH = by, capW = 0, labelW = 0;
@@ -211,9 +211,9 @@ void InitBox(HWND dlg, BoxContext* ctx) {
     DWORD ex = DWORD(GetWindowLong(dlg, GWL_EXSTYLE));
     AdjustWindowRectEx(&rc, style, FALSE, ex);
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
-    int x = std::max(0, (cxScreen - w) / 2), y = std::max(0, (cyScreen - h) / 2);
-    SetWindowPos(dlg, 0, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred on its owner's monitor (the pointer's without one), wholly on it.
+    Rect at = CentreIn(w, h, MonitorOfWindow(ctx->info.owner).work);
+    SetWindowPos(dlg, 0, at.left, at.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     if (defBtn) {
         SetFocus(defBtn);
         if (DialogState* st = DialogOf(dlg)) st->focusSaved = defBtn;
@@ -264,7 +264,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     ctx->info.caption = caption ? caption : "Error";
     ctx->info.style = type;
     ctx->info.owner = owner;
-    ctx->layout = Layout(ctx->info.text, ctx->info.caption, type);
+    ctx->layout =
+        Layout(ctx->info.text, ctx->info.caption, type, MonitorOfWindow(owner).work.width());
 
     DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN;

@@ -516,6 +516,10 @@ void Scenario::setDesktop(const Surface& rgb) {
     impl_->be->setDesktop(rgb);
 }
 
+void Scenario::setMonitors(const std::vector<display::Monitor>& monitors) {
+    impl_->be->setMonitors(monitors);
+}
+
 display::ForeignId Scenario::addForeignWindow(const Rect& outer, const Rect& client,
                                               const Surface& rgb, const std::string& title) {
     return impl_->be->addForeign(outer, client, rgb, title);

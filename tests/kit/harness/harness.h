@@ -100,6 +100,8 @@ class Scenario {
     void pressDialogButton(HWND dlg, int id);         // clicks the control with that id
 
     // Screen set-up of the headless display.
+    // The monitors (none: the whole screen is one), plugged in or taken away.
+    void setMonitors(const std::vector<display::Monitor>& monitors);
     void setDesktop(const Surface& rgb); // the desktop background
     display::ForeignId addForeignWindow(const Rect& outer, const Rect& client, const Surface& rgb,
                                         const std::string& title = "");

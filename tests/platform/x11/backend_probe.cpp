@@ -756,6 +756,52 @@ TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
     }
 }
 
+// A PNG interlaced or not gives the same DIB (each pass straight into its
+// place), in each colour type; a picture above the image limit is refused from
+// its header, as too large, and one within it whose bits are cut short is taken.
+TEST(X11ClipboardFiles, PicturesAreReadFromTheirHeaderFirst) {
+    std::string dir = x11test::TempDir();
+    for (const char* type : {"PNG24:", "PNG32:", "PNG8:", "PNG48:"}) {
+        SCOPED_TRACE(type);
+        std::string plain = dir + "/plain.png", inter = dir + "/inter.png";
+        std::string make =
+            "convert -size 37x23 gradient:'rgba(250,0,30,0.8)'-'rgba(0,90,255,0.2)' ";
+        ASSERT_EQ(x11test::Sh(make + type + plain), 0);
+        ASSERT_EQ(x11test::Sh(make + "-interlace PNG " + type + inter), 0);
+        std::vector<uint8_t> a = x11::PngToDib(ReadFile(plain));
+        ASSERT_EQ(a.size(), 40u + 23 * 112);
+        EXPECT_EQ(x11::PngToDib(ReadFile(inter)), a);
+    }
+    // 16384 x 16384: a one-bit grey PNG of a few KB, a 58-byte bitmap file.
+    std::string big = dir + "/big.png";
+    ASSERT_EQ(x11test::Sh("/usr/bin/python3 -c \"import struct,sys,zlib\n"
+                          "def c(k,b): return struct.pack('>I',len(b))+k+b+"
+                          "struct.pack('>I',zlib.crc32(k+b))\n"
+                          "z=zlib.compress(bytes(2049*16384),1)\n"
+                          "h=struct.pack('>IIBBBBB',16384,16384,1,0,0,0,0)\n"
+                          "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+"
+                          "c(b'IHDR',h)+c(b'IDAT',z)+c(b'IEND',b''))\" " +
+                          big),
+              0);
+    bool tooLarge = false;
+    EXPECT_TRUE(x11::PngToDib(ReadFile(big), &tooLarge).empty());
+    EXPECT_TRUE(tooLarge);
+    std::vector<uint8_t> bmp = x11::DibToBmpFile(MakeDib(4, 4, 24));
+    bmp.resize(14 + 40);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put32(18, 16384);
+    put32(22, 16384);
+    EXPECT_TRUE(x11::BmpFileToDib(bmp, &tooLarge).empty());
+    EXPECT_TRUE(tooLarge);
+    put32(18, 8192);
+    put32(22, 8192); // the limit itself: taken, its bits read as far as they go
+    EXPECT_EQ(x11::BmpFileToDib(bmp, &tooLarge).size(), 40u);
+    EXPECT_FALSE(tooLarge);
+}
+
 TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
     const int w = 700, h = 500; // 1 MB: more than one request, so it goes in pieces
     std::vector<uint8_t> dib = MakeDib(w, h, 24);
