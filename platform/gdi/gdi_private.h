@@ -117,6 +117,8 @@ struct DeviceFormat {
     bool palette = false; // 8 bits of system palette index
 };
 const DeviceFormat& Device();
+// The dpi the user chose for the screen's fonts (0: the display's own).
+int ChosenFontDpi();
 void ReadDeviceFormat();
 
 // Pixel format of what a DC draws on.

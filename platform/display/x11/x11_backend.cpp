@@ -16,8 +16,8 @@
 
 namespace vst::display {
 
-std::unique_ptr<Backend> OpenX11Backend(const char* displayName) {
-    return x11::X11Backend::Open(displayName);
+std::unique_ptr<Backend> OpenX11Backend(const char* displayName, std::string* why) {
+    return x11::X11Backend::Open(displayName, why);
 }
 
 } // namespace vst::display
@@ -66,15 +66,23 @@ X11Backend::Atoms::Atoms(Display* d, int screenNo) {
 
 // ---- start and end ----
 
-std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
+std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName, std::string* why) {
     std::unique_ptr<X11Backend> b(new X11Backend());
-    if (!b->init(displayName)) return nullptr;
+    std::string reason;
+    if (!b->init(displayName, reason)) {
+        if (why) *why = reason;
+        return nullptr;
+    }
     return b;
 }
 
-bool X11Backend::init(const char* displayName) {
+bool X11Backend::init(const char* displayName, std::string& why) {
     dpy_ = XOpenDisplay(displayName);
-    if (!dpy_) return false;
+    if (!dpy_) {
+        const char* name = XDisplayName(displayName);
+        why = std::string("cannot open the X display ") + (name ? name : "");
+        return false;
+    }
     InstallErrorHandler();
     screenNo_ = DefaultScreen(dpy_);
     root_ = RootWindow(dpy_, screenNo_);
@@ -82,7 +90,9 @@ bool X11Backend::init(const char* displayName) {
     depth_ = DefaultDepth(dpy_, screenNo_);
     colormap_ = DefaultColormap(dpy_, screenNo_);
     if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
-        std::fprintf(stderr, "vistrel: the X display's default visual is not TrueColor\n");
+        why = std::string("the X display ") + DisplayString(dpy_) +
+              " is not TrueColor (its default visual has " + std::to_string(depth_) +
+              " bits of indexed colour); a TrueColor display is needed";
         XCloseDisplay(dpy_);
         dpy_ = nullptr;
         return false;

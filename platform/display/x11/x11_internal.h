@@ -48,6 +48,10 @@ struct CursorBits {
 };
 CursorBits MakeCursorBits(const CursorImage& image);
 
+// Xft.dpi of a resource database string (XResourceManagerString); 0 when it
+// holds none (x11_dpi.cpp).
+int DpiOfResources(const char* resources);
+
 // The part of `r` inside a w x h area at the origin.
 inline Rect ClipTo(const Rect& r, int w, int h) {
     return r.intersect(Rect{0, 0, w, h});
@@ -119,7 +123,7 @@ class Image {
 
 class X11Backend final : public Backend {
   public:
-    static std::unique_ptr<X11Backend> Open(const char* displayName);
+    static std::unique_ptr<X11Backend> Open(const char* displayName, std::string* why = nullptr);
     ~X11Backend() override;
 
     ScreenInfo screen() const override;
@@ -212,7 +216,7 @@ class X11Backend final : public Backend {
     };
 
     X11Backend() = default;
-    bool init(const char* displayName);
+    bool init(const char* displayName, std::string& why);
     Surf* find(SurfaceId id);
     SurfaceId surfaceOf(Window w) const;
     // Event translation (x11_events.cpp): the handler of each X event type, in a

@@ -4,6 +4,7 @@
 // report, a second job and closing while a job runs; and the document calls.
 #include "print_kit.h"
 #include "gdi/gdi_internal.h"
+#include "printer/banddriver.h"
 #include "user/core/user_internal.h"
 #include <unistd.h>
 
@@ -297,6 +298,59 @@ TEST_F(PrintJob, RefusedStartOfDocumentGoesStraightToTheEnd) {
     EXPECT_EQ(Boxes(sc), std::vector<std::string>{"Error Initializing Printer.."});
     std::vector<std::string> want = {"SETABORTPROC", "STARTDOC img.bmp"};
     EXPECT_EQ(Log(), want);
+}
+
+// The band driver itself, its pages going to a recording output: what reaches
+// it, and in what order.
+class BandLog : public vst::printer::PageOutput {
+  public:
+    explicit BandLog(std::vector<std::string>* log) : log_(log) {}
+    bool begin(const std::string& doc, const vst::printer::PageFormat&,
+               vst::printer::KeepGoing) override {
+        log_->push_back("begin " + doc);
+        return true;
+    }
+    bool band(const vst::Surface& pixels, int top) override {
+        log_->push_back("band " + std::to_string(top) + "+" + std::to_string(pixels.height));
+        return true;
+    }
+    bool endPage() override {
+        log_->push_back("endPage");
+        return true;
+    }
+    bool finish() override {
+        log_->push_back("finish");
+        return true;
+    }
+    void discard() override { log_->push_back("discard"); }
+
+  private:
+    std::vector<std::string>* log_;
+};
+
+TEST_F(PrintJob, ARealDriverGetsItsBandsTopToBottomOnce) {
+    std::vector<std::string> got;
+    kit::Session sc;
+    vst::gdi::SetDeviceDriverFactory([&](const char* driver, const char*, const char*,
+                                         bool) -> std::unique_ptr<vst::gdi::DeviceDriver> {
+        if (std::string(driver) != "REC") return nullptr;
+        return std::make_unique<vst::printer::BandDriver>(vst::printer::PageFormat{},
+                                                          std::make_unique<BandLog>(&got));
+    });
+    kit::WriteBytes(dir_ / "img.bmp", kit::MakeBmp(640, 480, 24, {}, kit::Pattern));
+    printkit::WriteIni(sc, "[windows]\ndevice=Recorder,REC,LPT1:\n");
+    sc.start(WinMain, "img.bmp");
+    Print(sc);
+    EXPECT_EQ(Boxes(sc), std::vector<std::string>{});
+    // Letter's printable 3150 rows: ten bands of 300 and one of 150, in order.
+    std::vector<std::string> want = {"begin img.bmp"};
+    for (int top = 0; top < 3150; top += 300)
+        want.push_back("band " + std::to_string(top) + "+" +
+                       std::to_string(std::min(300, 3150 - top)));
+    want.push_back("endPage");
+    want.push_back("finish");
+    EXPECT_EQ(got, want);
+    CloseAllAndExpectClean(sc);
 }
 
 // ---- Pieces of the job called directly inside the program -------------------------
