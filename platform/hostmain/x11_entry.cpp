@@ -8,8 +8,8 @@
 
 namespace vst {
 
-int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
-             int show) {
+int RunOnX11Line(const char* name, const char* hint, VstWinMainProc winMain,
+                 const std::string& cmdLine, int show) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::fprintf(stderr, "%s: no X display (DISPLAY is not set)%s\n", name, hint);
@@ -22,7 +22,12 @@ int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int arg
         return 2;
     }
     PlatformStart(std::move(backend));
-    return RunProgram(winMain, QuoteCommandLine(argc - 1, argv + 1), show);
+    return RunProgram(winMain, cmdLine, show);
+}
+
+int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
+             int show) {
+    return RunOnX11Line(name, hint, winMain, QuoteCommandLine(argc - 1, argv + 1), show);
 }
 
 } // namespace vst

@@ -11,5 +11,8 @@ namespace vst {
 // unset DISPLAY) and returns 2.
 int RunOnX11(const char* name, const char* hint, VstWinMainProc winMain, int argc, char** argv,
              int show);
+// The same with the command line WinMain gets made by the caller.
+int RunOnX11Line(const char* name, const char* hint, VstWinMainProc winMain,
+                 const std::string& cmdLine, int show);
 
 } // namespace vst

@@ -21,6 +21,16 @@ static void NextMouseMessage(MSG* lpmsg) {
         WaitMessage();
 }
 
+// The same for the area drag, which Escape cancels: FALSE when Escape was
+// pressed (the frame may be hidden, so the key is asked of the keyboard).
+static BOOL NextDragMessage(MSG* lpmsg) {
+    while (!PeekMessage(lpmsg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        if (GetAsyncKeyState(VK_ESCAPE)) return FALSE;
+        WaitMessage();
+    }
+    return !GetAsyncKeyState(VK_ESCAPE);
+}
+
 static void HideFrame(HWND hwndFrame) {
     if (bHideOnGrab) ShowWindow(hwndFrame, SW_HIDE);
 }
@@ -285,22 +295,28 @@ HGLOBAL GrabDesktop(HWND hwndFrame) {
 
 // The drag: from the press to the release of the left button, the band shown
 // inverted on hdc (the screen, or the frozen window at the screen's origin).
+// Escape, before the press or during the drag, leaves *lprcSelect empty.
 static void TrackBand(HDC hdc, RECT* lprcSelect) {
     MSG msg;
     POINT pt;
+    GetAsyncKeyState(VK_ESCAPE); // a press from before the grab does not count
+    BOOL fGoing = TRUE;
     do {
-        NextMouseMessage(&msg);
+        fGoing = NextDragMessage(&msg);
         GetCursorPos(&pt);
-    } while (msg.message != WM_LBUTTONDOWN);
+    } while (fGoing && msg.message != WM_LBUTTONDOWN);
     lprcSelect->left = pt.x;
     lprcSelect->top = pt.y;
-    do {
-        NextMouseMessage(&msg);
+    while (fGoing) {
+        fGoing = NextDragMessage(&msg);
+        if (!fGoing) break;
         GetCursorPos(&pt);
         lprcSelect->right = pt.x;
         lprcSelect->bottom = pt.y;
         InvertMarkRect(hdc, lprcSelect);
-    } while (msg.message != WM_LBUTTONUP);
+        if (msg.message == WM_LBUTTONUP) break;
+    }
+    if (!fGoing) SetRectEmpty(lprcSelect);
 }
 
 HGLOBAL GrabSelectedArea(HWND hwndFrame) {

@@ -10,6 +10,28 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow);
 // WM_QUIT; returns its wParam.
 int MessageLoop(void);
 
+// A grab asked for on the command line: "--grab KIND" with "--clipboard" or
+// "--format FORMAT BITS --save FILE" after it (the file's name runs to the end).
+typedef struct tagCMDGRAB {
+    WORD wCommand;    // IDM_GRABDESKTOP, IDM_GRABAREA, IDM_GRABWINDOW, IDM_GRABCLIENT
+    BOOL fClipboard;  // offer the grab on the clipboard, then end
+    DWORD dwFormat;   // FORMAT_RGB ... FORMAT_OS2, for szSave
+    WORD wBits;       // 1, 4, 8 or 24, for szSave
+    char szSave[256]; // write the grab to this file, then end; empty: none
+} CMDGRAB;
+
+// What WinMain returns after a command-line grab that ends the program.
+#define GRABEXIT_DONE 0
+#define GRABEXIT_NOGRAB 1      // cancelled, or nothing there to grab
+#define GRABEXIT_NOTWRITTEN 3  // the file could not be written
+#define GRABEXIT_NOCLIPBOARD 4 // the clipboard did not take it
+#define GRABEXIT_SHOWN (-1)    // the frame shows the grab: the program runs on
+
+// FALSE when the command line asks for no grab (it names files to open).
+BOOL ParseGrabCommandLine(LPCSTR lpszCmdLine, CMDGRAB* lpGrab);
+// Takes the grab; a GRABEXIT_ value.
+int RunCommandLineGrab(const CMDGRAB* lpGrab);
+
 LRESULT CALLBACK FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LONG FrameCommand(HWND hwnd, WPARAM wId, LPARAM lParam);
 void EnableWindowMenu(BOOL fEnable);

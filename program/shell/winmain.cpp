@@ -39,16 +39,30 @@ int MessageLoop(void) {
     return (int)msg.wParam;
 }
 
+// A grab asked for on the command line keeps the frame hidden until the grab
+// is taken.
+static BOOL fStartHidden;
+
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow) {
     hInst = hInstance;
+    CMDGRAB grab;
+    BOOL fGrab = ParseGrabCommandLine(lpszCmdLine, &grab);
+    fStartHidden = fGrab;
     if (!hPrevInstance && !InitApplication(hInstance)) return 0;
     if (!InitInstance(hInstance, nCmdShow)) return 0;
-    OpenCommandLineFiles(lpszCmdLine ? lpszCmdLine : "");
+    int nResult = 0;
+    if (fGrab)
+        nResult = RunCommandLineGrab(&grab);
+    else
+        OpenCommandLineFiles(lpszCmdLine ? lpszCmdLine : "");
     WriteBmpAssociation();
     CallControlLibrary(CONTROL_START);
-    MessageLoop();
+    if (!fGrab || nResult == GRABEXIT_SHOWN) {
+        nResult = 0;
+        MessageLoop();
+    }
     CallControlLibrary(CONTROL_END);
-    return 0;
+    return nResult;
 }
 
 BOOL InitApplication(HINSTANCE hInstance) {
@@ -91,8 +105,10 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
         CreateWindow(FRAME_CLASS, "Vistrel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, hInst, NULL);
     if (!hwnd) return FALSE;
-    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
-    UpdateWindow(hwnd);
+    if (!fStartHidden) {
+        ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+        UpdateWindow(hwnd);
+    }
     hAccel = LoadAccelerators(hInst, "MAINACC");
     if (!hAccel) return FALSE;
     if (!_getcwd(szInitialDir, sizeof(szInitialDir))) szInitialDir[0] = 0;

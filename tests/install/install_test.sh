@@ -53,6 +53,16 @@ layout)
     "$prefix/share/applications/vistrel.desktop" || fail "MimeType line"
   grep -qx 'Categories=Graphics;Viewer;' "$prefix/share/applications/vistrel.desktop" ||
     fail "Categories line"
+  # The grabs a launcher or dock offers beside the program itself.
+  for action in 'GrabDesktop|Grab Desktop|desktop' 'GrabArea|Grab Selected Area|area'; do
+    IFS='|' read -r id name kind <<<"$action"
+    sed -n "/^\[Desktop Action $id\]/,/^\[/p" "$prefix/share/applications/vistrel.desktop" \
+      >"$tmp/action"
+    grep -qx "Name=$name" "$tmp/action" && grep -qx "Exec=vistrel --grab $kind" "$tmp/action" ||
+      fail "desktop action $id"
+    grep -q "^Actions=.*$id;" "$prefix/share/applications/vistrel.desktop" ||
+      fail "Actions line lacks $id"
+  done
   for page in vistrel vistrel-clipbrd; do
     out=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>"$tmp/man.err")
     [ -s "$tmp/man.err" ] && { cat "$tmp/man.err" >&2; fail "man -l $page warns"; }
@@ -63,6 +73,11 @@ layout)
   help=$(env -u DISPLAY "$prefix/bin/vistrel" --help 2>"$tmp/err") || fail "--help exit status $?"
   [ -s "$tmp/err" ] && fail "--help wrote to stderr"
   echo "$help" | grep -q '^Usage: vistrel ' || fail "--help: $help"
+  for opt in --grab --save --format --clipboard --delay; do
+    echo "$help" | grep -q -- "$opt" || fail "--help does not list $opt"
+    MANWIDTH=80 man -l "$prefix/share/man/man1/vistrel.1.gz" 2>/dev/null | grep -q -- "$opt" ||
+      fail "the manual page does not list $opt"
+  done
   version=$(env -u DISPLAY "$prefix/bin/vistrel" --version 2>"$tmp/err") || fail "--version exit status"
   echo "$version" | grep -Eq '^vistrel [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version: $version"
   # Anything else still needs the display.

@@ -122,7 +122,10 @@ void X11Backend::setCursor(CursorId cursor) {
 
 void X11Backend::grabPointer(bool grab) {
     if (!grab) {
-        if (grabbed_) XUngrabPointer(dpy_, CurrentTime);
+        if (grabbed_) {
+            XUngrabPointer(dpy_, CurrentTime);
+            XUngrabKeyboard(dpy_, CurrentTime);
+        }
         grabbed_ = false;
         XFlush(dpy_);
         return;
@@ -135,6 +138,9 @@ void X11Backend::grabPointer(bool grab) {
                          GrabModeAsync, GrabModeAsync, None, xcursor(current_), CurrentTime);
         if (r == GrabSuccess) {
             grabbed_ = true;
+            // The keys come to us too while the pointer is ours (Escape ends a
+            // drag even when no window of ours has the focus).
+            XGrabKeyboard(dpy_, root_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -241,6 +241,13 @@ bool TakeInput(const display::Event& ev, Converted& c) {
     return true;
 }
 
+// The state GetAsyncKeyState reads: down (0x80), and pressed since it was last
+// asked (0x01), so that a press and release between two questions still counts.
+void SetAsyncKey(int vk, bool down) {
+    uint8_t& state = WindowManager().asyncState[vk & 255];
+    state = down ? 0x81 : (state & 0x01);
+}
+
 std::map<std::string, UINT>& RegisteredMessages() {
     static std::map<std::string, UINT> m;
     return m;
@@ -263,12 +270,10 @@ void PumpBackend() {
             if (ev.type == display::EventType::ButtonDown ||
                 ev.type == display::EventType::ButtonUp) {
                 int vk = ev.button == 1 ? VK_LBUTTON : ev.button == 3 ? VK_RBUTTON : VK_MBUTTON;
-                WindowManager().asyncState[vk] =
-                    ev.type == display::EventType::ButtonDown ? 0x80 : 0;
+                SetAsyncKey(vk, ev.type == display::EventType::ButtonDown);
             } else if (ev.type == display::EventType::KeyDown ||
                        ev.type == display::EventType::KeyUp)
-                WindowManager().asyncState[ev.vk & 255] =
-                    ev.type == display::EventType::KeyDown ? 0x80 : 0;
+                SetAsyncKey(ev.vk, ev.type == display::EventType::KeyDown);
             WindowManager().input.push_back(ev);
             ++WindowManager().wakeSeq;
             break;
@@ -624,8 +629,12 @@ int GetKeyState(int vk) {
     return ((k & 0x80) ? int(int16_t(0xFF80)) : 0) | (k & 1);
 }
 
+// Bit 15: the key is down; bit 0: it was pressed since the last call.
 int GetAsyncKeyState(int vk) {
-    return (WindowManager().asyncState[vk & 255] & 0x80) ? int(int16_t(0x8000)) : 0;
+    uint8_t& state = WindowManager().asyncState[vk & 255];
+    int result = ((state & 0x80) ? int(int16_t(0x8000)) : 0) | (state & 0x01);
+    state &= 0x80;
+    return result;
 }
 
 UINT RegisterWindowMessage(LPCSTR name) {

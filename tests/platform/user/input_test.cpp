@@ -181,13 +181,21 @@ TEST_F(InputTest, KeysGoToTheFocusOrAsSystemKeysToTheActiveWindow) {
     Pump();
     EXPECT_EQ(Messages(a, {WM_KEYDOWN, WM_SYSKEYDOWN}), (std::vector<UINT>{WM_KEYDOWN}));
     EXPECT_LT(GetKeyState('X'), 0);
-    // The state of the key now, as the display reported it, and of the mouse buttons.
+    // The state of the key now, as the display reported it, and of the mouse
+    // buttons; bit 0 says it was pressed since the last question.
+    EXPECT_EQ(GetAsyncKeyState('X'), int(int16_t(0x8001)));
     EXPECT_EQ(GetAsyncKeyState('X'), int(int16_t(0x8000)));
     EXPECT_EQ(GetAsyncKeyState('Y'), 0);
     QueueKey(display::EventType::KeyUp, 'X');
     QueueMouse(display::EventType::ButtonDown, 20, 20, 3);
     Pump();
     EXPECT_EQ(GetAsyncKeyState('X'), 0);
+    // A press and its release between two questions still shows once.
+    QueueKey(display::EventType::KeyDown, 'Y');
+    QueueKey(display::EventType::KeyUp, 'Y');
+    Pump();
+    EXPECT_EQ(GetAsyncKeyState('Y'), 1);
+    EXPECT_EQ(GetAsyncKeyState('Y'), 0);
     EXPECT_LT(GetAsyncKeyState(VK_RBUTTON), 0);
     QueueMouse(display::EventType::ButtonUp, 20, 20, 3);
     Pump();

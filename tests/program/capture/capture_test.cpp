@@ -91,6 +91,40 @@ TEST_P(NothingGrabbed, ForAReversedOrEmptyDrag) {
     EXPECT_EQ(sc.ledger().dcs, 0u);
 }
 
+// Escape ends the area grab with nothing grabbed, before the press and in the
+// middle of the drag alike: the band goes, the capture is released, the frame
+// comes back.
+TEST_F(Grab, EscapeCancelsTheAreaGrab) {
+    for (bool dragging : {false, true}) {
+        kit::Session sc;
+        Start(sc);
+        size_t gdiObjects = sc.ledger().gdiObjects;
+        Command(sc, IDM_GRABAREA);
+        if (dragging) {
+            sc.moveTo(10, 10);
+            sc.press(1);
+            sc.moveTo(60, 50);
+        }
+        sc.key(VK_ESCAPE);
+        sc.runUntilIdle();
+        if (dragging) sc.release(1);
+        sc.runUntilIdle();
+        EXPECT_TRUE(kit::ImageWindows(sc).empty()) << dragging;
+        EXPECT_TRUE(IsWindowVisible(frame_)) << dragging;
+        EXPECT_EQ(GetCapture(), 0) << dragging;
+        EXPECT_EQ(sc.ledger().gdiObjects, gdiObjects) << dragging;
+        EXPECT_EQ(sc.ledger().dcs, 0u) << dragging;
+        EXPECT_TRUE(dynamic_cast<vst::display::HeadlessBackend&>(vst::display::CurrentBackend())
+                        .overlay()
+                        .empty())
+            << "the band stayed";
+        // The grab after it is not cancelled by that old Escape.
+        Command(sc, IDM_GRABAREA);
+        sc.drag(10, 10, 20, 20);
+        EXPECT_EQ(kit::ImageWindows(sc).size(), 1u) << dragging;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drags, NothingGrabbed,
                          ::testing::Values(EmptyDrag{"Reversed", 20, 20, 10, 10},
                                            EmptyDrag{"Click", 30, 30, 30, 30},
