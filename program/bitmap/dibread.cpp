@@ -150,6 +150,11 @@ HGLOBAL ReadDibFile(HFILE hFile) {
     DWORD cbDib = fGap ? cbPrefix + cbTail : cbFrom + cbTail;
     if (cbDib > cbRest) cbDib = cbRest;
     if (cbDib < cbPrefix) cbDib = cbPrefix;
+    if (cbDib < sizeof(BITMAPCOREHEADER)) {
+        // Bits placed past a header that holds nothing leave no header.
+        ErrorBox(ERR_NOTBITMAP);
+        return 0;
+    }
     HGLOBAL hDib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cbDib);
     if (!hDib) {
         ErrorBox(ERR_NOMEMORY);

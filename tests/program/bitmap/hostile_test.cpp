@@ -146,6 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A core table cut short, with bfOffBits past the end of the file.
         Hostile{"CoreTableShortAndOffBitsPastTheEnd", CoreFile(12, 8, std::string(96, '\x40'), 326),
                 "Not a valid bitmap file!", 0},
+        // A header of size 0 and bfOffBits at the file's end: no header is left.
+        Hostile{"OffBitsAtTheEndPastAnEmptyHeader",
+                std::string("BM\x1F\0\0\0\0\0\0\0\x1F\0\0\0", 14) +
+                    std::string("\0\0\0\0\0\0\0\0\0\0\x0A\0\0\0\0\0\0", 17),
+                "Not a valid bitmap file!", 0},
         Hostile{"Huge16384Squared", InfoFile(16384, 16384, 24, BI_RGB, 0, std::string(4, '\x7F')),
                 "Error creating Bitmap", 0}),
     [](const auto& info) { return std::string(info.param.name); });
