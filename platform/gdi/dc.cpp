@@ -39,6 +39,8 @@ void ReadDeviceFormat() {
     DeviceFormat& d = DeviceSlot();
     d = DeviceFormat{};
     if (display::HasBackend()) d.info = display::CurrentBackend().screen();
+    // Fonts (and what USER sizes by them) made for another dpi than the display's.
+    if (int dpi = ChosenFontDpi()) d.info.dpiX = d.info.dpiY = dpi;
     const display::ScreenInfo& s = d.info;
     if (s.planes == 4) {
         d.pixelBpp = 4;

@@ -309,7 +309,14 @@ std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
     for (const std::string& family : BitmapFamilies(lf)) {
         auto it = fs.bitmapFaces.find(family);
         if (it == fs.bitmapFaces.end() || it->second.empty()) continue;
-        if (auto f = RealizeBitmap(lf, SnapToStrike(it->second, lf.lfHeight))) return f;
+        Snapped snap = SnapToStrike(it->second, lf.lfHeight);
+        // A System font larger than its largest strike (the large fonts of a
+        // high-dpi screen) is drawn at its size by a scalable face, unless a
+        // whole multiple of a strike is that size.
+        if (family == "system" && lf.lfHeight > it->second.back().height &&
+            snap.scale * snap.strike->height != lf.lfHeight)
+            continue;
+        if (auto f = RealizeBitmap(lf, snap)) return f;
     }
     bool mono = false;
     std::vector<std::string> fams = Families(lf, mono);

@@ -16,6 +16,10 @@ namespace vst::gdi {
 // sets up the system palette (palette devices: 20 static colours) and stock objects.
 void InitGdi();
 
+// The System font's cell height (fontsize.cpp): 16 pixels for small fonts,
+// more in whole pixels from 120 dpi on; what the screen's chrome grows by.
+int SystemFontHeight();
+
 // Where a window DC draws: a top-level window's backing surface, owned by USER.
 // GDI calls onDamage with every rectangle (surface coordinates) it changed.
 struct DrawTarget {

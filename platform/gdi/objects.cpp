@@ -65,9 +65,11 @@ void InitStockObjects() {
     t.objects[OEM_FIXED_FONT] = MakeStockFont(12, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Terminal");
     t.objects[ANSI_FIXED_FONT] = MakeStockFont(13, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Courier");
     t.objects[ANSI_VAR_FONT] = MakeStockFont(13, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "Helv");
-    t.objects[SYSTEM_FONT] = MakeStockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
+    // The System font as large as the screen's fonts are.
+    int system = SystemFontHeight();
+    t.objects[SYSTEM_FONT] = MakeStockFont(system, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
     t.objects[DEVICE_DEFAULT_FONT] =
-        MakeStockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
+        MakeStockFont(system, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
     t.objects[SYSTEM_FIXED_FONT] =
         MakeStockFont(16, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
     {

@@ -48,6 +48,10 @@ struct CursorBits {
 };
 CursorBits MakeCursorBits(const CursorImage& image);
 
+// Xft.dpi of a resource database string (XResourceManagerString); 0 when it
+// holds none (x11_dpi.cpp).
+int DpiOfResources(const char* resources);
+
 // The part of `r` inside a w x h area at the origin.
 inline Rect ClipTo(const Rect& r, int w, int h) {
     return r.intersect(Rect{0, 0, w, h});

@@ -31,6 +31,8 @@ ScreenInfo X11Backend::screen() const {
     int mmw = DisplayWidthMM(dpy_, screenNo_), mmh = DisplayHeightMM(dpy_, screenNo_);
     if (mmw > 0) si.dpiX = int(si.width * 25.4 / mmw + 0.5);
     if (mmh > 0) si.dpiY = int(si.height * 25.4 / mmh + 0.5);
+    // The desktop's own choice for fonts, where it made one.
+    if (int dpi = DpiOfResources(XResourceManagerString(dpy_))) si.dpiX = si.dpiY = dpi;
     return si;
 }
 

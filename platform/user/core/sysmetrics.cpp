@@ -1,4 +1,7 @@
-// System metrics and system colours: the classic Windows 3.1 values.
+// System metrics and system colours: the classic Windows 3.1 values, with the
+// caption, menu bar, caption buttons, scroll bars and frames grown with the
+// System font on a screen with large fonts (in whole pixels, as the font grows).
+#include "gdi/gdi_internal.h"
 #include "user/core/user_internal.h"
 
 using namespace vst;
@@ -38,39 +41,42 @@ COLORREF GetSysColor(int index) {
 
 int GetSystemMetrics(int index) {
     const display::ScreenInfo& scr = WindowManager().screen;
+    // The System font's height: 16 with small fonts, where these are 3.1's own.
+    int k = gdi::SystemFontHeight();
+    int frame = (4 * k + 8) / 16;
     switch (index) {
     case SM_CXSCREEN: return scr.width;
     case SM_CYSCREEN: return scr.height;
-    case SM_CXVSCROLL: return 17;
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return 20;
+    case SM_CXVSCROLL: return k + 1;
+    case SM_CYHSCROLL: return k + 1;
+    case SM_CYCAPTION: return k + 4;
     case SM_CXBORDER: return 1;
     case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: return 4;
-    case SM_CYDLGFRAME: return 4;
-    case SM_CYVTHUMB: return 17;
-    case SM_CXHTHUMB: return 17;
+    case SM_CXDLGFRAME: return frame;
+    case SM_CYDLGFRAME: return frame;
+    case SM_CYVTHUMB: return k + 1;
+    case SM_CXHTHUMB: return k + 1;
     case SM_CXICON: return 32;
     case SM_CYICON: return 32;
     case SM_CXCURSOR: return 32;
     case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return 18;
+    case SM_CYMENU: return k + 2;
     case SM_CXFULLSCREEN: return scr.width;
-    case SM_CYFULLSCREEN: return scr.height - 20;
+    case SM_CYFULLSCREEN: return scr.height - (k + 4);
     case SM_CYKANJIWINDOW: return 0;
     case SM_MOUSEPRESENT: return 1;
-    case SM_CYVSCROLL: return 17;
-    case SM_CXHSCROLL: return 17;
+    case SM_CYVSCROLL: return k + 1;
+    case SM_CXHSCROLL: return k + 1;
     case SM_DEBUG: return 0;
     case SM_SWAPBUTTON: return 0;
-    case SM_CXMIN: return 100;
-    case SM_CYMIN: return 27;
-    case SM_CXSIZE: return 18;
-    case SM_CYSIZE: return 18;
-    case SM_CXFRAME: return 4;
-    case SM_CYFRAME: return 4;
-    case SM_CXMINTRACK: return 100;
-    case SM_CYMINTRACK: return 27;
+    case SM_CXMIN: return 100 * k / 16;
+    case SM_CYMIN: return k + 11;
+    case SM_CXSIZE: return k + 2;
+    case SM_CYSIZE: return k + 2;
+    case SM_CXFRAME: return frame;
+    case SM_CYFRAME: return frame;
+    case SM_CXMINTRACK: return 100 * k / 16;
+    case SM_CYMINTRACK: return k + 11;
     case SM_CXDOUBLECLK: return 4;
     case SM_CYDOUBLECLK: return 4;
     case SM_CXICONSPACING: return 75;

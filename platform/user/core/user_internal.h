@@ -217,7 +217,6 @@ void RestoreWindow(Window* w);
 // Focus and activation (focus.cpp).
 void ActivateWindow(HWND hwnd, int how);
 void WindowGoing(Window* w); // focus, capture and activation move away
-void DeactivateAll();
 
 // Messages (queue.cpp).
 void PumpBackend();
@@ -232,8 +231,6 @@ std::vector<Rect> IconMaskRects(HICON icon, Point p);
 
 // Proxy windows for windows of other programs (desktop.cpp).
 HWND ProxyFor(display::ForeignId id);
-HWND IconTitleClassWindow(Window* icon);
-void ArrangeChildIcons(Window* parent);
 Point NextDesktopIconPos(Window* w);
 
 // Window classes (classes.cpp).

@@ -189,14 +189,17 @@ void PaintPopup(HWND wnd, HDC hdc) {
             DrawLabel(hdc, lv->accelX, ty, a, text);
         }
         if (it.flags & MF_CHECKED) {
-            // A tick in the left column.
-            int x0 = c.left + 3, yb = (c.top + c.bottom) / 2 + 3;
+            // A tick in the left column, each of its pixels a block as large
+            // as the menu's font is large (1 with small fonts).
+            int p = std::max(1, (MenuRowHeight() - 2 + 8) / 16);
+            int x0 = c.left + 3 * p, yb = (c.top + c.bottom) / 2 + 3 * p;
             for (int k = 0; k < 3; ++k) {
-                RECT d = MkRect(x0 + k, yb - 2 + k, x0 + k + 1, yb + k);
+                RECT d = MkRect(x0 + k * p, yb + (k - 2) * p, x0 + (k + 1) * p, yb + k * p);
                 FillSolid(hdc, d, text);
             }
             for (int k = 0; k < 6; ++k) {
-                RECT u = MkRect(x0 + 3 + k, yb + 1 - k, x0 + 4 + k, yb + 3 - k);
+                RECT u =
+                    MkRect(x0 + (3 + k) * p, yb + (1 - k) * p, x0 + (4 + k) * p, yb + (3 - k) * p);
                 FillSolid(hdc, u, text);
             }
         }
