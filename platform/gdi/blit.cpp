@@ -22,7 +22,8 @@ static bool HatchBit(int style, int x, int y) {
     }
 }
 
-Pattern RealizeBrush(const DcObj& dc, uint16_t hbrush, int bpp) {
+// A DC's brush as the pattern a raster operation takes, in pixels of `bpp`.
+static Pattern RealizeBrush(const DcObj& dc, uint16_t hbrush, int bpp) {
     Pattern p;
     const BrushObj* b = static_cast<const BrushObj*>(Handles().peek(HandleKind::Brush, hbrush));
     if (!b || b->lb.lbStyle == BS_NULL) return p;

@@ -18,7 +18,8 @@ static inline int Dist(Rgb a, Rgb b) {
     return dr * dr + dg * dg + db * db;
 }
 
-uint32_t NearestOf(const Rgb* table, int count, Rgb c) {
+// The index of the entry nearest to `c` (lowest on ties).
+static uint32_t NearestOf(const Rgb* table, int count, Rgb c) {
     int best = 0, bestD = 1 << 30;
     for (int i = 0; i < count; ++i) {
         int d = Dist(table[i], c);

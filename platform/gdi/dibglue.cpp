@@ -510,7 +510,9 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int cx, int cy, int xSrc, int ySrc,
     // Destination row y + j shows DIB row ySrc + cy - 1 - j, which is row
     // hi - 1 - (ySrc + cy - 1 - j) of the decoded copy.
     int bandTop = hi - ySrc - cy;
-    BitBlt(hdc, x, y, cx, cy, tmp.dc, xSrc, bandTop, SRCCOPY);
+    // A destination that cannot be drawn on (a printer band without pixels)
+    // fails the call.
+    if (!BitBlt(hdc, x, y, cx, cy, tmp.dc, xSrc, bandTop, SRCCOPY)) return 0;
     return band;
 }
 

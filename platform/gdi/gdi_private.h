@@ -145,7 +145,6 @@ inline Rgb ColorrefRgb(COLORREF c) {
 inline COLORREF RgbColorref(Rgb c) {
     return RGB(c.r, c.g, c.b);
 }
-uint32_t NearestOf(const Rgb* table, int count, Rgb c);
 // Pixel of a DC's format for a colour.
 uint32_t DcPixel(const DcObj& dc, COLORREF c);
 // Nearest pixel of a format for an RGB, through the DC's palette where it matters.
@@ -169,7 +168,6 @@ struct Pattern {
     uint32_t pixel = 0;
     std::array<uint32_t, 64> cells{};
 };
-Pattern RealizeBrush(const DcObj& dc, uint16_t hbrush, int bpp);
 
 // A source of pixels for a blit, in its own format; srcX = dstX + dx (surface coordinates).
 struct BlitSource {

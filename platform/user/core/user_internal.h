@@ -167,6 +167,8 @@ void PaintDesktopIcon(Window* w);
 
 // Surfaces and painting (paint.cpp).
 void EnsureSurface(Window* top);
+// A window or one of its descendants takes dropped files (WS_EX_ACCEPTFILES).
+bool TreeAcceptsFiles(const Window* w);
 void ResizeSurface(Window* top);
 void DropSurface(Window* top);
 void AddDamage(Window* top, const Rect& surfaceRect);
@@ -217,7 +219,6 @@ void RestoreWindow(Window* w);
 // Focus and activation (focus.cpp).
 void ActivateWindow(HWND hwnd, int how);
 void WindowGoing(Window* w); // focus, capture and activation move away
-void DeactivateAll();
 
 // Messages (queue.cpp).
 void PumpBackend();
@@ -232,8 +233,6 @@ std::vector<Rect> IconMaskRects(HICON icon, Point p);
 
 // Proxy windows for windows of other programs (desktop.cpp).
 HWND ProxyFor(display::ForeignId id);
-HWND IconTitleClassWindow(Window* icon);
-void ArrangeChildIcons(Window* parent);
 Point NextDesktopIconPos(Window* w);
 
 // Window classes (classes.cpp).

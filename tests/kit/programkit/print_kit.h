@@ -26,6 +26,9 @@ struct Recorder : vst::gdi::DeviceDriver {
     std::set<int> textOnlyBands;          // BANDINFO says "no graphics" for these
     std::function<void(int band)> onBand; // runs on the program's thread at each NEXTBAND
     int startDocResult = 1, setAbortResult = 1, endDocResult = 1, endPageResult = 1;
+    int bandInfoResult = 1; // what BANDINFO answers
+    bool noSurface = false; // the bands have no pixels to draw into: every drawing fails
+    int abortCode = 0;      // the code the abort procedure is asked with
 
     ABORTPROC abort = nullptr;
     int bandNo = -1;
@@ -57,7 +60,7 @@ struct Recorder : vst::gdi::DeviceDriver {
             RECT* r = static_cast<RECT*>(out);
             *r = RECT{0, 0, 0, 0};
             if (onBand) onBand(bandNo + 1);
-            if (bandNo >= 0 && abort && !abort(hdc, 0)) aborted = true;
+            if (bandNo >= 0 && abort && !abort(hdc, abortCode)) aborted = true;
             if (aborted) return SP_APPABORT;
             ++bandNo;
             int top = bandNo * bandRows;
@@ -77,7 +80,7 @@ struct Recorder : vst::gdi::DeviceDriver {
             std::memcpy(&b, in, sizeof b);
             b.fGraphics = textOnlyBands.count(bandNo) ? 0 : 1;
             std::memcpy(out, &b, sizeof b);
-            return 1;
+            return bandInfoResult;
         }
         case NEWFRAME:
             notePercent();
@@ -98,6 +101,7 @@ struct Recorder : vst::gdi::DeviceDriver {
         }
     }
     vst::Surface* band(vst::Point& org) override {
+        if (noSurface) return nullptr;
         if (bandNo >= 0) {
             org = vst::Point{0, bandNo * bandRows};
             return &surf;

@@ -4,10 +4,12 @@
 // overlay band and the pointer grab.
 #include <gtest/gtest.h> // before Xlib, whose macros (None, Bool) clash with it
 #include "display/x11/x11_internal.h"
+#include "bmp_bytes.h"
 #include "core/cp1252.h"
 #include "x11_test_util.h"
 #include <X11/Xatom.h>
 #include <algorithm>
+#include <functional>
 
 using namespace vst;
 using namespace vst::display;
@@ -627,40 +629,21 @@ TEST_F(X11Probe, DialogsAndPopupsStackAboveTheirOwner) {
 namespace {
 
 // A packed DIB, info header, bottom-up: 24 bits, or 8 bits with a 256-entry table.
-std::vector<uint8_t> MakeDib(int w, int h, int bits) {
-    std::vector<uint8_t> d;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            d.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto put16 = [&](uint16_t v) {
-        d.push_back(uint8_t(v));
-        d.push_back(uint8_t(v >> 8));
-    };
+std::vector<uint8_t> MakeDib(int w, int h, int bits,
+                             const std::function<void(vst::test::BmpFields&)>& edit = {}) {
     size_t stride = (size_t(w) * size_t(bits) / 8 + 3) & ~size_t(3);
-    put32(40);
-    put32(uint32_t(w));
-    put32(uint32_t(h));
-    put16(1);
-    put16(uint16_t(bits));
-    put32(0);
-    put32(uint32_t(stride * size_t(h)));
-    put32(0);
-    put32(0);
-    put32(0);
-    put32(0);
+    vst::test::BmpFields f;
+    f.biWidth = w;
+    f.biHeight = h;
+    f.biBitCount = uint16_t(bits);
+    f.biSizeImage = uint32_t(stride * size_t(h));
     if (bits == 8)
-        for (int i = 0; i < 256; ++i) {
-            d.push_back(uint8_t(255 - i)); // blue
-            d.push_back(uint8_t(i));       // green
-            d.push_back(uint8_t(i * 7));   // red
-            d.push_back(0);
-        }
-    size_t bitsAt = d.size();
-    d.resize(bitsAt + stride * size_t(h), 0);
+        for (uint32_t i = 0; i < 256; ++i) // red, green, blue
+            f.table.push_back((uint32_t(uint8_t(i * 7)) << 16) | (i << 8) | (255 - i));
+    std::vector<uint8_t> px(stride * size_t(h), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint8_t* row = &d[bitsAt + size_t(h - 1 - y) * stride];
+            uint8_t* row = &px[size_t(h - 1 - y) * stride];
             uint32_t c = PatternPixel(x, y, 0);
             if (bits == 8) {
                 row[x] = uint8_t(x + y);
@@ -670,7 +653,8 @@ std::vector<uint8_t> MakeDib(int w, int h, int bits) {
                 row[x * 3 + 2] = uint8_t(c >> 16);
             }
         }
-    return d;
+    if (edit) edit(f);
+    return vst::test::DibBytes(f, px);
 }
 
 // The colour of a pixel (top-down coordinates) of a DIB made by MakeDib.
@@ -751,12 +735,12 @@ TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
     EXPECT_TRUE(x11::PngToDib(png).empty());
     EXPECT_TRUE(x11::DibToPng(junk).empty());
     // A bitmap file of no width, and one of a depth no DIB has.
-    std::vector<uint8_t> bad = x11::DibToBmpFile(MakeDib(40, 30, 24));
-    bad[18] = bad[19] = 0;
-    EXPECT_TRUE(x11::BmpFileToDib(bad).empty());
-    bad = x11::DibToBmpFile(MakeDib(40, 30, 24));
-    bad[28] = 7;
-    EXPECT_TRUE(x11::BmpFileToDib(bad).empty());
+    auto file = [](const std::vector<uint8_t>& dib) { return vst::test::BmpFileBytes(dib, 40); };
+    EXPECT_FALSE(x11::BmpFileToDib(file(MakeDib(40, 30, 24))).empty());
+    EXPECT_TRUE(
+        x11::BmpFileToDib(file(MakeDib(40, 30, 24, [](auto& f) { f.biWidth = 0; }))).empty());
+    EXPECT_TRUE(
+        x11::BmpFileToDib(file(MakeDib(40, 30, 24, [](auto& f) { f.biBitCount = 7; }))).empty());
     // Alpha is composited over white: clear red is white, half-clear black is grey.
     std::string rgba = x11test::TempDir() + "/alpha.png";
     ASSERT_EQ(x11test::Sh("convert -size 1x1 xc:'rgba(255,0,0,0)' -size 1x1 "

@@ -403,6 +403,58 @@ TEST_F(PrintJob, AnImageWithoutPixelsPrintsNothing) {
 // An image more than about 13 times taller than wide, printed fit-width to the
 // PDF printer: the height stops at what a RECT holds and the width shrinks with
 // it, so each band of 10 rows is as tall as half the printed width.
+// What a driver's failures leave in the job's mask, the job called as File
+// Print calls it, over a 64 x 48 picture fitted to the width.
+struct FaultCase {
+    const char* name;
+    std::function<void(Recorder&)> setup;
+    WORD wPlacement;
+    DWORD must;    // bits the mask holds
+    DWORD mustNot; // and bits it does not
+    bool endDoc;   // the document was ended
+};
+
+class DriverFaults : public PrintJob, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DriverFaults, ShowInTheMask) {
+    const FaultCase& c = GetParam();
+    Scenario sc;
+    printkit::WriteIni(sc, "[windows]\ndevice=Recorder,REC,LPT1:\n");
+    printkit::InstallRecorder(c.setup);
+    DWORD mask = 0xDEADBEEF;
+    kit::Body() = [&] {
+        HGLOBAL h = GlobalAlloc(GHND, 40 + 64 * 48 * 3);
+        DibInitInfoHeader(GlobalLock(h), 64, 48, 24);
+        GlobalUnlock(h);
+        RECT rc{1, 1, 0, 0}; // scaled placements read the scale from left and top
+        mask = PrintImageJob(h, &rc, c.wPlacement, TRUE, FALSE, "faults");
+        GlobalFree(h);
+        return 0;
+    };
+    sc.start(BodyMain);
+    ASSERT_TRUE(sc.waitForExit());
+    EXPECT_EQ(mask & c.must, c.must) << std::hex << mask;
+    EXPECT_EQ(mask & c.mustNot, 0u) << std::hex << mask;
+    EXPECT_EQ(printkit::Matching("ENDDOC").size(), c.endDoc ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DriverFaults,
+    ::testing::Values(FaultCase{"BandInfoRefused", [](Recorder& r) { r.bandInfoResult = 0; },
+                                PLACE_FITWIDTH, PRERR_BANDINFO,
+                                PRERR_STRETCHDIBITS | PRERR_SETDIBITS, true},
+                      // Stretched onto the page, or one to one.
+                      FaultCase{"StretchingFails", [](Recorder& r) { r.noSurface = true; },
+                                PLACE_FITWIDTH, PRERR_STRETCHDIBITS, PRERR_BANDINFO, true},
+                      FaultCase{"SettingBitsFails", [](Recorder& r) { r.noSurface = true; },
+                                PLACE_SCALED, PRERR_SETDIBITS, PRERR_BANDINFO, true},
+                      // The driver asks its abort procedure with an error (out of disk): the
+                      // job stops there and the document is not ended.
+                      FaultCase{"AbortAskedWithAnError",
+                                [](Recorder& r) { r.abortCode = SP_OUTOFDISK; }, PLACE_FITWIDTH,
+                                PRERR_NEXTBAND, 0, false}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
 TEST_F(PrintJob, FitWidthOfATallImageKeepsItsProportions) {
     Scenario sc;
     kit::TempDir out;

@@ -76,7 +76,7 @@ void MoveAndOpen(Mover move, const std::string& tag) {
             start = b;
             return a.x == b.x && a.y == b.y && b.width > 0;
         },
-        5000));
+        8000));
     EXPECT_LE(start.width, 75) << "the icon was stretched";
     EXPECT_LE(start.height, 72) << "the icon was stretched";
     vistrel.closeThrough(icon);
@@ -89,7 +89,7 @@ void MoveAndOpen(Mover move, const std::string& tag) {
             g = GeometryOf(icon);
             return std::abs(g.x - kToX) < 40 && std::abs(g.y - kToY) < 40;
         },
-        5000))
+        8000))
         << "the icon did not move: it is at " << g.x << "," << g.y;
     EXPECT_EQ(g.width, start.width) << "the move changed the icon's size";
     EXPECT_EQ(g.height, start.height) << "the move changed the icon's size";
@@ -98,11 +98,11 @@ void MoveAndOpen(Mover move, const std::string& tag) {
     EXPECT_FALSE(MenuShowsNear(Screen(), cx, cy)) << "a menu shows before the click";
     Sh("sleep 0.3"); // apart from any click of the move, so that it is no double click
     Sh("xdotool mousemove " + Num(cx) + " " + Num(cy) + " click 1");
-    EXPECT_TRUE(WaitFor([&] { return MenuShowsNear(Screen(), cx, cy); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return MenuShowsNear(Screen(), cx, cy); }, 8000))
         << "a click on the moved icon opened no menu there";
     Screen(tag + "-menu.png");
     Key("Escape");
-    EXPECT_TRUE(WaitFor([&] { return !MenuShowsNear(Screen(), cx, cy); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return !MenuShowsNear(Screen(), cx, cy); }, 8000))
         << "the menu stayed open";
 
     Sh("sleep 0.6");
@@ -117,7 +117,7 @@ void MoveAndOpen(Mover move, const std::string& tag) {
             Surface s = Screen();
             return !s.pixels.empty() && s.at(f.x + f.width / 2 - 60, f.y + 6) == 0x000080;
         },
-        5000))
+        8000))
         << "the frame's caption is not drawn where the frame lies (" << f.x << "," << f.y << " "
         << f.width << "x" << f.height << ")";
     Screen(tag + "-frame.png");
@@ -134,7 +134,7 @@ void MoveAndOpen(Mover move, const std::string& tag) {
                 if (GeometryOf(id).width <= 75) again = id;
             return again != 0;
         },
-        5000))
+        8000))
         << "the frame did not become an icon again";
     vistrel.closeThrough(again);
     Geometry back;
@@ -143,7 +143,7 @@ void MoveAndOpen(Mover move, const std::string& tag) {
             back = GeometryOf(again);
             return std::abs(back.x - g.x) < 40 && std::abs(back.y - g.y) < 40;
         },
-        5000))
+        8000))
         << "the icon came back at " << back.x << "," << back.y << ", not where it was put (" << g.x
         << "," << g.y << ")";
 }

@@ -39,7 +39,28 @@ TEST_F(Printing, CtrlPShowsTheProgressAndWritesThePdf) {
     Key("ctrl+p");
     unsigned long dlg = WaitWindow("Print", 100, 8000);
     ASSERT_NE(dlg, 0u) << "the Print dialog did not show";
-    x11test::ImportRoot(kScreenW, kScreenH, Dir() + "/print-dialog.png");
+    // While the job runs, the dialog's progress line (a static of 135 x 9
+    // dialog units at 12, 25, under the "Please Wait" line) shows "NN% done":
+    // dark text where the line was blank before the first band.
+    Geometry g = GeometryOf(dlg);
+    int lineX = g.x + 5 + 12 * 6 / 4, lineY = g.y + 24 + 25 * 13 / 8;
+    int lineW = 135 * 6 / 4, lineH = 9 * 13 / 8;
+    int texts = 0;
+    for (int i = 0; i < 200 && texts == 0 && !VisibleWindows("Print").empty(); ++i) {
+        Surface shot =
+            x11test::ImportRoot(kScreenW, kScreenH, i == 0 ? Dir() + "/print-dialog.png" : "");
+        int dark = 0;
+        for (int y = lineY; y < lineY + lineH; ++y)
+            for (int x = lineX; x < lineX + lineW; ++x)
+                if (x >= 0 && y >= 0 && x < shot.width && y < shot.height &&
+                    (shot.at(x, y) & 0xFFFFFF) == 0)
+                    ++dark;
+        if (dark > 20) {
+            ++texts;
+            x11test::ImportRoot(kScreenW, kScreenH, Dir() + "/print-progress.png");
+        }
+    }
+    EXPECT_GT(texts, 0) << "the progress line showed no text while the job ran";
     EXPECT_TRUE(WaitGone("Print", 30000));
     EXPECT_TRUE(
         WaitFor([&] { return Files() == std::vector<std::string>{"print-noise.pdf"}; }, 10000))
