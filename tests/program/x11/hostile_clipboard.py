@@ -9,6 +9,8 @@ As an owner it takes CLIPBOARD, prints "ready" and serves for SECONDS (30):
   targets-incr   the format list (TARGETS) itself as an endless INCR transfer
   huge-png       a 16384 x 16384 PNG (a few KB: one-bit grey, all black)
   huge-bmp       a 58-byte image/bmp whose header claims 16384 x 16384 at 24 bits
+  png-and-bmp    image/bmp (listed first) of a red 16 x 16 picture and image/png
+                 of a green one: a paste must take the PNG
 As a requestor:
   stall-requestor  asks the owner for image/png, takes the INCR announcement and
                  the first piece, leaves the second unread for 11 s, then reads
@@ -47,6 +49,26 @@ def huge_bmp():
     return head + info + b"\0\0\0\0"
 
 
+def solid_png(rgb, size=16):
+    row = b"\0" + bytes(rgb) * size
+    data = zlib.compress(row * size)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", data) +
+            chunk(b"IEND", b""))
+
+
+def solid_bmp(rgb, size=16):
+    row = bytes((rgb[2], rgb[1], rgb[0])) * size  # 48 bytes: no padding
+    bits = row * size
+    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(bits), 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(bits), 0, 0, 54) + info + bits
+
+
 class Owner:
     def __init__(self, mode):
         self.mode = mode
@@ -80,7 +102,12 @@ class Owner:
         if rq.target == self.targets:
             if self.mode == "targets-incr":
                 return self.start_incr(rq, Xatom.ATOM, 1 << 30)
-            rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets, self.offer])
+            offered = [self.bmp, self.png] if self.mode == "png-and-bmp" else [self.offer]
+            rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets] + offered)
+            return self.notify(rq, rq.property)
+        if self.mode == "png-and-bmp" and rq.target in (self.png, self.bmp):
+            body = solid_png((0, 200, 0)) if rq.target == self.png else solid_bmp((200, 0, 0))
+            rq.requestor.change_property(rq.property, rq.target, 8, body)
             return self.notify(rq, rq.property)
         if rq.target != self.offer or self.mode == "targets-incr":
             return self.notify(rq, X.NONE)
