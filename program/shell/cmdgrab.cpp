@@ -81,9 +81,23 @@ static HGLOBAL TakeGrab(WORD wCommand) {
     return 0;
 }
 
+// Whether a grab's DIB already is the uncompressed info-header form asked for,
+// at its own depth: what File Save would make of it is then the DIB itself.
+static BOOL IsSaveForm(HGLOBAL hDib, const CMDGRAB* lpGrab) {
+    if (lpGrab->dwFormat != FORMAT_RGB) return FALSE;
+    const BITMAPINFOHEADER* lpbi = (const BITMAPINFOHEADER*)GlobalLock(hDib);
+    if (!lpbi) return FALSE;
+    BOOL fSame = lpbi->biSize == sizeof(BITMAPINFOHEADER) && lpbi->biCompression == BI_RGB &&
+                 lpbi->biBitCount == 24 && lpGrab->wBits == 24;
+    GlobalUnlock(hDib);
+    return fSame;
+}
+
 // Writes a grab's DIB in the form asked for, through the bitmap and palette an
-// image window would make of it, as File Save writes one.
+// image window would make of it, as File Save writes one; a 24-bit grab saved
+// at 24 bits is that DIB already and is written as it is.
 static BOOL SaveGrab(HGLOBAL hDib, const CMDGRAB* lpGrab) {
+    if (IsSaveForm(hDib, lpGrab)) return WriteDibFile(lpGrab->szSave, hDib);
     HPALETTE hPal = DibCreatePalette(hDib);
     HBITMAP hBitmap = DibToBitmap(hDib, hPal);
     HGLOBAL hFile = 0;
