@@ -482,6 +482,22 @@ TEST(Clipboard, APasteTakesPngOverBmp) {
     TakeClipboardBack();
 }
 
+// A MULTIPLE request one of whose pairs names no property: that pair alone is
+// refused (its property None in the answer), the others are served.
+TEST(Clipboard, AMultipleRequestRefusesItsPairWithoutAProperty) {
+    Surface image = NoiseImage(40, 30, 5);
+    std::string file = WriteImage(image, "multiple.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel(Quote(file));
+    Shown s = OpenNoise(vistrel, image);
+    ASSERT_GE(s.at.x, 0);
+    Key("ctrl+Insert");
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "MULTIPLE"); }, 5000));
+    Hostile requestor("multiple-none", 0);
+    EXPECT_TRUE(requestor.Says("ok", 15000)) << requestor.log();
+    TakeClipboardBack();
+}
+
 TEST(Clipboard, ARequestorThatStallsHalfwayIsDropped) {
     Surface image = NoiseImage(1500, 1000, 70);
     std::string file = WriteImage(image, "stall.bmp", "BMP3:");

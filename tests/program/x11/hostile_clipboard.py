@@ -16,6 +16,10 @@ As a requestor:
                  the first piece, leaves the second unread for 11 s, then reads
                  it and prints "dropped" if no further piece comes (the owner let
                  the transfer go) or "served" if one does.
+  multiple-none  asks the owner for MULTIPLE with three pairs: TARGETS into a
+                 property, TIMESTAMP with the property None, TIMESTAMP into a
+                 property; prints "ok" when the answer refuses the None pair alone
+                 and fills the other two, else what it got.
 """
 import struct
 import sys
@@ -208,10 +212,45 @@ def stall_requestor():
     return 0
 
 
+def multiple_none():
+    d = display.Display()
+    w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    a = d.intern_atom
+    pairs_prop, p1, p3 = a("VST_PAIRS"), a("VST_P1"), a("VST_P3")
+    targets, stamp = a("TARGETS"), a("TIMESTAMP")
+    w.change_property(pairs_prop, a("ATOM_PAIR"), 32, [targets, p1, stamp, X.NONE, stamp, p3])
+    w.convert_selection(a("CLIPBOARD"), a("MULTIPLE"), pairs_prop, X.CurrentTime)
+    d.flush()
+    end = time.monotonic() + 10
+    e = None
+    while time.monotonic() < end:
+        if d.pending_events():
+            e = d.next_event()
+            if e.type == X.SelectionNotify:
+                break
+        time.sleep(0.01)
+    if e is None or e.type != X.SelectionNotify or e.property == X.NONE:
+        print("no answer", flush=True)
+        return 1
+    got = w.get_full_property(pairs_prop, X.AnyPropertyType)
+    answer = list(got.value) if got else []
+    have1 = w.get_full_property(p1, X.AnyPropertyType)
+    have3 = w.get_full_property(p3, X.AnyPropertyType)
+    want = [targets, p1, stamp, X.NONE, stamp, p3]
+    if answer == want and have1 is not None and have3 is not None:
+        print("ok", flush=True)
+    else:
+        print("got", answer, "want", want, "p1", have1 is not None, "p3", have3 is not None,
+              flush=True)
+    return 0
+
+
 def main():
     mode = sys.argv[1]
     if mode == "stall-requestor":
         return stall_requestor()
+    if mode == "multiple-none":
+        return multiple_none()
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
     Owner(mode).run(seconds)
     return 0
