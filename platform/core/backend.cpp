@@ -41,6 +41,7 @@ const char* EventTypeName(EventType type) {
     case EventType::ClipboardRequest: return "ClipboardRequest";
     case EventType::ClipboardLost: return "ClipboardLost";
     case EventType::ClipboardChanged: return "ClipboardChanged";
+    case EventType::Drop: return "Drop";
     }
     return "?";
 }

@@ -46,7 +46,8 @@ struct SurfaceDesc {
     SurfaceKind kind = SurfaceKind::Normal;
     Rect rect; // outer rectangle on the screen
     std::string title;
-    SurfaceId owner = 0; // stacked above this one (dialogs, popups)
+    SurfaceId owner = 0;       // stacked above this one (dialogs, popups)
+    bool acceptsDrops = false; // a window of it takes files dragged from other programs
 };
 
 // Standard cursor shapes; resource cursors are registered with defineCursor.
@@ -88,6 +89,7 @@ enum class EventType {
     ClipboardRequest, // another program asks for clipboard data: format, requestId
     ClipboardLost,    // another program took the clipboard
     ClipboardChanged, // the clipboard of other programs changed
+    Drop,             // files dropped by another program: surface, pos, paths, requestId
 };
 
 // The name of an event type ("MouseMove", "ClipboardRequest"), for traces.
@@ -97,18 +99,23 @@ enum Modifiers : uint32_t { ModShift = 1, ModCtrl = 2, ModAlt = 4, ModNumLock = 
 
 struct Event {
     EventType type = EventType::None;
-    SurfaceId surface = 0;  // the surface the event belongs to, if any
-    Point pos;              // pointer position on the screen
-    int button = 0;         // 1 left, 2 middle, 3 right
-    uint16_t vk = 0;        // virtual-key code (KeyDown, KeyUp)
-    uint16_t scan = 0;      // scan code, bit 8 set for extended keys
-    uint32_t ch = 0;        // character code (Char), Windows-1252
-    uint32_t mods = 0;      // Modifiers at the time of the event
-    uint32_t time = 0;      // milliseconds, for double clicks
-    Rect rect;              // Expose, SurfaceMoved
-    uint16_t format = 0;    // ClipboardRequest: CF_ format
-    uint32_t requestId = 0; // ClipboardRequest
+    SurfaceId surface = 0;          // the surface the event belongs to, if any
+    Point pos;                      // pointer position on the screen
+    int button = 0;                 // 1 left, 2 middle, 3 right
+    uint16_t vk = 0;                // virtual-key code (KeyDown, KeyUp)
+    uint16_t scan = 0;              // scan code, bit 8 set for extended keys
+    uint32_t ch = 0;                // character code (Char), Windows-1252
+    uint32_t mods = 0;              // Modifiers at the time of the event
+    uint32_t time = 0;              // milliseconds, for double clicks
+    Rect rect;                      // Expose, SurfaceMoved
+    uint16_t format = 0;            // ClipboardRequest: CF_ format
+    uint32_t requestId = 0;         // ClipboardRequest; Drop: answered with dropFinished
+    std::vector<std::string> paths; // Drop: the files, as host paths
 };
+
+// Asked by a backend while another program drags files over one of our
+// surfaces: would a window there take them (pos on the screen)?
+using DropProbe = bool (*)(SurfaceId surface, Point pos);
 
 class Backend {
   public:
@@ -206,6 +213,19 @@ class Backend {
     // to other programs after we are gone (nothing where there are none).
     virtual void clipboardPersist(const std::vector<uint8_t>& dib) { (void)dib; }
 
+    // Files dragged from other programs. A surface says whether a window of it
+    // takes files at all; the probe (set once by the platform) tells where; a
+    // Drop event is answered once with whether its files were taken.
+    virtual void setSurfaceAcceptsDrops(SurfaceId id, bool accepts) {
+        (void)id;
+        (void)accepts;
+    }
+    virtual void dropFinished(uint32_t requestId, bool taken) {
+        (void)requestId;
+        (void)taken;
+    }
+    void setDropProbe(DropProbe probe) { dropProbe_ = probe; }
+
     // Events. pollEvent never blocks; waitEvent blocks until an event is there.
     virtual bool pollEvent(Event& ev) = 0;
     virtual void waitEvent() = 0;
@@ -216,6 +236,14 @@ class Backend {
     }
     // The clock timers run on, in milliseconds (a virtual one where time is scripted).
     virtual uint32_t clockMs();
+
+  protected:
+    bool dropWanted(SurfaceId surface, Point pos) const {
+        return dropProbe_ && dropProbe_(surface, pos);
+    }
+
+  private:
+    DropProbe dropProbe_ = nullptr;
 };
 
 // The backend the platform runs on; set once at start-up.

@@ -4,6 +4,7 @@
 #include "gdi/gdi_private.h"
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vst::gdi {
 
@@ -11,11 +12,17 @@ namespace vst::gdi {
 static uint16_t NewBitmap(int cx, int cy, int bpp, int planes, int bits) {
     if (cx <= 0 || cy <= 0 || cx > 32767 || cy > 32767) return 0;
     if ((long long)cx * cy > kMaxBitmapPixels) return 0;
-    auto b = std::make_unique<BitmapObj>();
-    b->surf = Surface(cx, cy, bpp, 0);
-    b->planes = planes;
-    b->bitsPixel = bits;
-    return Handles().add(HandleKind::Bitmap, std::move(b));
+    // Within the limit the memory may still run out: a bitmap that cannot be
+    // had is refused, as one too large is.
+    try {
+        auto b = std::make_unique<BitmapObj>();
+        b->surf = Surface(cx, cy, bpp, 0);
+        b->planes = planes;
+        b->bitsPixel = bits;
+        return Handles().add(HandleKind::Bitmap, std::move(b));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 static long WidthBytes(const BitmapObj& b) {

@@ -3,6 +3,7 @@
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "printer/printer.h"
+#include "shell/shell_internal.h"
 #include "user/clipboard/clipboard_internal.h"
 #include "user/user.h"
 #include "vstcntrl/vstcntrl.h"
@@ -17,6 +18,7 @@ void PlatformStart(std::unique_ptr<display::Backend> backend) {
     printer::InitPrinters();
     user::InitUser();
     user::InitControlLibrary();
+    shell::InitShell();
 }
 
 std::string QuoteCommandLine(int argc, const char* const* argv) {

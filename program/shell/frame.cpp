@@ -1,13 +1,17 @@
 // The frame window: the MDI client, the system-menu grab items, the menu
-// states, the command dispatch, the palette messages, and Help.
+// states, the command dispatch, the palette messages, Help, and the files
+// other programs drop on it.
 #include "base/globals.h"
+#include "base/errors.h"
 #include "shell/shell.h"
+#include "bitmap/dibfile.h"
 #include "shell/filedlg.h"
 #include "capture/capture.h"
 #include "clipboard/clipboard.h"
 #include "imagewin/imagewin.h"
 #include "print/print.h"
 #include "resources/resource.h"
+#include "shellapi.h"
 
 #define WINDOW_MENU_POS 3
 #define GRAB_NAME_LEN 20
@@ -40,7 +44,34 @@ static LONG FrameCreate(HWND hwnd) {
     hMenuSystem = GetSystemMenu(hwnd, FALSE);
     hwndFrame = hwnd;
     AppendSystemMenu(hMenuSystem);
+    DragAcceptFiles(hwnd, TRUE);
     return 0;
+}
+
+// Files dropped on the frame, its image windows or its icon: each opens as
+// File Open opens it, a bad one with its message; an icon opens with them.
+// Returns 0 when at least one file opened (the files were taken).
+static LONG FrameDropFiles(HWND hwnd, HDROP hDrop) {
+    UINT nFiles = DragQueryFile(hDrop, 0xFFFF, NULL, 0);
+    BOOL fOpened = FALSE;
+    for (UINT i = 0; i < nFiles; i++) {
+        if (DragQueryFile(hDrop, i, NULL, 0) >= sizeof(szFileName)) {
+            ErrorBox(ERR_FILENOTFOUND);
+            continue;
+        }
+        DragQueryFile(hDrop, i, szFileName, sizeof(szFileName));
+        HGLOBAL hDib = LoadDibFile();
+        if (!hDib) continue;
+        char szName[IMAGE_NAME_LEN + 1];
+        lstrcpyn(szName, szFileName, sizeof(szName));
+        if (CreateImageWindow(hDib, szName))
+            fOpened = TRUE;
+        else
+            GlobalFree(hDib);
+    }
+    DragFinish(hDrop);
+    if (fOpened && IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    return fOpened ? 0 : 1;
 }
 
 // The common end of every grab: a new image window named "ScrnGrab".
@@ -163,6 +194,7 @@ LRESULT CALLBACK FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PALETTECHANGED: return FramePaletteChanged(wParam, lParam);
     case WM_CLOSE:
     case WM_QUERYENDSESSION: return FrameClose(hwnd, msg, wParam, lParam);
+    case WM_DROPFILES: return FrameDropFiles(hwnd, (HDROP)wParam);
     case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefFrameProc(hwnd, hwndMDIClient, msg, wParam, lParam);

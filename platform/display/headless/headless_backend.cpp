@@ -373,6 +373,47 @@ void HeadlessBackend::setForeignClipboard(const std::map<uint16_t, std::vector<u
     queueEvent(changed);
 }
 
+// ---- files dropped by pretend other programs ----
+
+void HeadlessBackend::setSurfaceAcceptsDrops(SurfaceId id, bool accepts) {
+    auto it = surfaces_.find(id);
+    if (it != surfaces_.end()) it->second.desc.acceptsDrops = accepts;
+}
+
+bool HeadlessBackend::surfaceAcceptsDrops(SurfaceId id) const {
+    auto it = surfaces_.find(id);
+    return it != surfaces_.end() && it->second.desc.acceptsDrops;
+}
+
+void HeadlessBackend::dropFinished(uint32_t requestId, bool taken) {
+    dropAnswers_[requestId] = taken;
+}
+
+int HeadlessBackend::dropAnswer(uint32_t requestId) const {
+    auto it = dropAnswers_.find(requestId);
+    return it == dropAnswers_.end() ? -1 : it->second ? 1 : 0;
+}
+
+bool HeadlessBackend::dragOver(Point pos) const {
+    SurfaceId ours = 0;
+    ForeignId foreign = 0;
+    const_cast<HeadlessBackend*>(this)->hitTest(pos, ours, foreign);
+    return ours && surfaceAcceptsDrops(ours) && dropWanted(ours, pos);
+}
+
+uint32_t HeadlessBackend::dropFiles(Point pos, const std::vector<std::string>& paths) {
+    uint32_t id = nextRequest_++;
+    Event ev;
+    ev.type = EventType::Drop;
+    ForeignId foreign = 0;
+    hitTest(pos, ev.surface, foreign);
+    ev.pos = pos;
+    ev.paths = paths;
+    ev.requestId = id;
+    queueEvent(ev);
+    return id;
+}
+
 uint32_t HeadlessBackend::requestClipboard(uint16_t format) {
     uint32_t id = nextRequest_++;
     Event ev;
@@ -418,7 +459,8 @@ bool HeadlessBackend::pollEvent(Event& ev) {
     switch (ev.type) {
     case EventType::MouseMove:
     case EventType::ButtonDown:
-    case EventType::ButtonUp: pointer_ = ev.pos; break;
+    case EventType::ButtonUp:
+    case EventType::Drop: pointer_ = ev.pos; break; // a drag ends where the pointer is
     default: ev.pos = pointer_; break;
     }
     if (ev.surface == 0 && (ev.type == EventType::MouseMove || ev.type == EventType::ButtonDown ||

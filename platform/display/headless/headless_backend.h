@@ -59,6 +59,8 @@ class HeadlessBackend : public Backend {
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
     void clipboardPersist(const std::vector<uint8_t>& dib) override { persisted_ = dib; }
     std::vector<Monitor> monitors() override { return cfg_.monitors; }
+    void setSurfaceAcceptsDrops(SurfaceId id, bool accepts) override;
+    void dropFinished(uint32_t requestId, bool taken) override;
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
     uint32_t clockMs() override { return clock_; }
@@ -119,6 +121,16 @@ class HeadlessBackend : public Backend {
     // The packed DIB handed over when the program ended (empty when none).
     const std::vector<uint8_t>& persistedClipboard() const { return persisted_; }
 
+    // Another program drops files at a screen point: queues a Drop event on the
+    // surface there and returns its id; the program's answer (taken or not)
+    // arrives through dropFinished. dragOver asks, as a drag's source would,
+    // whether a window of ours at the point takes files.
+    uint32_t dropFiles(Point pos, const std::vector<std::string>& paths);
+    bool dragOver(Point pos) const;
+    // The answer to a drop: 1 taken, 0 refused, -1 none yet.
+    int dropAnswer(uint32_t requestId) const;
+    bool surfaceAcceptsDrops(SurfaceId id) const;
+
   private:
     struct Foreign {
         Rect outer, client;
@@ -161,6 +173,7 @@ class HeadlessBackend : public Backend {
     bool snapshots_ = false;
     std::string readFailure_;
     int screenReads_ = 0;
+    std::map<uint32_t, bool> dropAnswers_;
 };
 
 } // namespace vst::display

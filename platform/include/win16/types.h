@@ -49,6 +49,7 @@ typedef HANDLE HWND, HINSTANCE, HMODULE, HTASK, HGLOBAL, HLOCAL, HMENU, HACCEL, 
 typedef int HFILE;
 typedef DWORD COLORREF;
 typedef HANDLE* LPHANDLE;
+typedef HANDLE HDROP; // the files of a WM_DROPFILES, read with the calls of shellapi.h
 
 #ifndef TRUE
 #define TRUE 1

@@ -131,6 +131,7 @@
 #define WM_QUERYNEWPALETTE 0x030F
 #define WM_PALETTEISCHANGING 0x0310
 #define WM_PALETTECHANGED 0x0311
+#define WM_DROPFILES 0x0233
 #define WM_USER 0x0400
 
 // ---- Window styles ---------------------------------------------------------
@@ -164,6 +165,7 @@
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_NOPARENTNOTIFY 0x00000004L
 #define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_ACCEPTFILES 0x00000010L
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002

@@ -53,6 +53,14 @@ uint32_t SysPixel(int colorIndex) {
 
 // ---- Surfaces ---------------------------------------------------------------------
 
+bool TreeAcceptsFiles(const Window* w) {
+    if (!w) return false;
+    if (w->exStyle & WS_EX_ACCEPTFILES) return true;
+    for (HWND c : w->children)
+        if (TreeAcceptsFiles(PeekWnd(c))) return true;
+    return false;
+}
+
 void EnsureSurface(Window* top) {
     if (top->surface || top->hwnd == WindowManager().desktop || top->foreign) return;
     display::SurfaceDesc d;
@@ -60,6 +68,7 @@ void EnsureSurface(Window* top) {
     d.rect = top->rcSurface;
     d.title = top->text;
     if (Window* o = PeekWnd(top->owner)) d.owner = o->surface;
+    d.acceptsDrops = TreeAcceptsFiles(top);
     top->surface = display::CurrentBackend().createSurface(d);
     top->backing = Surface(std::max(0, d.rect.width()), std::max(0, d.rect.height()), DeviceBpp(),
                            SysPixel(COLOR_WINDOW));

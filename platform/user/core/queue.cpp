@@ -300,6 +300,14 @@ void PumpBackend() {
             if (auto f = UpperParts().clipboardEvent) f(ev);
             ++WindowManager().wakeSeq;
             break;
+        case display::EventType::Drop:
+            // SHELL finds the window that takes the files; without it nothing does.
+            if (auto f = UpperParts().dropFiles)
+                f(ev);
+            else
+                be.dropFinished(ev.requestId, false);
+            ++WindowManager().wakeSeq;
+            break;
         case display::EventType::None: break;
         }
     }
@@ -609,7 +617,10 @@ LONG DispatchMessage(const MSG* msg) {
         proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
-    return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_DROPFILES)
+        if (auto f = UpperParts().dropDispatched) f(HDROP(msg->wParam), result);
+    return LONG(result);
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -44,6 +44,14 @@ struct Upcalls {
     // ClipboardChanged): the window manager hands such backend events to the
     // clipboard when it pumps the backend.
     void (*clipboardEvent)(const display::Event& ev) = nullptr;
+
+    // ---- Filled by SHELL (InitShell), the room above USER ----
+    // Files dropped by another program (a Drop event): SHELL posts WM_DROPFILES
+    // to the window that takes them, or answers the backend that none does.
+    void (*dropFiles)(const display::Event& ev) = nullptr;
+    // A WM_DROPFILES was dispatched and its window procedure answered `result`
+    // (0: the files were taken).
+    void (*dropDispatched)(HDROP hDrop, LRESULT result) = nullptr;
 };
 
 // The one table; InitUserCore empties it, the parts fill it as they start.

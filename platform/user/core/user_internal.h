@@ -167,6 +167,8 @@ void PaintDesktopIcon(Window* w);
 
 // Surfaces and painting (paint.cpp).
 void EnsureSurface(Window* top);
+// A window or one of its descendants takes dropped files (WS_EX_ACCEPTFILES).
+bool TreeAcceptsFiles(const Window* w);
 void ResizeSurface(Window* top);
 void DropSurface(Window* top);
 void AddDamage(Window* top, const Rect& surfaceRect);

@@ -5,7 +5,10 @@
 #include "fake_backend.h"
 #include "windows.h"
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
+#include <fstream>
 
 using namespace vst;
 
@@ -31,6 +34,27 @@ TEST(GdiBitmaps, BadSizesAreRefused) {
     EXPECT_EQ(CreateCompatibleBitmap(dc, -4, 4), 0);
     EXPECT_EQ(CreateCompatibleBitmap(0, 4, 4), 0);
     DeleteDC(dc);
+}
+
+// With room for a little more than the process holds now, a bitmap of 8192 x
+// 8192 pixels (256 MiB) is refused and a small one still made: 0 when so.
+int BitmapsUnderAMemoryLimit() {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit lim{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) return 2;
+    if (CreateBitmap(8192, 8192, 1, 24, nullptr) != 0) return 1;
+    return CreateBitmap(64, 64, 1, 24, nullptr) != 0 ? 0 : 3;
+}
+
+// A bitmap within the size limit that the memory cannot hold is refused (0),
+// and the process goes on: no allocation failure escapes.
+TEST(GdiBitmaps, ABitmapTheMemoryCannotHoldIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit";
+#endif
+    test::StartGdi(24);
+    EXPECT_EXIT(_exit(BitmapsUnderAMemoryLimit()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GdiBitmaps, GetObjectReportsTheDeviceFormat) {

@@ -93,6 +93,21 @@ INSTANTIATE_TEST_SUITE_P(Files, CommandLineImage,
                                            CommandLineCase{"rle8", MakeRle8File}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A name with blanks, quotes and a non-ASCII letter is one argument: the
+// program opens that very file.
+TEST(CommandLineName, WithBlanksAndQuotesOpensThatFile) {
+    std::string made = Make24BitFile("cmdline-plain.bmp", 97, 61);
+    ASSERT_FALSE(made.empty()) << "could not make the test file";
+    std::string file = Dir() + "/cmdline my \"quoted\" pic \xC3\xA9.bmp";
+    ASSERT_EQ(std::rename(made.c_str(), file.c_str()), 0);
+    Surface want = DecodeWithMagick(file);
+    ASSERT_EQ(want.width, 97);
+    Program vistrel(Quote(file));
+    ASSERT_NE(vistrel.Restore(), 0u) << "the frame did not come back from its icon";
+    EXPECT_GE(WaitOnScreen(want, "cmdline-name.png").x, 0)
+        << "the image is not on the screen (see cmdline-name.png beside " << file << ")";
+}
+
 // ---- the Open and Save dialogs ----
 
 // What Pillow makes of a bitmap file: "mode width height header-size bit-count
