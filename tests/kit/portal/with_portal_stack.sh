@@ -40,6 +40,7 @@ while [ $# -gt 0 ]; do
     --fake) mode=fake; fake="$2"; shift 2 ;;
     --none) mode=none; shift ;;
     --inner) inner=1; shift ;;
+    --enter) inner=2; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -71,16 +72,68 @@ done
 /usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0"); from gi.repository import Gio; import PIL' \
   2>/dev/null || skip "python3-gi or python3-pil is not installed"
 
+args=("--$mode")
+[ "$mode" = fake ] && args=(--fake "$fake")
+[ "$xwayland" = 1 ] && args=(--xwayland)
 if [ "$inner" = 0 ] && [ "$(id -u)" -eq 0 ]; then
   # Into the namespaces, with a /tmp of our own there, and on as nobody.
-  args=("--$mode")
-  [ "$mode" = fake ] && args=(--fake "$fake")
-  [ "$xwayland" = 1 ] && args=(--xwayland)
   exec /usr/bin/unshare --pid --fork --mount-proc --mount --net --propagation private \
-    /bin/bash -c 'mount -t tmpfs -o mode=1777 vst-portal-tmp /tmp || exit 1
-      exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /usr/bin/env -i \
-        PATH=/usr/bin:/bin LANG=C.UTF-8 VST_VISTREL="${VST_VISTREL:-}" /bin/bash "$@"' \
-    vst-portal "$0" --inner "${args[@]}" -- "$@"
+    /bin/bash "$0" --enter "${args[@]}" -- "$@"
+fi
+
+if [ "$inner" = 2 ]; then
+  # Root inside the namespaces: a /tmp of our own. The trees the command needs
+  # (this checkout, the build, the binaries it names) stay where they are even
+  # when they lie in the machine's /tmp, and nobody reaches them even when a
+  # folder above them is closed to others (a checkout in root's home): in here
+  # only, such a folder is covered by an open one that holds just that path.
+  as_nobody() { /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
+  needed=()
+  for p in "$here/../../.." "$PWD" "${VST_VISTREL:-}" "$@"; do
+    case "$p" in /*) [ -e "$p" ] && needed+=("$(realpath -e "$p")") ;; esac
+  done
+  keep=/run/vst-portal-keep
+  mkdir -p "$keep" && mount -t tmpfs -o mode=755 vst-portal-keep "$keep" || exit 1
+  mkdir -p "$keep/tmp" && mount --bind /tmp "$keep/tmp" || exit 1
+  mount -t tmpfs -o mode=1777 vst-portal-tmp /tmp || exit 1
+  n=0
+  # Binds the kept `from` at `to`, a folder or a file like it.
+  bind_back() {
+    if [ -d "$1" ]; then mkdir -p "$2"; else mkdir -p "$(dirname "$2")" && touch "$2"; fi
+    mount --bind "$1" "$2"
+  }
+  reach() {
+    local p="$1" cur="" part
+    case "$p" in
+      /tmp/*)
+        local sub="${p#/tmp/}"
+        local top="/tmp/${sub%%/*}"
+        [ -e "$top" ] || bind_back "$keep/tmp/${sub%%/*}" "$top" || return 1 ;;
+    esac
+    local IFS=/
+    for part in ${p#/}; do
+      cur="$cur/$part"
+      [ "$cur" = "$p" ] && return 0
+      as_nobody test -x "$cur" && continue
+      # Closed to nobody: keep it, cover it, and put back the one path below.
+      n=$((n + 1))
+      mkdir -p "$keep/$n" && mount --bind "$cur" "$keep/$n" || return 1
+      mount -t tmpfs -o mode=755 vst-portal-reach "$cur" || return 1
+      bind_back "$keep/$n/${p#"$cur"/}" "$p"
+      return
+    done
+  }
+  for p in "${needed[@]}"; do
+    reach "$p" || exit 1
+  done
+  as_nobody test -r "$0" || {
+    echo "with_portal_stack: the user nobody cannot read $0" >&2
+    exit 1
+  }
+  cd "$PWD" 2>/dev/null || cd /
+  exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /usr/bin/env -i \
+    PATH=/usr/bin:/bin LANG=C.UTF-8 VST_VISTREL="${VST_VISTREL:-}" /bin/bash "$0" --inner \
+    "${args[@]}" -- "$@"
 fi
 
 if [ "$inner" = 0 ]; then
