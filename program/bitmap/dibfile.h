@@ -10,7 +10,7 @@
 #define MAX_FILE_PIECE 32767
 
 typedef struct tagIMAGEINFO {
-    char szFile[256]; // the whole typed name; the dialog fits it to its field
+    char szFile[4096]; // the whole typed name (a host path); the dialog fits it to its field
     char szFileKind[20];
     DWORD dwWidth;
     DWORD dwHeight;

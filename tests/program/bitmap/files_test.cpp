@@ -460,8 +460,11 @@ TEST_F(Files, ALongPathIsKeptWholeAndSavedOverItself) {
 }
 
 TEST_F(Files, ImageInfoShowsTheEndOfALongName) {
-    // A 200-character file name: Image Info shows its end within its field.
-    std::string name = std::string(196, 'n') + ".bmp";
+    // A 200-character file name in a 200-character folder, typed: Image Info
+    // shows the end of the whole typed name within its field.
+    std::string folder(200, 'f');
+    std::filesystem::create_directory(dir_ / folder);
+    std::string name = folder + "/" + std::string(196, 'n') + ".bmp";
     kit::WriteBytes(dir_ / name, kit::MakeBmp(16, 8, 24, {}, kit::Pattern));
     kit::Session sc;
     Start(sc, "");
