@@ -88,6 +88,29 @@ TEST_F(XWayland, IsRecognisedWithoutTheSessionAndReadsThroughThePortal) {
             ASSERT_EQ(got.at(x, y), want.at(100 + x, 50 + y)) << x << "," << y;
 }
 
+// The program itself on XWayland, as a user's key binding would start it: its
+// Desktop grab, saved as a 24-bit bitmap, is grim's capture pixel for pixel.
+TEST_F(XWayland, TheProgramsDesktopGrabIsGrimsCapture) {
+    const char* exe = std::getenv("VST_VISTREL");
+    ASSERT_NE(exe, nullptr) << "VST_VISTREL names the vistrel binary";
+    Surface want = Grim();
+    ASSERT_EQ(want.width, 800);
+    std::string bmp = StackDir() + "/desktop.bmp", raw = StackDir() + "/desktop.rgb";
+    std::string cmd = "VISTREL_WINDIR=" + StackDir() + " " + exe + " --grab desktop --save " + bmp +
+                      " && /usr/bin/convert " + bmp + " -depth 8 rgb:" + raw;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream f(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), want.pixels.size() * 3) << "not an 800 x 600 picture";
+    size_t bad = 0;
+    for (size_t i = 0; i < want.pixels.size(); ++i) {
+        uint32_t got = uint32_t(uint8_t(bytes[i * 3])) << 16 |
+                       uint32_t(uint8_t(bytes[i * 3 + 1])) << 8 | uint8_t(bytes[i * 3 + 2]);
+        bad += got != want.pixels[i];
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
 TEST_F(XWayland, WithThePortalSwitchedOffTheFailedReadSaysSo) {
     setenv("VST_X11_PORTAL", "0", 1);
     auto be = Open();

@@ -547,9 +547,14 @@ TEST_F(FileIo, AReadOnlyFileIsNotReplaced) {
     }
     chmod(Path("pic.bmp").c_str(), 0444);
     HGLOBAL hDib = MakeBlock(1000);
+    struct timespec before = StatOf(dir_).st_mtim;
     EXPECT_EQ(kit::AsUnprivileged(
                   [&] { return WriteDibFile(Path("pic.bmp").c_str(), hDib) == 0 ? 0 : 1; }),
               0);
+    // Refused before anything is made: no temporary file came and went beside it.
+    struct timespec after = StatOf(dir_).st_mtim;
+    EXPECT_TRUE(before.tv_sec == after.tv_sec && before.tv_nsec == after.tv_nsec)
+        << "the folder was written";
     EXPECT_EQ(Slurp(Path("pic.bmp")), "OLD");
     EXPECT_EQ(StatOf(Path("pic.bmp")).st_mode & 0777, 0444u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"pic.bmp"}));

@@ -465,6 +465,39 @@ INSTANTIATE_TEST_SUITE_P(Modes, HostileOwner,
 
 // A program that reads our clipboard in pieces and stops halfway is dropped
 // after 10 s while the program runs on; the next one gets the whole picture.
+// An owner that offers both forms, BMP listed first: the paste takes the PNG.
+TEST(Clipboard, APasteTakesPngOverBmp) {
+    Program vistrel("");
+    ASSERT_NE(vistrel.Restore(), 0u);
+    Hostile owner("png-and-bmp", 60);
+    ASSERT_TRUE(owner.Says("ready", 20000)) << owner.log();
+    Key("shift+Insert");
+    Surface green(16, 16, 24), red(16, 16, 24);
+    for (uint32_t& p : green.pixels)
+        p = 0x00C800;
+    for (uint32_t& p : red.pixels)
+        p = 0xC80000;
+    EXPECT_GE(WaitOnScreen(green, "png-over-bmp.png").x, 0) << "the PNG's picture is not pasted";
+    EXPECT_LT(FindOnScreen(x11test::ImportRoot(1024, 768), red).x, 0) << "the BMP's was";
+    TakeClipboardBack();
+}
+
+// A MULTIPLE request one of whose pairs names no property: that pair alone is
+// refused (its property None in the answer), the others are served.
+TEST(Clipboard, AMultipleRequestRefusesItsPairWithoutAProperty) {
+    Surface image = NoiseImage(40, 30, 5);
+    std::string file = WriteImage(image, "multiple.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel(Quote(file));
+    Shown s = OpenNoise(vistrel, image);
+    ASSERT_GE(s.at.x, 0);
+    Key("ctrl+Insert");
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "MULTIPLE"); }, 5000));
+    Hostile requestor("multiple-none", 0);
+    EXPECT_TRUE(requestor.Says("ok", 15000)) << requestor.log();
+    TakeClipboardBack();
+}
+
 TEST(Clipboard, ARequestorThatStallsHalfwayIsDropped) {
     Surface image = NoiseImage(1500, 1000, 70);
     std::string file = WriteImage(image, "stall.bmp", "BMP3:");

@@ -166,6 +166,51 @@ TEST_F(FakePicture, AnAreaIsCutOutOfTheFrozenPicture) {
     EXPECT_EQ(Requests(), 1) << "one snapshot for the whole drag";
 }
 
+// Client Area picks an X window on the frozen picture and cuts its client
+// rectangle out of that picture; a click where no X window is says so.
+TEST_F(FakePicture, AWindowIsPickedOnTheFrozenPictureAndCutOutOfIt) {
+    pid_t other = x11test::Spawn("xlogo -geometry 120x90+60+50 -name vst-other");
+    unsigned long id = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::string out = ShOut("xdotool search --onlyvisible --classname vst-other 2>/dev/null");
+        id = out.empty() ? 0 : std::stoul(out);
+        return id != 0;
+    }));
+    // Its client rectangle: xwininfo's corner is outside the window's X border.
+    int ax = 0, ay = 0, w = 0, h = 0, bw = 0;
+    for (const std::string& l : ShLines("xwininfo -id " + std::to_string(id))) {
+        std::sscanf(l.c_str(), " Absolute upper-left X: %d", &ax);
+        std::sscanf(l.c_str(), " Absolute upper-left Y: %d", &ay);
+        std::sscanf(l.c_str(), " Width: %d", &w);
+        std::sscanf(l.c_str(), " Height: %d", &h);
+        std::sscanf(l.c_str(), " Border width: %d", &bw);
+    }
+    ax += bw;
+    ay += bw;
+    ASSERT_EQ(w, 120);
+    Key("ctrl+c");
+    ASSERT_NE(WaitWindow("Vistrel Grab", kScreenW - 1, 15000), 0u);
+    Sh("xdotool mousemove " + std::to_string(ax + 30) + " " + std::to_string(ay + 20) + " click 1");
+    ASSERT_TRUE(FrameHidesAndReturns());
+    Surface got = SaveGrab("client.bmp");
+    ASSERT_EQ(got.width, w);
+    ASSERT_EQ(got.height, h);
+    EXPECT_EQ(Mismatches(got, Crop(Screen(), ax, ay, w, h)), 0)
+        << "the window as the frozen picture showed it";
+    // The background: no X window there.
+    Key("ctrl+w");
+    ASSERT_NE(WaitWindow("Vistrel Grab", kScreenW - 1, 15000), 0u);
+    Sh("xdotool mousemove 700 500 click 1");
+    unsigned long box = WaitWindow("Error", 0, 15000);
+    ASSERT_NE(box, 0u) << "no message box for a click on no window";
+    EXPECT_TRUE(VisibleWindows("Vistrel Grab").empty());
+    ASSERT_TRUE(WaitFocus(box));
+    Key("Return");
+    EXPECT_TRUE(WaitGone("Error"));
+    EXPECT_EQ(Requests(), 2);
+    x11test::Stop(other);
+}
+
 // A portal that cancels, refuses or has no Screenshot, and a bus without any
 // portal: every grab command says so once and makes nothing, and the program
 // goes on answering (the second command gets its own box).

@@ -9,11 +9,17 @@ As an owner it takes CLIPBOARD, prints "ready" and serves for SECONDS (30):
   targets-incr   the format list (TARGETS) itself as an endless INCR transfer
   huge-png       a 16384 x 16384 PNG (a few KB: one-bit grey, all black)
   huge-bmp       a 58-byte image/bmp whose header claims 16384 x 16384 at 24 bits
+  png-and-bmp    image/bmp (listed first) of a red 16 x 16 picture and image/png
+                 of a green one: a paste must take the PNG
 As a requestor:
   stall-requestor  asks the owner for image/png, takes the INCR announcement and
                  the first piece, leaves the second unread for 11 s, then reads
                  it and prints "dropped" if no further piece comes (the owner let
                  the transfer go) or "served" if one does.
+  multiple-none  asks the owner for MULTIPLE with three pairs: TARGETS into a
+                 property, TIMESTAMP with the property None, TIMESTAMP into a
+                 property; prints "ok" when the answer refuses the None pair alone
+                 and fills the other two, else what it got.
 """
 import struct
 import sys
@@ -45,6 +51,26 @@ def huge_bmp():
     info = struct.pack("<IiiHHIIiiII", 40, 16384, 16384, 1, 24, 0, 0, 2835, 2835, 0, 0)
     head = b"BM" + struct.pack("<IHHI", 14 + len(info) + 4, 0, 0, 54)
     return head + info + b"\0\0\0\0"
+
+
+def solid_png(rgb, size=16):
+    row = b"\0" + bytes(rgb) * size
+    data = zlib.compress(row * size)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", data) +
+            chunk(b"IEND", b""))
+
+
+def solid_bmp(rgb, size=16):
+    row = bytes((rgb[2], rgb[1], rgb[0])) * size  # 48 bytes: no padding
+    bits = row * size
+    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(bits), 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(bits), 0, 0, 54) + info + bits
 
 
 class Owner:
@@ -80,7 +106,12 @@ class Owner:
         if rq.target == self.targets:
             if self.mode == "targets-incr":
                 return self.start_incr(rq, Xatom.ATOM, 1 << 30)
-            rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets, self.offer])
+            offered = [self.bmp, self.png] if self.mode == "png-and-bmp" else [self.offer]
+            rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets] + offered)
+            return self.notify(rq, rq.property)
+        if self.mode == "png-and-bmp" and rq.target in (self.png, self.bmp):
+            body = solid_png((0, 200, 0)) if rq.target == self.png else solid_bmp((200, 0, 0))
+            rq.requestor.change_property(rq.property, rq.target, 8, body)
             return self.notify(rq, rq.property)
         if rq.target != self.offer or self.mode == "targets-incr":
             return self.notify(rq, X.NONE)
@@ -181,10 +212,45 @@ def stall_requestor():
     return 0
 
 
+def multiple_none():
+    d = display.Display()
+    w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    a = d.intern_atom
+    pairs_prop, p1, p3 = a("VST_PAIRS"), a("VST_P1"), a("VST_P3")
+    targets, stamp = a("TARGETS"), a("TIMESTAMP")
+    w.change_property(pairs_prop, a("ATOM_PAIR"), 32, [targets, p1, stamp, X.NONE, stamp, p3])
+    w.convert_selection(a("CLIPBOARD"), a("MULTIPLE"), pairs_prop, X.CurrentTime)
+    d.flush()
+    end = time.monotonic() + 10
+    e = None
+    while time.monotonic() < end:
+        if d.pending_events():
+            e = d.next_event()
+            if e.type == X.SelectionNotify:
+                break
+        time.sleep(0.01)
+    if e is None or e.type != X.SelectionNotify or e.property == X.NONE:
+        print("no answer", flush=True)
+        return 1
+    got = w.get_full_property(pairs_prop, X.AnyPropertyType)
+    answer = list(got.value) if got else []
+    have1 = w.get_full_property(p1, X.AnyPropertyType)
+    have3 = w.get_full_property(p3, X.AnyPropertyType)
+    want = [targets, p1, stamp, X.NONE, stamp, p3]
+    if answer == want and have1 is not None and have3 is not None:
+        print("ok", flush=True)
+    else:
+        print("got", answer, "want", want, "p1", have1 is not None, "p3", have3 is not None,
+              flush=True)
+    return 0
+
+
 def main():
     mode = sys.argv[1]
     if mode == "stall-requestor":
         return stall_requestor()
+    if mode == "multiple-none":
+        return multiple_none()
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
     Owner(mode).run(seconds)
     return 0
