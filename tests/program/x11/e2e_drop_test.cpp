@@ -127,6 +127,24 @@ TEST(Drop, WhereNoWindowOfOursIsNothingAccepts) {
     EXPECT_EQ(DragAndDrop(x, y, {a}).rfind("status=0", 0), 0u);
 }
 
+// The source itself against an independent target: a GTK window that takes
+// text/uri-list gets the two names, percent-encoded, and says it took them.
+TEST(Drop, TheTestsSourceSpeaksXdndToAGtkTarget) {
+    const char* gtk = std::getenv("VST_GTK_TARGET");
+    ASSERT_NE(gtk, nullptr);
+    std::string out = Dir() + "/gtk-out";
+    pid_t target =
+        x11test::Spawn("/usr/bin/python3 " + Quote(gtk) + " >" + Quote(out) + " 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ShOut("head -1 " + Quote(out)) == "ready"; }, 10000));
+    std::string a = Dir() + "/a b.bmp", b = Dir() + "/caf\xc3\xa9.bmp";
+    EXPECT_EQ(DragAndDrop(150, 100, {a, b}), "status=1 finished=1");
+    int st = 0;
+    waitpid(target, &st, 0);
+    std::vector<std::string> lines = ShLines("cat " + Quote(out));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ready", "file://" + Dir() + "/a%20b.bmp",
+                                               "file://" + Dir() + "/caf%C3%A9.bmp", "done"}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -79,6 +79,7 @@ def main():
     finished = None
     deadline = time.time() + 10
     dropped = False
+    refusals = 0
     while time.time() < deadline and finished is None:
         while d.pending_events():
             e = d.next_event()
@@ -99,13 +100,19 @@ def main():
                 req.requestor.send_event(notify, event_mask=0)
                 d.flush()
         if accepted is not None and not dropped:
-            dropped = True
             if accepted:
+                dropped = True
                 send(drop, [src.id, 0, X.CurrentTime, 0, 0])
+            elif refusals < 20:
+                # The pointer moves on a little, as in a real drag: a target may
+                # answer the first position before it knows.
+                refusals += 1
+                accepted = None
+                send(position, [src.id, 0, (x << 16) | y, X.CurrentTime, copy])
             else:
                 send(leave, [src.id, 0, 0, 0, 0])
                 break
-        time.sleep(0.01)
+        time.sleep(0.05)
     print("status=%d finished=%s" % (accepted or 0, "none" if finished is None else finished))
     return 0
 
