@@ -105,6 +105,7 @@ bool X11Backend::xdndClientMessage(const XClientMessageEvent& cm) {
     Window source = Window(cm.data.l[0]);
     if (t == d.enter) {
         d.source = source;
+        d.fetching = false;
         d.target = cm.window;
         d.version = int((unsigned long)cm.data.l[1] >> 24);
         d.offered = OffersUriList(dpy_, cm, d.typeList, d.uriList);
@@ -154,8 +155,12 @@ bool X11Backend::xdndSelectionNotify(const XSelectionEvent& se) {
         unsigned char* data = nullptr;
         if (XGetWindowProperty(dpy_, se.requestor, se.property, 0, long(kUriListMaxBytes / 4), True,
                                AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
-            data && format == 8)
-            paths = DecodeUriList(std::string(reinterpret_cast<char*>(data), n), HostName());
+            data && format == 8) {
+            std::string list(reinterpret_cast<char*>(data), n);
+            // A list longer than we read: its last line may be cut, so it goes.
+            if (after > 0) list.erase(list.rfind('\n') + 1);
+            paths = DecodeUriList(list, HostName());
+        }
         if (data) XFree(data);
     }
     if (paths.empty()) {
