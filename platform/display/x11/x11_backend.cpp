@@ -119,6 +119,7 @@ bool X11Backend::init(const char* displayName, std::string& why) {
     if (map) XFreeModifiermap(map);
     current_ = standardCursor(StdCursor::Arrow);
     clipboardInit();
+    xdndInit();
     portalInit();
     int damageError = 0;
     haveDamage_ = XDamageQueryExtension(dpy_, &damageEvent_, &damageError);

@@ -91,6 +91,7 @@ void X11Backend::clipboardPersist(const std::vector<uint8_t>& dib) {
 }
 
 void X11Backend::clipboardEvent(const XEvent& xe) {
+    if (xe.type == SelectionNotify && xdndSelectionNotify(xe.xselection)) return;
     bool lost = false;
     if (!clip_.server->handle(xe, lost) || !lost) return;
     clip_.pending = 0;

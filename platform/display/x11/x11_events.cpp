@@ -211,6 +211,7 @@ void X11Backend::onUnmap(const XEvent& xe) {
 
 void X11Backend::onClientMessage(const XEvent& xe) {
     const XClientMessageEvent& cm = xe.xclient;
+    if (xdndClientMessage(cm)) return;
     if (cm.message_type != atoms_->wmProtocols) return;
     Atom what = Atom(cm.data.l[0]);
     if (what == atoms_->wmDeleteWindow) {

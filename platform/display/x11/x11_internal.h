@@ -164,6 +164,9 @@ class X11Backend final : public Backend {
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
     void clipboardPersist(const std::vector<uint8_t>& dib) override;
 
+    void setSurfaceAcceptsDrops(SurfaceId id, bool accepts) override;
+    void dropFinished(uint32_t requestId, bool taken) override;
+
     bool pollEvent(Event& ev) override;
     void waitEvent() override;
     void waitEventFor(uint32_t ms) override;
@@ -324,6 +327,30 @@ class X11Backend final : public Backend {
         unsigned dropped = 0;
     };
     Clip clip_;
+
+    // Files dragged from other programs (x11_xdnd.cpp).
+    struct Dnd {
+        Atom aware = 0, enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0;
+        Atom selection = 0, typeList = 0, actionCopy = 0, uriList = 0, property = 0;
+        Window source = 0, target = 0; // the drag under way, and our window under it
+        int version = 0;
+        bool offered = false;   // text/uri-list is among its types
+        bool accepting = false; // the last XdndStatus said yes
+        bool fetching = false;  // the list was asked for at the drop
+        Point pos;
+        SurfaceId surface = 0;
+        struct Pending {
+            Window source, target;
+        };
+        std::map<uint32_t, Pending> pending; // drops the platform has still to answer
+        uint32_t nextRequest = 1;
+    };
+    Dnd dnd_;
+    void xdndInit();
+    void xdndMark(Window w, bool accepts);
+    void xdndSend(Window to, Atom type, long l0, long l1, long l2, long l3, long l4);
+    bool xdndClientMessage(const XClientMessageEvent& cm);
+    bool xdndSelectionNotify(const XSelectionEvent& se);
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
     bool fetchTarget(Atom target, size_t limit, std::chrono::milliseconds within,

@@ -56,6 +56,7 @@ SurfaceId X11Backend::createSurface(const SurfaceDesc& desc) {
 
     Atom protocols[] = {atoms_->wmDeleteWindow, atoms_->netWmPing};
     XSetWMProtocols(dpy_, s.win, protocols, 2);
+    if (desc.acceptsDrops) xdndMark(s.win, true);
     long pid = long(getpid());
     XChangeProperty(dpy_, s.win, atoms_->netWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
