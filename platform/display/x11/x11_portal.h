@@ -4,6 +4,7 @@
 // with sd-bus), and the PNG file it names decoded into a surface
 // (x11_portal_png.cpp, with libpng). Nothing here speaks to the X server.
 #pragma once
+#include "display/x11/x11_urilist.h"
 #include "core/limits.h"
 #include "core/surface.h"
 #include <cstdint>
@@ -24,9 +25,7 @@ constexpr int kPortalTimeoutMs = int(limits::kPortalAnswer.count());
 // that decodes within the limits above.
 bool PortalPngToSurface(const std::vector<uint8_t>& file, Surface& out);
 
-// The local path a file: URI names ("file:///tmp/a%20b.png" gives "/tmp/a b.png");
-// empty for any other URI, a relative one, or a path with a NUL in it.
-std::string FileUriPath(const std::string& uri);
+// The reply's file: URI becomes a path through FileUriPath (x11_urilist.h).
 
 // One screenshot of the whole screen from the portal on the session bus.
 // False with `error` set to one sentence for the user: no session bus, no

@@ -61,13 +61,6 @@ bool ReadPng(png_structp png, png_infop pi, Surface& img, std::vector<png_bytep>
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool PortalPngToSurface(const std::vector<uint8_t>& file, Surface& out) {
@@ -87,30 +80,6 @@ bool PortalPngToSurface(const std::vector<uint8_t>& file, Surface& out) {
     if (!ok) return false;
     out = std::move(img);
     return true;
-}
-
-std::string FileUriPath(const std::string& uri) {
-    // "file://" then an empty host or "localhost", then an absolute path.
-    const std::string scheme = "file://";
-    if (uri.compare(0, scheme.size(), scheme) != 0) return {};
-    std::string rest = uri.substr(scheme.size());
-    if (rest.compare(0, 9, "localhost") == 0) rest.erase(0, 9);
-    if (rest.empty() || rest[0] != '/') return {};
-    std::string path;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        char c = rest[i];
-        if (c == '?' || c == '#') break;
-        if (c == '%') {
-            int hi = i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
-            int lo = hi >= 0 ? HexDigit(rest[i + 2]) : -1;
-            if (lo < 0) return {};
-            c = char(hi * 16 + lo);
-            i += 2;
-        }
-        if (c == 0) return {};
-        path.push_back(c);
-    }
-    return path;
 }
 
 } // namespace vst::display::x11

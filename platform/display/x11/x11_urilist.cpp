@@ -20,8 +20,9 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
-// The path of one file: URI, or empty when it names no local file.
-std::string PathOf(const std::string& uri, const std::string& hostName) {
+} // namespace
+
+std::string FileUriPath(const std::string& uri, const std::string& hostName) {
     if (uri.size() < 5 || !SameText(uri.substr(0, 5), "file:")) return {};
     std::string rest = uri.substr(5);
     if (rest.compare(0, 2, "//") == 0) {
@@ -53,8 +54,6 @@ std::string PathOf(const std::string& uri, const std::string& hostName) {
     return path;
 }
 
-} // namespace
-
 std::vector<std::string> DecodeUriList(const std::string& bytes, const std::string& hostName) {
     std::vector<std::string> paths;
     size_t end = bytes.size() < kUriListMaxBytes ? bytes.size() : kUriListMaxBytes;
@@ -68,7 +67,7 @@ std::vector<std::string> DecodeUriList(const std::string& bytes, const std::stri
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        std::string path = PathOf(line, hostName);
+        std::string path = FileUriPath(line, hostName);
         if (!path.empty()) paths.push_back(std::move(path));
     }
     return paths;

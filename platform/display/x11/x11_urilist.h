@@ -21,4 +21,8 @@ constexpr size_t kUriPathMax = 4095;
 // from at most the first kUriListMaxBytes bytes.
 std::vector<std::string> DecodeUriList(const std::string& bytes, const std::string& hostName);
 
+// The local path one file: URI names ("file:///tmp/a%20b.png" gives "/tmp/a b.png"),
+// by the same rules; empty for any other. The portal's reply names its file so.
+std::string FileUriPath(const std::string& uri, const std::string& hostName = {});
+
 } // namespace vst::display::x11
