@@ -7,6 +7,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros (None, Bool) clash with it
 #include "x11_test_util.h"
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -258,6 +259,29 @@ inline uint32_t Noise(int x, int y, int seed) {
 
 inline std::string Dir() {
     return x11test::TempDir();
+}
+
+// The root window of w x h painted with blocks of noise (seed) and a finer
+// noise over them (seed + 1): any pixel out of place in a grab shows.
+inline void PaintNoiseRoot(Display* dpy, int w, int h, int seed) {
+    int scr = DefaultScreen(dpy);
+    Window root = RootWindow(dpy, scr);
+    Pixmap pm =
+        XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(DefaultDepth(dpy, scr)));
+    XImage* img = XGetImage(dpy, pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            XPutPixel(img, x, y,
+                      (Noise(x / 16, y / 16, seed) & 0xf0f0f0) |
+                          (Noise(x, y, seed + 1) & 0x0f0f0f));
+    GC gc = XCreateGC(dpy, pm, 0, nullptr);
+    XPutImage(dpy, pm, gc, img, 0, 0, 0, 0, unsigned(w), unsigned(h));
+    XFreeGC(dpy, gc);
+    XDestroyImage(img);
+    XSetWindowBackgroundPixmap(dpy, root, pm);
+    XClearWindow(dpy, root);
+    XFreePixmap(dpy, pm);
+    XSync(dpy, False);
 }
 
 // A 24-bit file of noise: any pixel out of place shows.

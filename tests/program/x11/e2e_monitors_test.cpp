@@ -46,21 +46,7 @@ class TwoMonitors : public ::testing::Test {
     static void PaintRoot() {
         Display* dpy = XOpenDisplay(nullptr);
         ASSERT_NE(dpy, nullptr);
-        int scr = DefaultScreen(dpy);
-        Window root = RootWindow(dpy, scr);
-        Pixmap pm = XCreatePixmap(dpy, root, kScreenW, kScreenH, unsigned(DefaultDepth(dpy, scr)));
-        XImage* img = XGetImage(dpy, pm, 0, 0, kScreenW, kScreenH, AllPlanes, ZPixmap);
-        for (int y = 0; y < kScreenH; ++y)
-            for (int x = 0; x < kScreenW; ++x)
-                XPutPixel(img, x, y,
-                          (Noise(x / 16, y / 16, 21) & 0xf0f0f0) | (Noise(x, y, 22) & 0x0f0f0f));
-        GC gc = XCreateGC(dpy, pm, 0, nullptr);
-        XPutImage(dpy, pm, gc, img, 0, 0, 0, 0, kScreenW, kScreenH);
-        XFreeGC(dpy, gc);
-        XDestroyImage(img);
-        XSetWindowBackgroundPixmap(dpy, root, pm);
-        XClearWindow(dpy, root);
-        XFreePixmap(dpy, pm);
+        PaintNoiseRoot(dpy, kScreenW, kScreenH, 21);
         XCloseDisplay(dpy);
     }
 

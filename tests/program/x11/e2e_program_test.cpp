@@ -204,27 +204,7 @@ class Grabs : public ::testing::Test {
         dpy_ = nullptr;
     }
 
-    static void PaintRoot() {
-        int scr = DefaultScreen(dpy_);
-        Window root = RootWindow(dpy_, scr);
-        Pixmap pm =
-            XCreatePixmap(dpy_, root, kScreenW, kScreenH, unsigned(DefaultDepth(dpy_, scr)));
-        XImage* img = XGetImage(dpy_, pm, 0, 0, kScreenW, kScreenH, AllPlanes, ZPixmap);
-        for (int y = 0; y < kScreenH; ++y)
-            for (int x = 0; x < kScreenW; ++x) {
-                uint32_t block = Noise(x / 16, y / 16, 11);
-                uint32_t fine = Noise(x, y, 12) & 0x0f0f0f;
-                XPutPixel(img, x, y, (block & 0xf0f0f0) | fine);
-            }
-        GC gc = XCreateGC(dpy_, pm, 0, nullptr);
-        XPutImage(dpy_, pm, gc, img, 0, 0, 0, 0, kScreenW, kScreenH);
-        XFreeGC(dpy_, gc);
-        XDestroyImage(img);
-        XSetWindowBackgroundPixmap(dpy_, root, pm);
-        XClearWindow(dpy_, root);
-        XFreePixmap(dpy_, pm);
-        XSync(dpy_, False);
-    }
+    static void PaintRoot() { PaintNoiseRoot(dpy_, kScreenW, kScreenH, 11); }
 
     // Waits for the frame to hide for a grab and to come back after it.
     static bool FrameHidesAndReturns() {
