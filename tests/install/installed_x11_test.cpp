@@ -52,3 +52,6 @@ TEST(Installed, OpensAFileShowsItsHelpAndRunsTheClipboardViewer) {
 }
 
 } // namespace
+
+// The run's folder goes when every test passed.
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new vst::x11test::TempDirCleanup);

@@ -178,19 +178,7 @@ inline Surface ReadRgbFile(const std::string& path, int w, int h) {
     return s;
 }
 
-// The run's folder (x11test::TempDir) goes when every test passed; after a
-// failure (or with VST_E2E_KEEP set) it stays, with the screenshots, for a
-// person to look at. Each test program registers it once.
-class TempDirCleanup : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        std::string dir = x11test::TempDir();
-        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
-            Sh("rm -rf " + Quote(dir));
-        else
-            std::fprintf(stderr, "screenshots and files of this run: %s\n", dir.c_str());
-    }
-};
+using x11test::TempDirCleanup;
 
 // An image file as ImageMagick decodes it (0x00RRGGBB); empty when it cannot.
 inline Surface DecodeWithMagick(const std::string& path) {

@@ -1,6 +1,7 @@
 // Helpers of the X11 tests: waiting for a condition with a timeout, running
 // the X tools (xdotool, import, xclock), and reading the screen as ImageMagick sees it.
 #pragma once
+#include <gtest/gtest.h> // before Xlib, whose macros clash with it
 #include "core/surface.h"
 #include <chrono>
 #include <csignal>
@@ -95,5 +96,19 @@ inline bool WithWindowManager() {
     const char* wm = std::getenv("VST_TEST_WM");
     return wm && std::string(wm) != "none";
 }
+
+// The run's folder (x11test::TempDir) goes when every test passed; after a
+// failure (or with VST_E2E_KEEP set) it stays, with the screenshots, for a
+// person to look at. Each test program registers it once.
+class TempDirCleanup : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        std::string dir = TempDir();
+        if (::testing::UnitTest::GetInstance()->Passed() && !std::getenv("VST_E2E_KEEP"))
+            Sh("rm -rf '" + dir + "'"); // a name mkdtemp made
+        else
+            std::fprintf(stderr, "screenshots and files of this run: %s\n", dir.c_str());
+    }
+};
 
 } // namespace vst::x11test

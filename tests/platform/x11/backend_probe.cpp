@@ -932,3 +932,6 @@ TEST(X11Text, TitlesCrossBetweenWindows1252AndUtf8) {
 }
 
 } // namespace
+
+// The run's folder goes when every test passed.
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new vst::x11test::TempDirCleanup);

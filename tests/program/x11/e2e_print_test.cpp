@@ -92,3 +92,6 @@ TEST_F(Printing, CancelDuringALargePrintLeavesNothing) {
 }
 
 } // namespace
+
+// The run's folder goes when every test passed.
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new vst::x11test::TempDirCleanup);

@@ -393,3 +393,6 @@ TEST_F(VistrelWithABadFile, SaysSoInAMessageBoxOfTheSystemFont) {
     Sh("xdotool key Return");
     EXPECT_TRUE(WaitFor([&] { return visible("^Error$").empty(); })) << "the box did not close";
 }
+
+// The run's folder goes when every test passed.
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new vst::x11test::TempDirCleanup);
