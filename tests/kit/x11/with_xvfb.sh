@@ -21,9 +21,11 @@ done
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/vst-xvfb.XXXXXX")"
 xvfb_pid=""
 wm_pid=""
+wm_dir=""
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$wm_dir" ] && rm -rf "$wm_dir"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -59,6 +61,12 @@ if [ "$wm" != none ]; then
   done
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     { echo "with_xvfb: $wm did not start" >&2; exit 1; }
+  if [ "$wm" = i3 ]; then
+    # i3 keeps its socket and error log in a folder of its own in /tmp, named
+    # on the root window: it goes with us.
+    sock="$(xprop -root -notype I3_SOCKET_PATH 2>/dev/null | sed -n 's/^I3_SOCKET_PATH = "\(.*\)"$/\1/p')"
+    case "$sock" in /tmp/i3-*/*) wm_dir="$(dirname "$sock")" ;; esac
+  fi
   # The manager names itself before its event loop runs: wait until it manages a window.
   xclock -geometry 20x20+0+0 -name vst-wm-ready >/dev/null 2>&1 &
   probe_pid=$!
