@@ -43,28 +43,38 @@ inline bool OnBenchScreen(int argc, char** argv, const char* who) {
     return false;
 }
 
+// A shared-memory image of w x h in the screen's format, attached to the
+// server (the segment goes when both sides let go of it), and its freeing.
+inline XImage* MakeShmImage(Display* d, int w, int h, XShmSegmentInfo& info) {
+    int scr = DefaultScreen(d);
+    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap,
+                                  nullptr, &info, unsigned(w), unsigned(h));
+    info.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+    info.shmaddr = img->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+    info.readOnly = False;
+    XShmAttach(d, &info);
+    XSync(d, False);
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    return img;
+}
+inline void FreeShmImage(Display* d, XImage* img, XShmSegmentInfo& info) {
+    XShmDetach(d, &info);
+    XSync(d, False);
+    shmdt(info.shmaddr);
+    img->data = nullptr;
+    XDestroyImage(img);
+}
+
 // A shared-memory image of the whole bench screen on a connection of its own.
 class BareShmImage {
   public:
     BareShmImage() : d_(XOpenDisplay(nullptr)) {
         int scr = DefaultScreen(d_);
         root_ = RootWindow(d_, scr);
-        img_ = XShmCreateImage(d_, DefaultVisual(d_, scr), unsigned(DefaultDepth(d_, scr)), ZPixmap,
-                               nullptr, &info_, kXvfbWidth, kXvfbHeight);
-        info_.shmid =
-            shmget(IPC_PRIVATE, size_t(img_->bytes_per_line) * kXvfbHeight, IPC_CREAT | 0600);
-        info_.shmaddr = img_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
-        info_.readOnly = False;
-        XShmAttach(d_, &info_);
-        XSync(d_, False);
-        shmctl(info_.shmid, IPC_RMID, nullptr);
+        img_ = MakeShmImage(d_, kXvfbWidth, kXvfbHeight, info_);
     }
     ~BareShmImage() {
-        XShmDetach(d_, &info_);
-        XSync(d_, False);
-        shmdt(info_.shmaddr);
-        img_->data = nullptr;
-        XDestroyImage(img_);
+        FreeShmImage(d_, img_, info_);
         XCloseDisplay(d_);
     }
     BareShmImage(const BareShmImage&) = delete;
@@ -98,24 +108,12 @@ class BareWindow {
                              CWOverrideRedirect | CWBackPixmap, &a);
         gc_ = XCreateGC(d_, win_, 0, nullptr);
         XSetGraphicsExposures(d_, gc_, False);
-        img_ = XShmCreateImage(d_, DefaultVisual(d_, scr), unsigned(DefaultDepth(d_, scr)), ZPixmap,
-                               nullptr, &info_, unsigned(cx), unsigned(cy));
-        info_.shmid =
-            shmget(IPC_PRIVATE, size_t(img_->bytes_per_line) * size_t(cy), IPC_CREAT | 0600);
-        info_.shmaddr = img_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
-        info_.readOnly = False;
+        img_ = MakeShmImage(d_, cx, cy, info_);
         for (size_t i = 0; i < size_t(img_->bytes_per_line) * size_t(cy); ++i)
             img_->data[i] = char(i * 7 + (i >> 12));
-        XShmAttach(d_, &info_);
-        XSync(d_, False);
-        shmctl(info_.shmid, IPC_RMID, nullptr);
     }
     ~BareWindow() {
-        XShmDetach(d_, &info_);
-        XSync(d_, False);
-        shmdt(info_.shmaddr);
-        img_->data = nullptr;
-        XDestroyImage(img_);
+        FreeShmImage(d_, img_, info_);
         XFreeGC(d_, gc_);
         XDestroyWindow(d_, win_);
         XCloseDisplay(d_);
