@@ -24,6 +24,7 @@
 #include <cctype>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace vst::user {
 
@@ -737,8 +738,8 @@ namespace {
 WinHelpLog* g_helpLog = nullptr; // SetWinHelpLog
 } // namespace
 
-void SetWinHelpLog(WinHelpLog* log) {
-    g_helpLog = log;
+WinHelpLog* SetWinHelpLog(WinHelpLog* log) {
+    return std::exchange(g_helpLog, log);
 }
 
 void InitHelp() {

@@ -56,9 +56,9 @@ inline constexpr int kSearchWord = 0x120, kSearchWords = 0x121, kSearchShow = 0x
                      kSearchTopics = 0x123, kSearchGoTo = 0x124;
 
 // For tests: while a log is set, WinHelp appends (file, command) of each call
-// and opens nothing, answering TRUE; nullptr ends it.
+// and opens nothing, answering TRUE; nullptr ends it. Returns the log set before.
 typedef std::vector<std::pair<std::string, UINT>> WinHelpLog;
-void SetWinHelpLog(WinHelpLog* log);
+WinHelpLog* SetWinHelpLog(WinHelpLog* log);
 
 // Help's start (winhelp.cpp): registers the help window's classes.
 void InitHelp();
