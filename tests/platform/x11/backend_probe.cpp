@@ -700,6 +700,78 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
                                 std::istreambuf_iterator<char>());
 }
 
+// A paste of CLIPBOARD as `target` by hand, as another program makes it, with
+// what the transfer looked like: whether the owner answered INCR and the
+// pieces it sent then. `pump` keeps the owner's side going meanwhile.
+struct HandPaste {
+    bool answered = false, incr = false, ended = false;
+    size_t pieces = 0, largest = 0;
+    std::vector<uint8_t> bytes;
+};
+
+HandPaste PasteByHand(Display* d, const char* target, const std::function<void()>& pump) {
+    HandPaste out;
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    Atom prop = XInternAtom(d, "VST_PROBE_PASTE", False);
+    Atom incr = XInternAtom(d, "INCR", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), prop, w,
+                      CurrentTime);
+    XFlush(d);
+    // Takes the property whole and deletes it (which asks an INCR owner for more).
+    auto take = [&](Atom* type) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<uint8_t> got;
+        if (XGetWindowProperty(d, w, prop, 0, 1L << 26, True, AnyPropertyType, &actual, &format, &n,
+                               &after, &data) == Success &&
+            data)
+            got.assign(data, data + n * size_t(format / 8));
+        if (data) XFree(data);
+        *type = actual;
+        return got;
+    };
+    // Waits for the next event of `type` (a new value of our property, for PropertyNotify).
+    auto next = [&](int type) {
+        return WaitFor(
+            [&] {
+                pump();
+                while (XPending(d)) {
+                    XEvent ev;
+                    XNextEvent(d, &ev);
+                    if (ev.type == type && type == SelectionNotify) return true;
+                    if (ev.type == type && ev.xproperty.atom == prop &&
+                        ev.xproperty.state == PropertyNewValue)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    };
+    if (next(SelectionNotify)) {
+        out.answered = true;
+        Atom type = 0;
+        std::vector<uint8_t> first = take(&type);
+        out.incr = type == incr;
+        if (!out.incr) out.bytes = first;
+        while (out.incr && next(PropertyNotify)) {
+            std::vector<uint8_t> piece = take(&type);
+            if (piece.empty()) {
+                out.ended = true;
+                break;
+            }
+            ++out.pieces;
+            out.largest = std::max(out.largest, piece.size());
+            out.bytes.insert(out.bytes.end(), piece.begin(), piece.end());
+        }
+    }
+    XDestroyWindow(d, w);
+    XFlush(d);
+    return out;
+}
+
 TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
     struct Case {
         int w, h, bits;
@@ -804,7 +876,9 @@ TEST(X11ClipboardFiles, PicturesAreReadFromTheirHeaderFirst) {
 }
 
 TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
-    const int w = 700, h = 500; // 1 MB: more than one request, so it goes in pieces
+    // 1 MB: more than one piece of a transfer holds (256 KiB, however long a
+    // request the server takes with BigRequests), so the bitmap goes by INCR.
+    const int w = 700, h = 500;
     std::vector<uint8_t> dib = MakeDib(w, h, 24);
     be().clipboardOwn({8, 2, 9});
     std::string dir = x11test::TempDir();
@@ -851,6 +925,15 @@ TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
         EXPECT_EQ(WEXITSTATUS(st), 0);
         EXPECT_EQ(JudgeMismatches(dir + c.file, w, h, 24), 0);
     }
+    // The bitmap, pasted by hand: an INCR transfer, in pieces no larger than
+    // 256 KiB, ended by an empty one, whose bytes are those xclip got.
+    HandPaste byHand = PasteByHand(other(), "image/bmp", [&] { drain(); });
+    EXPECT_TRUE(byHand.answered);
+    EXPECT_TRUE(byHand.incr) << "the owner answered without INCR";
+    EXPECT_TRUE(byHand.ended);
+    EXPECT_GE(byHand.pieces, 4u);
+    EXPECT_LE(byHand.largest, 256u * 1024);
+    EXPECT_EQ(byHand.bytes, ReadFile(dir + "/pasted.bmp"));
     int requests = 0;
     for (const Event& ev : events_)
         requests += ev.type == EventType::ClipboardRequest;
