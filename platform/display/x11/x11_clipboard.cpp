@@ -271,6 +271,17 @@ std::vector<uint16_t> X11Backend::clipboardForeignFormats() {
 
 bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
     data.clear();
+    bool ok = clipboardFetchInto(format, [&](size_t n) {
+        data.assign(n, 0);
+        return data.data();
+    });
+    if (!ok) data = std::vector<uint8_t>();
+    return ok;
+}
+
+// The owner's picture decoded straight into the caller's block: at most the
+// fetched file and the DIB at once.
+bool X11Backend::clipboardFetchInto(uint16_t format, const BlockFn& block) {
     if (format != kCfDib) return false;
     Window owner = XGetSelectionOwner(dpy_, atoms_->clipboard);
     if (owner == None || owner == clip_.win) return false;
@@ -279,22 +290,19 @@ bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
         // PNG first: what most programs offer, and it keeps every pixel.
         std::vector<uint8_t> file;
         if (fetchTarget(atoms_->imagePng, limits::kMaxClipboardBytes, limits::kClipboardFetch,
-                        file)) {
-            data = PngToDib(file, &tooLarge);
-            if (!data.empty()) return true;
-        }
+                        file) &&
+            PngToDibBlock(file, block, &tooLarge))
+            return true;
         // An owner that let one request go unanswered is not asked again, nor
         // one whose picture is too large in any form.
         for (const char* name : kBmpTargets) {
             if (clip_.silent || tooLarge) break;
             if (fetchTarget(XInternAtom(dpy_, name, False), limits::kMaxClipboardBytes,
-                            limits::kClipboardFetch, file)) {
-                data = BmpFileToDib(std::move(file), &tooLarge);
-                if (!data.empty()) return true;
-            }
+                            limits::kClipboardFetch, file) &&
+                BmpFileToDibBlock(file, block, &tooLarge))
+                return true;
         }
     } catch (const std::bad_alloc&) {
-        data = std::vector<uint8_t>();
     }
     // Nothing could be had: the clipboard counts as empty until its owner
     // changes. A picture too large to take stays offered, and each paste is

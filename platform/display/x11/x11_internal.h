@@ -197,6 +197,7 @@ class X11Backend final : public Backend {
     void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
+    bool clipboardFetchInto(uint16_t format, const BlockFn& block) override;
     void clipboardPersist(const std::vector<uint8_t>& dib) override;
 
     void setSurfaceAcceptsDrops(SurfaceId id, bool accepts) override;

@@ -8,8 +8,12 @@
 // bytes of a memory block, the pixels of a bitmap and the entries of a palette
 // and frees the program's object at once. GetClipboardData hands out an object
 // made from that copy, valid until the clipboard is closed or emptied, so that
-// nothing the program sees outlives its use of the clipboard.
+// nothing the program sees outlives its use of the clipboard. Another program's
+// data is fetched straight into a memory block, which is kept and lent as it
+// is; TakeClipboardData hands that block over to the caller (a copy when the
+// data is ours), so that a paste holds one copy of a picture.
 #include "core/handles.h"
+#include "core/limits.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "core/backend.h"
@@ -199,6 +203,35 @@ void DropContents() {
 std::vector<uint16_t> ForeignFormats() {
     if (!display::HasBackend()) return {};
     return display::CurrentBackend().clipboardForeignFormats();
+}
+
+// Another program's data of a memory format, fetched into a fresh block that is
+// the caller's; 0 when there is none to be had.
+HGLOBAL FetchForeign(UINT format) {
+    if (C().ours || !display::HasBackend()) return 0;
+    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) return 0;
+    std::vector<uint16_t> foreign = ForeignFormats();
+    if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
+    HGLOBAL h = 0;
+    auto drop = [&] {
+        if (!h) return;
+        GlobalUnlock(h);
+        GlobalFree(h);
+        h = 0;
+    };
+    bool ok = display::CurrentBackend().clipboardFetchInto(
+        uint16_t(format), [&](size_t bytes) -> uint8_t* {
+            drop(); // a first form that could not be read
+            if (bytes == 0 || bytes > limits::kMaxBlockBytes) return nullptr;
+            h = GlobalAlloc(GMEM_MOVEABLE, DWORD(bytes));
+            return h ? static_cast<uint8_t*>(GlobalLock(h)) : nullptr;
+        });
+    if (!ok) {
+        drop();
+        return 0;
+    }
+    if (h) GlobalUnlock(h);
+    return h;
 }
 
 // The formats that the clipboard holds as a whole: ours, or another program's.
@@ -414,17 +447,47 @@ HANDLE GetClipboardData(UINT format) {
     if (ClipFormat* f = Find(format)) {
         if (f->present || (s.ours && Render(format))) return Lend(*Find(format));
     }
-    if (s.ours || !display::HasBackend()) return 0;
-    // Another program's data: fetch its bytes into a block the clipboard keeps.
-    std::vector<uint16_t> foreign = ForeignFormats();
-    if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
-    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) return 0;
+    // Another program's data: fetched into a block the clipboard keeps and lends.
+    HGLOBAL h = FetchForeign(format);
+    if (!h) return 0;
     ClipFormat f = Blank(format);
-    if (!display::CurrentBackend().clipboardFetch(uint16_t(format), f.bytes) || f.bytes.empty())
-        return 0;
     f.present = true;
+    f.kept = h;
     s.formats.push_back(std::move(f));
     return Lend(s.formats.back());
+}
+
+HGLOBAL TakeClipboardData(UINT format) {
+    ClipState& s = C();
+    if (!s.open) return 0;
+    if (!s.ours) {
+        // Another program's: the block fetched for it is handed over (fetched now
+        // when there is none yet); the clipboard fetches it again when next asked.
+        auto it = std::find_if(s.formats.begin(), s.formats.end(), [&](const ClipFormat& f) {
+            return f.format == format && f.kept && !IsGdiHandle(f.kept) && !f.lent;
+        });
+        if (it != s.formats.end()) {
+            HGLOBAL h = it->kept;
+            s.formats.erase(it);
+            return h;
+        }
+        if (!Find(format)) return FetchForeign(format);
+    }
+    // Ours: a copy of the block.
+    HANDLE h = GetClipboardData(format);
+    if (!h || IsGdiHandle(h)) return 0;
+    DWORD n = GlobalSize(h);
+    HGLOBAL copy = n ? GlobalAlloc(GMEM_MOVEABLE, n) : 0;
+    const void* src = copy ? GlobalLock(h) : nullptr;
+    void* dst = src ? GlobalLock(copy) : nullptr;
+    if (dst) std::memcpy(dst, src, n);
+    if (dst) GlobalUnlock(copy);
+    if (src) GlobalUnlock(h);
+    if (!dst && copy) {
+        GlobalFree(copy);
+        copy = 0;
+    }
+    return copy;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
