@@ -222,6 +222,11 @@ class Backend {
     virtual void clipboardOwn(const std::vector<uint16_t>& formats) = 0;
     virtual void clipboardDisown() = 0;
     virtual void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) = 0;
+    // The same answer from bytes the caller keeps (the backend copies what it
+    // keeps before returning). By default clipboardAnswer with a vector of them.
+    virtual void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
+        clipboardAnswer(requestId, std::vector<uint8_t>(data, data + size));
+    }
     virtual std::vector<uint16_t> clipboardForeignFormats() = 0;
     virtual bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) = 0;
     // The same fetch written straight into a block of the caller's: `block(bytes)`

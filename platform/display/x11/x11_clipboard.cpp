@@ -77,9 +77,13 @@ void X11Backend::clipboardDisown() {
 }
 
 void X11Backend::clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) {
+    clipboardAnswerBytes(requestId, data.data(), data.size());
+}
+
+void X11Backend::clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
     if (requestId != clip_.pending) return;
     clip_.pending = 0;
-    clip_.server->provide(data);
+    clip_.server->provide(data, size);
 }
 
 void X11Backend::clipboardPersist(const std::vector<uint8_t>& dib) {

@@ -12,6 +12,7 @@
 // data is fetched straight into a memory block, which is kept and lent as it
 // is; TakeClipboardData hands that block over to the caller (a copy when the
 // data is ours), so that a paste holds one copy of a picture.
+#include "core/blockmem.h"
 #include "core/handles.h"
 #include "core/limits.h"
 #include "gdi/gdi_internal.h"
@@ -32,9 +33,11 @@ namespace {
 // What the clipboard keeps of one format.
 struct ClipFormat {
     UINT format = 0;
-    bool present = false;       // false while the owner renders it on demand
-    std::vector<uint8_t> bytes; // a memory block's contents
-    bool isBitmap = false;      // a bitmap's pixels and format
+    bool present = false; // false while the owner renders it on demand
+    // A memory block's contents, a large one in pages of its own (given back
+    // when it goes, so that one offer after another does not grow the heap).
+    std::vector<uint8_t, BlockAllocator<uint8_t>> bytes;
+    bool isBitmap = false; // a bitmap's pixels and format
     Surface pixels;
     UINT planes = 1, bitsPixel = 1;
     bool isPalette = false; // a palette's entries
@@ -168,7 +171,7 @@ HANDLE Lend(ClipFormat& f) {
 // The bytes of a memory-block format (empty for a bitmap or a palette).
 std::vector<uint8_t> BlockBytes(const ClipFormat& f) {
     if (f.isBitmap || f.isPalette) return {};
-    if (!f.kept) return f.bytes;
+    if (!f.kept) return std::vector<uint8_t>(f.bytes.begin(), f.bytes.end());
     std::vector<uint8_t> bytes;
     if (IsGdiHandle(f.kept)) return bytes;
     DWORD n = GlobalSize(f.kept);
@@ -327,13 +330,16 @@ void PersistClipboard() {
 
 void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
     if (!display::HasBackend()) return;
+    display::Backend& backend = display::CurrentBackend();
     const ClipFormat* f = C().ours && Render(format) ? Find(format) : nullptr;
-    // The clipboard's own copy is handed over as it is; the backend keeps what
-    // it serves from.
-    if (f && !f->kept && !f->isBitmap && !f->isPalette)
-        return display::CurrentBackend().clipboardAnswer(requestId, f->bytes);
-    display::CurrentBackend().clipboardAnswer(requestId,
-                                              f ? BlockBytes(*f) : std::vector<uint8_t>());
+    // The bytes are read where they lie; the backend copies what it serves from.
+    if (!f || f->isBitmap || f->isPalette || (f->kept && IsGdiHandle(f->kept)))
+        return backend.clipboardAnswerBytes(requestId, nullptr, 0);
+    if (!f->kept) return backend.clipboardAnswerBytes(requestId, f->bytes.data(), f->bytes.size());
+    const void* p = GlobalLock(f->kept);
+    backend.clipboardAnswerBytes(requestId, static_cast<const uint8_t*>(p),
+                                 p ? size_t(GlobalSize(f->kept)) : 0);
+    if (p) GlobalUnlock(f->kept);
 }
 
 void HandleClipboardLost() {
