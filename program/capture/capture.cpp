@@ -324,7 +324,7 @@ HGLOBAL GrabSelectedArea(HWND hwndFrame) {
     RECT rcSelect, rcNoBand;
     SetRectEmpty(&rcSelect);
     SetRectEmpty(&rcNoBand);
-    InvertMarkRect(hdcScreen, &rcNoBand);
+    EraseMarkHighlight(hdcScreen);
     if (IsScreenReadSnapshot()) {
         DeleteDC(hdcScreen);
         HideFrame(hwndFrame);

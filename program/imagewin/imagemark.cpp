@@ -5,6 +5,9 @@
 
 static RECT rcLastMark;
 static int16_t fMarkShown;
+// The image window whose mark the highlight shows, in its own scrolled
+// coordinates; 0 while the highlight is the capture's band on the screen.
+static HWND hwndMarkShown;
 static HCURSOR hcurBeforeCross;
 
 void InvertMarkRect(HDC hdc, const RECT* lprc) {
@@ -17,6 +20,25 @@ void InvertMarkRect(HDC hdc, const RECT* lprc) {
         fMarkShown = 0;
     }
     CopyRect(&rcLastMark, lprc);
+    hwndMarkShown = 0;
+}
+
+// Takes the highlight away before the capture draws its band on hdcScreen. A
+// mark shown in an image window is no rectangle of the screen (it is in the
+// window's scrolled image coordinates): that window paints its picture over
+// it instead, and the highlight is forgotten.
+void EraseMarkHighlight(HDC hdcScreen) {
+    HWND hwnd = hwndMarkShown;
+    if (fMarkShown && hwnd) {
+        fMarkShown = 0;
+        if (IsWindow(hwnd)) {
+            InvalidateRect(hwnd, NULL, FALSE);
+            UpdateWindow(hwnd);
+        }
+    }
+    RECT rcErase;
+    SetRectEmpty(&rcErase);
+    InvertMarkRect(hdcScreen, &rcErase);
 }
 
 void CrossCursor(BOOL fOn) {
@@ -79,6 +101,7 @@ void TrackMarkRect(HWND hwnd, RECT* lprc, int16_t cx, int16_t cy) {
         InvertMarkRect(hdc, lprc);
         if (msg.message == WM_LBUTTONUP) break;
     }
+    hwndMarkShown = hwnd; // the highlight stays on the screen
     ReleaseCapture();
     ReleaseDC(hwnd, hdc);
 }

@@ -84,6 +84,7 @@ void ImageMarkArea(HWND hwnd, int16_t x, int16_t y);
 void TrackMarkRect(HWND hwnd, RECT* lprc, int16_t cx, int16_t cy);
 void NormalizeRect(RECT* lprc);
 void InvertMarkRect(HDC hdc, const RECT* lprc);
+void EraseMarkHighlight(HDC hdcScreen);
 void CrossCursor(BOOL fOn);
 RECT GetMarkRect(HWND hwnd);
 DWORD GetImageExtent(HWND hwnd);

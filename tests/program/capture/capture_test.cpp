@@ -382,8 +382,7 @@ TEST_F(Grab, TheLedgerIsCleanAfterGrabsAndCloseAll) {
     kit::ExpectLedgerClean(sc);
 }
 
-// A mark left in an image window is erased through the grab's screen DC in that
-// window's coordinates, a rectangle the band never inverted: the band still goes
+// A mark left in an image window when an area grab starts: the band still goes
 // with the drag, with or without the frame hidden, and the grab is the desktop.
 class GrabAfterAMark : public Grab, public ::testing::WithParamInterface<bool> {};
 
@@ -419,5 +418,49 @@ TEST_P(GrabAfterAMark, LeavesNoBandBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Flag, GrabAfterAMark, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Hidden" : "Shown"; });
+
+// A grab started while an image window shows its mark takes the highlight away
+// from that window (the window paints its picture again) and inverts nothing
+// else: the mark is kept in image coordinates of a scrolled window, which are
+// no place on the screen. With the frame shown, the screen before the press is
+// the screen of a moment before, the highlight gone, and so is the grab.
+TEST_F(Grab, AMarkShownIsTakenAwayWhenAGrabStarts) {
+    kit::Session sc;
+    StartRestored(sc, false);
+    MoveWindow(frame_, 0, 0, 400, 300, TRUE);
+    Command(sc, IDM_GRABDESKTOP);
+    HWND first = OnlyImage(sc);
+    ASSERT_NE(first, 0);
+    SendMessage(first, WM_HSCROLL, SB_THUMBPOSITION, 150);
+    SendMessage(first, WM_VSCROLL, SB_THUMBPOSITION, 120);
+    sc.runUntilIdle();
+    POINT a = sc.clientToScreen(first, 20, 30), b = sc.clientToScreen(first, 80, 90);
+    sc.drag(a.x, a.y, b.x, b.y);
+    ASSERT_EQ(kit::Record(first).rcMark.left, 20 + GetScrollPos(first, SB_HORZ));
+    auto& screen = dynamic_cast<vst::display::HeadlessBackend&>(vst::display::CurrentBackend());
+    vst::Surface before = screen.screenRgb();
+    Command(sc, IDM_GRABAREA);
+    vst::Surface after = screen.screenRgb();
+    int bad = 0;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x) {
+            bool marked = x >= a.x && x < b.x && y >= a.y && y < b.y;
+            uint32_t want = marked ? ~before.at(x, y) & 0xffffff : before.at(x, y);
+            if (after.at(x, y) != want && ++bad <= 3)
+                ADD_FAILURE() << "the screen at " << x << "," << y << " is " << std::hex
+                              << after.at(x, y) << ", not " << want;
+        }
+    EXPECT_EQ(bad, 0) << "pixels changed when the grab started";
+    sc.drag(0, 0, 400, 300);
+    std::vector<HWND> images = kit::ImageWindows(sc);
+    ASSERT_EQ(images.size(), 2u);
+    HWND grab = images[0] == first ? images[1] : images[0];
+    std::string dib = Dib(grab);
+    int wrong = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (kit::DibPixel(dib, x, y) != after.at(x, y)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "the grab is not the screen it was taken from";
+}
 
 } // namespace
