@@ -141,6 +141,9 @@ class Backend {
     virtual void raiseSurface(SurfaceId id, bool activate) = 0;
     // Pixels of a surface: `pixels` is the whole surface in the screen's format;
     // only `damage` (surface coordinates) has changed since the last present.
+    // They are the surface's own, as the caller keeps them (the same object at
+    // each present, living as long as the surface), so a backend may show them
+    // from there without a copy of its own.
     virtual void present(SurfaceId id, const Surface& pixels, const Rect& damage) = 0;
     // Moves presented pixels within a surface (scrolling): each rectangle of
     // `moved` (surface coordinates, not overlapping, each one's source dx, dy

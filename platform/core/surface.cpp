@@ -17,6 +17,10 @@ void MovePixelRects(uint8_t* base, size_t stride, size_t pixelBytes, const std::
     if (dest.size() == 1) {
         const Rect& t = dest[0];
         size_t n = size_t(t.width()) * pixelBytes;
+        if (n == stride && dx == 0) { // whole rows: one block, overlap or not
+            std::memmove(at(0, t.top), at(0, t.top - dy), n * size_t(t.height()));
+            return;
+        }
         if (dy > 0)
             for (int y = t.bottom - 1; y >= t.top; --y)
                 std::memmove(at(t.left, y), at(t.left - dx, y - dy), n);

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vst::dib {
 
@@ -53,7 +56,7 @@ void Row8(const uint8_t* src, int w, uint8_t* dst) {
 
 // 24-bit pixels to 0x00RRGGBB: four bytes read at a time while a fourth byte
 // follows in the row, the last pixel byte by byte.
-void Row24(const uint8_t* src, int w, uint32_t* dst) {
+void Row24Plain(const uint8_t* src, int w, uint32_t* dst) {
     int x = 0;
     for (; x + 1 < w; ++x, src += 3) {
         uint32_t v;
@@ -63,6 +66,35 @@ void Row24(const uint8_t* src, int w, uint32_t* dst) {
     for (; x < w; ++x, src += 3)
         dst[x] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, four pixels a step: 16 bytes read (the four pixels and four bytes
+// of the next two, which the row still holds) and spread by one byte shuffle;
+// the last few pixels as above. Far fewer instructions than a pixel at a time,
+// which is what a 24-bit file's open spends most of its own time on.
+__attribute__((target("ssse3"))) void Row24Shuffled(const uint8_t* src, int w, uint32_t* dst) {
+    const __m128i spread =
+        _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    int x = 0;
+    for (; x + 6 <= w; x += 4, src += 12) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_shuffle_epi8(v, spread));
+    }
+    Row24Plain(src, w - x, dst + x);
+}
+
+void Row24(const uint8_t* src, int w, uint32_t* dst) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles)
+        Row24Shuffled(src, w, dst);
+    else
+        Row24Plain(src, w, dst);
+}
+#else
+void Row24(const uint8_t* src, int w, uint32_t* dst) {
+    Row24Plain(src, w, dst);
+}
+#endif
 
 // Index rows mapped to pixels through a table, in chunks of a stack buffer.
 template <void (*RowFn)(const uint8_t*, int, uint8_t*)>

@@ -376,7 +376,9 @@ int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
     BOOL fKeeps = FALSE;
     if (!CreateTempBeside(szTarget, fExists ? &stOld : NULL, szTemp, sizeof(szTemp), &fKeeps))
         return fExists ? WriteDibInPlace(szTarget, hDib) : 0;
-    if (!WriteDibNamed(szTemp, hDib)) {
+    // The new bytes go to the disk before they take the name: a crash right
+    // after the rename finds them there, not an empty file.
+    if (!WriteDibNamed(szTemp, hDib) || !SyncFile(szTemp)) {
         std::remove(szTemp);
         return 0;
     }

@@ -4,7 +4,13 @@
 // image/png and image/bmp while the program runs its message loop. Cold is the
 // first request (the DIB and the file are made then), warm a later one; the
 // baseline is xclip reading the same PNG from another xclip. Medians of
-// several runs. Figures only: nothing here fails on a timing.
+// several runs. Before those, the memory this process takes: ten rounds of a
+// fresh offer read back as image/png and as image/bmp, and pastes of the same
+// picture offered by xclip as PNG and as BMP, each round's peak (the kernel's
+// high-water mark of the resident set, reset before the round) over the
+// resident set before it, in units of the DIB's size (the pastes first, while
+// the heap holds nothing of the serving rounds). Figures only: nothing
+// here fails on a timing or a size.
 #include "bitmap/dib.h"
 #include "bench_program.h"
 #include "clipboard/clipboard.h"
@@ -20,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -77,6 +85,91 @@ double WhilePumping(const std::string& cmd) {
 using vst::bench::Median;
 
 HWND gImage = 0;
+
+// The resident set and its high-water mark in bytes (/proc/self/status).
+size_t StatusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return size_t(std::atoll(line.c_str() + n + 1)) * 1024;
+    return 0;
+}
+size_t Resident() {
+    return StatusBytes("VmRSS");
+}
+size_t Peak() {
+    return StatusBytes("VmHWM");
+}
+// Starts a new high-water mark at the present resident set; false where the
+// kernel cannot (the peaks are then the process's since it started).
+bool ResetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+constexpr double kMB = 1e6;
+
+// Ten rounds of a fresh offer of the whole image read back as PNG and as BMP.
+void ServingRounds(double dibBytes, size_t openRss) {
+    std::string out = WorkDir() + "/mem-out";
+    std::printf("memory: the DIB is %.1f MB; %.1f MB resident with the image open\n",
+                dibBytes / kMB, double(openRss) / kMB);
+    std::vector<double> over;
+    size_t top = 0;
+    for (int round = 1; round <= 10; ++round) {
+        size_t before = Resident();
+        bool reset = ResetPeak();
+        CopyToClipboard();
+        WhilePumping("xclip -selection clipboard -t image/png -o > " + out);
+        WhilePumping("xclip -selection clipboard -t image/bmp -o > " + out);
+        size_t peak = Peak();
+        top = std::max(top, peak);
+        over.push_back(double(peak - std::min(peak, openRss)) / dibBytes);
+        std::printf("memory: serving round %2d: peak %6.1f MB (%.2f x the DIB), %.2f x the DIB "
+                    "over the open image, %.1f MB resident before%s\n",
+                    round, double(peak) / kMB, double(peak) / dibBytes, over.back(),
+                    double(before) / kMB, reset ? "" : " (peak not reset: since start)");
+    }
+    auto [lo, hi] = std::minmax_element(over.begin(), over.end());
+    std::printf("memory: serving, ten rounds: peak over the open image %.2f to %.2f x the DIB, "
+                "highest peak %.1f MB (%.2f x the DIB)\n",
+                *lo, *hi, double(top) / kMB, double(top) / dibBytes);
+    std::printf("TARGET | peak memory, 3840x2160 offered and read as PNG and BMP, 10 rounds | "
+                "%.2f-%.2f x DIB over the open image (%.2f x whole) | <= 3x, flat\n",
+                *lo, *hi, double(top) / dibBytes);
+}
+
+// Pastes of the picture offered by xclip as `target`: the peak over the
+// resident set before each paste (the heap's free memory given back first),
+// and what stays resident once the pasted window is made.
+void PasteRounds(const char* target, const std::string& file, double dibBytes) {
+    std::string offer = std::string("xclip -selection clipboard -t ") + target + " -i " + file +
+                        " >/dev/null 2>&1 </dev/null";
+    struct stat st {};
+    stat(file.c_str(), &st);
+    for (int round = 1; round <= 3; ++round) {
+        WhilePumping(offer);
+        WhilePumping("sleep 0.2");
+        malloc_trim(0); // what the heap kept of the last round is not this one's
+        size_t before = Resident();
+        bool reset = ResetPeak();
+        PasteFromClipboard();
+        size_t peak = Peak();
+        HWND hwnd = GetActiveImageWindow();
+        size_t kept = Resident();
+        std::printf("memory: paste of %s (%.1f MB offered) round %d: peak %.2f x the DIB over "
+                    "the resident set before it, %.2f x kept with the window%s%s\n",
+                    target, double(st.st_size) / kMB, round,
+                    double(peak - std::min(peak, before)) / dibBytes,
+                    (double(kept) - double(before)) / dibBytes,
+                    hwnd != gImage ? "" : " (no window)", reset ? "" : " (peak not reset)");
+        if (hwnd && hwnd != gImage) SendMessage(hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    }
+}
+
 std::map<std::string, double> gMedian;
 
 void Transfer(benchmark::State& state, const char* target, bool cold) {
@@ -159,8 +252,32 @@ int main(int argc, char** argv) {
     auto backend = vst::display::OpenX11Backend(nullptr);
     if (!backend || !vst::bench::StartProgram(std::move(backend), WorkDir(), "clipboard x11 bench"))
         return 1;
-    gImage = CreateImageWindow(BigDib(), "Big");
+    HGLOBAL hBig = BigDib();
+    double dibBytes = double(GlobalSize(hBig));
+    gImage = CreateImageWindow(hBig, "Big");
     if (!gImage) return 1;
+    WhilePumping("sleep 0.5");
+    // The same picture as the files another program offers, made in a child so
+    // that its blocks leave nothing behind in this process's heap.
+    if (pid_t pid = fork(); pid == 0) {
+        HGLOBAL h = BigDib();
+        auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+        std::vector<uint8_t> dib(p, p + GlobalSize(h));
+        for (bool png : {true, false}) {
+            std::vector<uint8_t> bytes =
+                png ? vst::display::x11::DibToPng(dib) : vst::display::x11::DibToBmpFile(dib);
+            std::string file = WorkDir() + (png ? "/paste.png" : "/paste.bmp");
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        }
+        _exit(0);
+    } else if (pid > 0) {
+        waitpid(pid, nullptr, 0);
+    }
+    PasteRounds("image/png", WorkDir() + "/paste.png", dibBytes);
+    PasteRounds("image/bmp", WorkDir() + "/paste.bmp", dibBytes);
+    malloc_trim(0);
+    ServingRounds(dibBytes, Resident());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [what, secs] : gMedian) {

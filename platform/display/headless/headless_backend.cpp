@@ -93,7 +93,6 @@ SurfaceId HeadlessBackend::createSurface(const SurfaceDesc& desc) {
     SurfaceId id = nextSurface_++;
     SurfaceState& s = surfaces_[id];
     s.desc = desc;
-    s.pixels = Surface(std::max(0, desc.rect.width()), std::max(0, desc.rect.height()), cfg_.bpp);
     raiseLayer(true, id);
     return id;
 }
@@ -106,10 +105,7 @@ void HeadlessBackend::destroySurface(SurfaceId id) {
 void HeadlessBackend::setSurfaceRect(SurfaceId id, const Rect& rect) {
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
-    SurfaceState& s = it->second;
-    if (rect.width() != s.desc.rect.width() || rect.height() != s.desc.rect.height())
-        s.pixels = Surface(std::max(0, rect.width()), std::max(0, rect.height()), cfg_.bpp);
-    s.desc.rect = rect;
+    it->second.desc.rect = rect;
 }
 
 void HeadlessBackend::setSurfaceTitle(SurfaceId id, const std::string& title) {
@@ -137,27 +133,55 @@ void HeadlessBackend::present(SurfaceId id, const Surface& pixels, const Rect& d
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
     SurfaceState& s = it->second;
-    if (s.pixels.width != pixels.width || s.pixels.height != pixels.height)
-        s.pixels = Surface(pixels.width, pixels.height, cfg_.bpp);
+    s.pixels = &pixels; // shown from here on: nothing to copy
+    ++s.presents;
+    if (!keepPresented_) return;
+    if (s.presented.width != pixels.width || s.presented.height != pixels.height)
+        s.presented = Surface(pixels.width, pixels.height, cfg_.bpp);
     Rect d = damage.intersect(pixels.bounds());
     for (int y = d.top; y < d.bottom; ++y)
-        std::copy(pixels.pixels.begin() + (size_t(y) * size_t(pixels.width) + size_t(d.left)),
-                  pixels.pixels.begin() + (size_t(y) * size_t(pixels.width) + size_t(d.right)),
-                  s.pixels.pixels.begin() + (size_t(y) * size_t(pixels.width) + size_t(d.left)));
-    ++s.presents;
+        std::copy(pixels.pixels.begin() + long(size_t(y) * size_t(pixels.width) + size_t(d.left)),
+                  pixels.pixels.begin() + long(size_t(y) * size_t(pixels.width) + size_t(d.right)),
+                  s.presented.pixels.begin() +
+                      long(size_t(y) * size_t(pixels.width) + size_t(d.left)));
 }
 
-bool HeadlessBackend::scrollSurface(SurfaceId id, const Surface&, const std::vector<Rect>& moved,
-                                    int dx, int dy) {
+bool HeadlessBackend::scrollSurface(SurfaceId id, const Surface& pixels,
+                                    const std::vector<Rect>& moved, int dx, int dy) {
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return false;
-    Surface& kept = it->second.pixels;
+    SurfaceState& s = it->second;
+    // The screen shows the caller's pixels, which the caller moves itself
+    // right after; a surface not presented yet at this size shows nothing of
+    // them, and the caller presents the rectangles instead.
+    if (!s.pixels || s.pixels != &pixels) return false;
     for (const Rect& r : moved)
-        if (r.intersect(kept.bounds()) != r ||
-            r.offset(-dx, -dy).intersect(kept.bounds()) != r.offset(-dx, -dy))
-            return false;                // not presented at this size yet
-    MovePixelRects(kept, moved, dx, dy); // in place
+        if (r.intersect(pixels.bounds()) != r ||
+            r.offset(-dx, -dy).intersect(pixels.bounds()) != r.offset(-dx, -dy))
+            return false;
+    if (keepPresented_) {
+        if (s.presented.width != pixels.width || s.presented.height != pixels.height) return false;
+        MovePixelRects(s.presented, moved, dx, dy);
+    }
     return true;
+}
+
+Rect HeadlessBackend::unpresentedPixels(SurfaceId id) const {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end() || !it->second.pixels) return Rect{};
+    const Surface& now = *it->second.pixels;
+    const Surface& sent = it->second.presented;
+    if (now.width != sent.width || now.height != sent.height) return now.bounds();
+    Rect box;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x)
+            if (now.at(x, y) != sent.at(x, y)) {
+                Rect p{x, y, x + 1, y + 1};
+                box = box.empty() ? p
+                                  : Rect{std::min(box.left, x), std::min(box.top, y),
+                                         std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+            }
+    return box;
 }
 
 const HeadlessBackend::SurfaceState* HeadlessBackend::surfaceState(SurfaceId id) const {
@@ -195,6 +219,8 @@ Surface HeadlessBackend::composeNative() const {
             auto it = surfaces_.find(SurfaceId(l.id));
             if (it == surfaces_.end() || !it->second.visible) continue;
             const SurfaceState& s = it->second;
+            static const Surface kNothingYet;
+            const Surface& px = s.pixels ? *s.pixels : kNothingYet; // black till presented
             Rect r = s.desc.rect.intersect(scr.bounds());
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
@@ -203,7 +229,7 @@ Surface HeadlessBackend::composeNative() const {
                         std::none_of(s.shape.begin(), s.shape.end(),
                                      [&](const Rect& k) { return k.contains(sx, sy); }))
                         continue;
-                    if (s.pixels.inside(sx, sy)) scr.at(x, y) = s.pixels.at(sx, sy);
+                    scr.at(x, y) = px.inside(sx, sy) ? px.at(sx, sy) : 0;
                 }
         } else {
             auto it = foreign_.find(l.id);

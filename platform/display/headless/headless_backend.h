@@ -1,6 +1,11 @@
 // The headless display: a virtual screen for tests. It composes, on demand, a
 // desktop background, windows of pretend other programs and our own top-level
 // surfaces in z-order; input is scripted by the test; time is a virtual clock.
+// It keeps no pixels of our surfaces: each shows the caller's own (the pixels
+// handed to present and scrollSurface, which live as long as the surface), so
+// a present or a scroll moves nothing here. A test may ask for a copy of what
+// was presented as well (keepPresentedCopies), to find pixels drawn and never
+// presented.
 // Nothing here looks at the wall clock, so every run is the same.
 //
 // The baton: when the program waits for input and nothing is queued, waitEvent
@@ -98,15 +103,23 @@ class HeadlessBackend : public Backend {
     struct SurfaceState {
         SurfaceDesc desc;
         bool visible = false;
-        Surface pixels;
+        // The caller's pixels, from its first present on (black until then).
+        const Surface* pixels = nullptr;
         int presents = 0;
         std::vector<Rect> shape; // empty: the whole surface shows
+        Surface presented;       // only with keepPresentedCopies
     };
     const SurfaceState* surfaceState(SurfaceId id) const;
     std::vector<SurfaceId> stackingOrder() const; // bottom first, ours only
     CursorId currentCursor() const { return cursor_; }
     bool pointerGrabbed() const { return grabbed_; }
     const std::vector<Rect>& overlay() const { return overlay_; }
+    // From now on each present and scroll also goes into a copy of its own, as
+    // a display that keeps what it was sent would hold it; unpresentedPixels
+    // gives the bounds of the pixels where the caller's differ from that copy
+    // (empty: everything drawn was presented).
+    void keepPresentedCopies(bool on) { keepPresented_ = on; }
+    Rect unpresentedPixels(SurfaceId id) const;
 
     // The clipboard of pretend other programs (a format without bytes is
     // offered and never delivered).
@@ -173,6 +186,7 @@ class HeadlessBackend : public Backend {
     bool snapshots_ = false;
     std::string readFailure_;
     int screenReads_ = 0;
+    bool keepPresented_ = false;
     std::map<uint32_t, bool> dropAnswers_;
 };
 

@@ -1,43 +1,52 @@
-// WinHelp: the platform's help engine. It shows a help file in a top-level help
-// window of its own, opened at the file's index; HELP_QUIT closes it. A help file
-// that cannot be read is reported in a message box that names it.
+// WinHelp: the platform's help engine. It shows a help file (help_file.cpp
+// reads it) in a top-level help window of its own, opened at the file's
+// contents; HELP_QUIT closes it. A help file that cannot be read is reported in
+// a message box that names it.
 //
-// The help file format (plain text, Windows-1252, lines end with LF or CR LF):
-//   ; a comment line
-//   .TITLE <text>     the title of the whole file (the help window's caption)
-//   .TOPIC <title>    starts a topic; the first topic is the index
-//   .CONTEXT <n>      the number HELP_CONTEXT finds the current topic by
-//   anything else     the topic's text: consecutive lines make one paragraph,
-//                     blank lines separate paragraphs, a line starting with a
-//                     space is kept as a line of its own (tables, key lists)
-//                     and "@Title@" inside text links the topic of that title.
-// The index lists every other topic after its own text. A click on a link opens
-// its topic; Backspace or the "Index" link goes back; Esc closes the window.
-#include "kernel/kernel_internal.h"
+// The help window holds the era's button row above the topic:
+//   Contents  the file's contents topic (its first)
+//   Search    a dialog of the file's keywords: type or pick one, Show Topics
+//             lists the topics that carry it, Go To shows the chosen one
+//   Back      the topic shown before this one (grayed when there is none)
+//   History   a small window listing the topics shown since the help window
+//             opened, the latest first; choosing one shows it
+// Each button answers its underlined letter, alone or with Alt (C, S, B, T).
+// A click on a link (green, underlined) opens its topic; Backspace is Back;
+// the arrows, Page Up and Down, Home and End scroll; Esc closes the window.
 #include "user/core/draw31.h"
+#include "user/core/mnemonic.h"
 #include "user/core/rect_util.h"
 #include "user/help/winhelp_internal.h"
 #include "user/core/classspec.h"
+#include "kernel/kernel_internal.h"
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace vst::user {
 
 namespace {
 
+inline constexpr char kTopicClass[] = "VstHelpTopic";
+inline constexpr char kHistoryClass[] = "VstHelpHistory";
+inline constexpr size_t kHistoryMost = 40; // History keeps the latest visits
+
 struct HelpView {
-    HWND hwnd = 0;
+    HWND hwnd = 0;       // the help window
+    HWND topicWnd = 0;   // the topic, below the button row
+    HWND historyWnd = 0; // History, while it is open
     std::string path;
     HelpFile file;
     size_t topic = 0;
-    int scroll = 0; // pixels scrolled down
+    std::vector<size_t> back;    // the topics Back returns to, the latest last
+    std::vector<size_t> visited; // the topics shown, the latest last
+    int scroll = 0;              // pixels scrolled down
     int contentHeight = 0;
     struct Link {
-        RECT rc;
+        RECT rc; // in the topic window's client area
         size_t topic;
     };
     std::vector<Link> links;
@@ -48,13 +57,46 @@ std::unique_ptr<HelpView>& View() {
     return view;
 }
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return s.substr(a, b - a);
+struct RowButton {
+    int id;
+    const char* text;
+};
+constexpr std::array<RowButton, 4> kRow = {{{kHelpContents, "&Contents"},
+                                            {kHelpSearch, "&Search"},
+                                            {kHelpBack, "&Back"},
+                                            {kHelpHistory, "His&tory"}}};
+
+// The button row's measures in the system font: every button as wide as the
+// widest text needs, all of one height.
+struct RowMetrics {
+    int margin = 4, gap = 3;
+    int cx = 0, cy = 0;
+    int height() const { return margin * 2 + cy + 1; } // the rule below included
+    int width() const { return margin * 2 + int(kRow.size()) * cx + int(kRow.size() - 1) * gap; }
+};
+
+RowMetrics MeasureRow(HWND hwnd) {
+    RowMetrics m;
+    HDC hdc = GetDC(hwnd);
+    if (!hdc) return m;
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC tm{};
+    GetTextMetrics(hdc, &tm);
+    int widest = 0;
+    for (const RowButton& b : kRow) {
+        std::string shown;
+        for (const char* p = b.text; *p; ++p)
+            if (*p != '&') shown += *p;
+        widest =
+            std::max(widest, int(LOWORD(GetTextExtent(hdc, shown.c_str(), int(shown.size())))));
+    }
+    SelectObject(hdc, old);
+    ReleaseDC(hwnd, hdc);
+    int avg = std::max(1, int(tm.tmAveCharWidth));
+    m.cx = widest + 3 * avg;
+    m.cy = int(tm.tmHeight) + 8;
+    m.margin = std::max(4, int(tm.tmHeight) / 4);
+    return m;
 }
 
 // One piece of a laid-out line: plain text or a link.
@@ -133,11 +175,6 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
         newLine();
     };
 
-    if (v.topic != 0) {
-        word("Index", 0);
-        newLine();
-        y += lineH / 2;
-    }
     // The topic's title, underlined with a rule.
     if (paint) {
         SetTextColor(hdc, textColor);
@@ -188,47 +225,200 @@ int LayoutTopic(HelpView& v, HDC hdc, int width, bool paint) {
 
 void UpdateScrollBar(HelpView& v) {
     RECT rc;
-    GetClientRect(v.hwnd, &rc);
+    GetClientRect(v.topicWnd, &rc);
     int maxScroll = std::max(0, v.contentHeight - rc.bottom);
     v.scroll = std::clamp(v.scroll, 0, maxScroll);
-    SetScrollRange(v.hwnd, SB_VERT, 0, maxScroll, FALSE);
-    SetScrollPos(v.hwnd, SB_VERT, v.scroll, TRUE);
+    SetScrollRange(v.topicWnd, SB_VERT, 0, maxScroll, FALSE);
+    SetScrollPos(v.topicWnd, SB_VERT, v.scroll, TRUE);
 }
 
 void Relayout(HelpView& v) {
-    HDC hdc = GetDC(v.hwnd);
+    if (!v.topicWnd) return;
+    HDC hdc = GetDC(v.topicWnd);
     if (!hdc) return;
     HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
     RECT rc;
-    GetClientRect(v.hwnd, &rc);
+    GetClientRect(v.topicWnd, &rc);
     int keep = v.scroll;
     v.scroll = 0;
     v.contentHeight = LayoutTopic(v, hdc, rc.right, false);
     v.scroll = keep;
     SelectObject(hdc, old);
-    ReleaseDC(v.hwnd, hdc);
+    ReleaseDC(v.topicWnd, hdc);
     UpdateScrollBar(v);
 }
 
+// ---- Navigation -------------------------------------------------------------------
+
+void FillHistory(HelpView& v) {
+    if (!v.historyWnd) return;
+    HWND list = GetDlgItem(v.historyWnd, kHistoryList);
+    if (!list) return;
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (auto it = v.visited.rbegin(); it != v.visited.rend(); ++it)
+        SendMessage(list, LB_ADDSTRING, 0, LPARAM(v.file.topics[*it].title.c_str()));
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+}
+
+void UpdateButtons(HelpView& v) {
+    if (HWND b = GetDlgItem(v.hwnd, kHelpBack)) EnableWindow(b, !v.back.empty());
+}
+
+// Shows a topic and notes the visit; Back's list is the caller's.
 void ShowTopic(HelpView& v, size_t topic) {
     if (topic >= v.file.topics.size()) return;
     v.topic = topic;
     v.scroll = 0;
+    if (v.visited.empty() || v.visited.back() != topic) {
+        v.visited.push_back(topic);
+        if (v.visited.size() > kHistoryMost) v.visited.erase(v.visited.begin());
+    }
     Relayout(v);
-    InvalidateRect(v.hwnd, nullptr, TRUE);
+    InvalidateRect(v.topicWnd, nullptr, TRUE);
+    UpdateButtons(v);
+    FillHistory(v);
+}
+
+// Goes to a topic from the one shown, which Back then returns to.
+void GoTo(HelpView& v, size_t topic) {
+    if (topic >= v.file.topics.size() || topic == v.topic) return;
+    v.back.push_back(v.topic);
+    ShowTopic(v, topic);
+}
+
+void GoBack(HelpView& v) {
+    if (v.back.empty()) return;
+    size_t t = v.back.back();
+    v.back.pop_back();
+    ShowTopic(v, t);
+}
+
+void ShowHistory(HelpView& v);
+
+void Search(HWND help) {
+    HelpView* v = View().get();
+    if (!v || v->hwnd != help) return;
+    HelpFile file = v->file; // the dialog's own copy: WinHelp may change the view meanwhile
+    std::optional<size_t> chosen = RunHelpSearch(help, file);
+    v = View().get();
+    if (!v || v->hwnd != help) return;
+    if (chosen) GoTo(*v, *chosen);
+    SetFocus(v->topicWnd);
+}
+
+void Command(HelpView& v, int id) {
+    HWND help = v.hwnd;
+    switch (id) {
+    case kHelpContents: GoTo(v, 0); break;
+    case kHelpSearch: Search(help); break;
+    case kHelpBack: GoBack(v); break;
+    case kHelpHistory: ShowHistory(v); break;
+    default: return;
+    }
+    // The buttons keep no focus: the keys go on scrolling the topic.
+    if (HelpView* now = View().get(); now && now->hwnd == help && id != kHelpHistory)
+        SetFocus(now->topicWnd);
+}
+
+// A button's underlined letter, alone or with Alt: true when one took it.
+bool Mnemonic(HelpView& v, WPARAM ch) {
+    char up = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (const RowButton& b : kRow)
+        if (MnemonicOf(b.text) == up) {
+            HWND btn = GetDlgItem(v.hwnd, b.id);
+            if (btn && IsWindowEnabled(btn)) Command(v, b.id);
+            return true;
+        }
+    return false;
 }
 
 void ScrollBy(HelpView& v, int dy) {
     v.scroll += dy;
     UpdateScrollBar(v);
-    InvalidateRect(v.hwnd, nullptr, TRUE);
+    InvalidateRect(v.topicWnd, nullptr, TRUE);
 }
 
-LRESULT HelpPaint(HWND hwnd) {
+// ---- The help window: the button row and the topic below it ------------------------
+
+HelpView* ViewOf(HWND help) {
+    HelpView* v = View().get();
+    return v && v->hwnd == help ? v : nullptr;
+}
+
+LRESULT HelpFramePaint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
+    RowMetrics m = MeasureRow(hwnd);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillSolid(hdc, MkRect(0, m.height() - 1, rc.right, m.height()), GetSysColor(COLOR_WINDOWFRAME));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT HelpFrameSize(HWND hwnd) {
+    HelpView* v = ViewOf(hwnd);
+    if (!v) return 0;
+    RowMetrics m = MeasureRow(hwnd);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    for (size_t i = 0; i < kRow.size(); ++i)
+        if (HWND b = GetDlgItem(hwnd, kRow[i].id))
+            MoveWindow(b, m.margin + int(i) * (m.cx + m.gap), m.margin, m.cx, m.cy, TRUE);
+    if (v->topicWnd)
+        MoveWindow(v->topicWnd, 0, m.height(), rc.right, std::max(0, rc.bottom - m.height()), TRUE);
+    return 0;
+}
+
+// The window stays wide enough for the whole button row.
+LRESULT HelpFrameMinMax(HWND hwnd, LPARAM lParam) {
+    DefWindowProc(hwnd, WM_GETMINMAXINFO, 0, lParam);
+    auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+    RowMetrics m = MeasureRow(hwnd);
+    RECT r = MkRect(0, 0, m.width(), m.height() * 3);
+    AdjustWindowRect(&r, DWORD(GetWindowLong(hwnd, GWL_STYLE)), FALSE);
+    mmi->ptMinTrackSize.x = std::max<int16_t>(mmi->ptMinTrackSize.x, int16_t(r.right - r.left));
+    mmi->ptMinTrackSize.y = std::max<int16_t>(mmi->ptMinTrackSize.y, int16_t(r.bottom - r.top));
+    return 0;
+}
+
+LRESULT HelpFrameCommand(HWND hwnd, WPARAM id) {
+    if (HelpView* v = ViewOf(hwnd)) Command(*v, int(id));
+    return 0;
+}
+
+LRESULT HelpFrameSysChar(HWND hwnd, WPARAM ch, LPARAM lParam) {
+    HelpView* v = ViewOf(hwnd);
+    if (v && Mnemonic(*v, ch)) return 0;
+    return DefWindowProc(hwnd, WM_SYSCHAR, ch, lParam);
+}
+
+LRESULT HelpFrameSetFocus(HWND hwnd) {
+    if (HelpView* v = ViewOf(hwnd); v && v->topicWnd) SetFocus(v->topicWnd);
+    return 0;
+}
+
+LRESULT HelpFrameDestroy(HWND hwnd) {
+    if (HelpView* v = ViewOf(hwnd); v && v->historyWnd) DestroyWindow(v->historyWnd);
+    return 0;
+}
+
+// The view goes after the children, which look at it to the end.
+LRESULT HelpFrameGone(HWND hwnd) {
+    if (ViewOf(hwnd)) View().reset();
+    return 0;
+}
+
+// The topic's procedure: painting, scrolling, the keys and the links.
+HelpView* ViewOfTopic(HWND topic) {
     HelpView* v = View().get();
-    if (v && v->hwnd == hwnd) {
+    return v && v->topicWnd == topic ? v : nullptr;
+}
+
+LRESULT TopicPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (HelpView* v = ViewOfTopic(hwnd)) {
         HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
         RECT rc;
         GetClientRect(hwnd, &rc);
@@ -239,69 +429,224 @@ LRESULT HelpPaint(HWND hwnd) {
     return 0;
 }
 
-LRESULT HelpKey(HelpView& v, WPARAM vk) {
+LRESULT TopicSize(HWND hwnd) {
+    if (HelpView* v = ViewOfTopic(hwnd)) Relayout(*v);
+    return 0;
+}
+
+LRESULT TopicKey(HWND hwnd, WPARAM vk) {
+    HelpView* v = ViewOfTopic(hwnd);
+    if (!v) return 0;
     RECT rc;
-    GetClientRect(v.hwnd, &rc);
+    GetClientRect(hwnd, &rc);
     switch (vk) {
-    case VK_ESCAPE: DestroyWindow(v.hwnd); break;
-    case VK_BACK: ShowTopic(v, 0); break;
-    case VK_UP: ScrollBy(v, -16); break;
-    case VK_DOWN: ScrollBy(v, 16); break;
-    case VK_PRIOR: ScrollBy(v, -std::max(16, rc.bottom - 16)); break;
-    case VK_NEXT: ScrollBy(v, std::max(16, rc.bottom - 16)); break;
-    case VK_HOME: ScrollBy(v, -v.contentHeight); break;
-    case VK_END: ScrollBy(v, v.contentHeight); break;
+    case VK_ESCAPE: DestroyWindow(v->hwnd); break;
+    case VK_BACK: GoBack(*v); break;
+    case VK_UP: ScrollBy(*v, -16); break;
+    case VK_DOWN: ScrollBy(*v, 16); break;
+    case VK_PRIOR: ScrollBy(*v, -std::max(16, rc.bottom - 16)); break;
+    case VK_NEXT: ScrollBy(*v, std::max(16, rc.bottom - 16)); break;
+    case VK_HOME: ScrollBy(*v, -v->contentHeight); break;
+    case VK_END: ScrollBy(*v, v->contentHeight); break;
     default: break;
     }
     return 0;
 }
 
-LRESULT HelpScroll(HelpView& v, WPARAM code, LPARAM lParam) {
+LRESULT TopicChar(HWND hwnd, WPARAM ch) {
+    if (HelpView* v = ViewOfTopic(hwnd)) Mnemonic(*v, ch);
+    return 0;
+}
+
+LRESULT TopicSysChar(HWND hwnd, WPARAM ch, LPARAM lParam) {
+    HelpView* v = ViewOfTopic(hwnd);
+    if (v && Mnemonic(*v, ch)) return 0;
+    return DefWindowProc(hwnd, WM_SYSCHAR, ch, lParam);
+}
+
+LRESULT TopicScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
+    HelpView* v = ViewOfTopic(hwnd);
+    if (!v) return 0;
     RECT rc;
-    GetClientRect(v.hwnd, &rc);
+    GetClientRect(hwnd, &rc);
     switch (code) {
-    case SB_LINEUP: ScrollBy(v, -16); break;
-    case SB_LINEDOWN: ScrollBy(v, 16); break;
-    case SB_PAGEUP: ScrollBy(v, -std::max(16, rc.bottom - 16)); break;
-    case SB_PAGEDOWN: ScrollBy(v, std::max(16, rc.bottom - 16)); break;
+    case SB_LINEUP: ScrollBy(*v, -16); break;
+    case SB_LINEDOWN: ScrollBy(*v, 16); break;
+    case SB_PAGEUP: ScrollBy(*v, -std::max(16, rc.bottom - 16)); break;
+    case SB_PAGEDOWN: ScrollBy(*v, std::max(16, rc.bottom - 16)); break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: ScrollBy(v, int(LOWORD(lParam)) - v.scroll); break;
+    case SB_THUMBTRACK: ScrollBy(*v, int(LOWORD(lParam)) - v->scroll); break;
     default: break;
     }
     return 0;
 }
 
-LRESULT HelpClick(HelpView& v, LPARAM lParam) {
+LRESULT TopicClick(HWND hwnd, LPARAM lParam) {
+    HelpView* v = ViewOfTopic(hwnd);
+    if (!v) return 0;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
     POINT p = MakePointFromLong(DWORD(lParam));
-    for (const HelpView::Link& l : v.links)
+    for (const HelpView::Link& l : v->links)
         if (PtInRect(&l.rc, p)) {
-            ShowTopic(v, l.topic);
+            GoTo(*v, l.topic);
             break;
         }
     return 0;
 }
 
+LRESULT CALLBACK HelpTopicProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT: return TopicPaint(hwnd);
+    case WM_SIZE: return TopicSize(hwnd);
+    case WM_KEYDOWN: return TopicKey(hwnd, wParam);
+    case WM_CHAR: return TopicChar(hwnd, wParam);
+    case WM_SYSCHAR: return TopicSysChar(hwnd, wParam, lParam);
+    case WM_VSCROLL: return TopicScroll(hwnd, wParam, lParam);
+    case WM_LBUTTONDOWN: return TopicClick(hwnd, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---- History: a small window listing the topics shown, the latest first ------------
+
+WNDPROC g_listProc = nullptr; // the list box's own procedure, under History's keys
+
+void HistoryChoose(HWND history) {
+    HelpView* v = View().get();
+    if (!v || v->historyWnd != history) return;
+    HWND list = GetDlgItem(history, kHistoryList);
+    int i = int(SendMessage(list, LB_GETCURSEL, 0, 0));
+    if (i < 0 || size_t(i) >= v->visited.size()) return;
+    GoTo(*v, v->visited[v->visited.size() - 1 - size_t(i)]);
+}
+
+// Enter goes to the selected topic, Esc closes History.
+LRESULT CALLBACK HistoryListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+        HistoryChoose(GetParent(hwnd));
+        return 0;
+    }
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        DestroyWindow(GetParent(hwnd));
+        return 0;
+    }
+    return g_listProc ? CallWindowProc(g_listProc, hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT HistoryCreate(HWND hwnd) {
+    HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 0, 0,
+                             0, 0, hwnd, HMENU(kHistoryList), 0, nullptr);
+    if (!list) return -1;
+    WNDPROC own = SetWindowProc(list, HistoryListProc);
+    if (!g_listProc) g_listProc = own;
+    return 0;
+}
+
+LRESULT HistorySize(HWND hwnd) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    if (HWND list = GetDlgItem(hwnd, kHistoryList))
+        MoveWindow(list, 0, 0, rc.right, rc.bottom, TRUE);
+    return 0;
+}
+
+LRESULT HistoryCommand(HWND hwnd, WPARAM id, LPARAM lParam) {
+    if (int(id) == kHistoryList && HIWORD(lParam) == LBN_DBLCLK) HistoryChoose(hwnd);
+    return 0;
+}
+
+LRESULT HistoryFocus(HWND hwnd) {
+    if (HWND list = GetDlgItem(hwnd, kHistoryList)) SetFocus(list);
+    return 0;
+}
+
+LRESULT HistoryDestroy(HWND hwnd) {
+    if (HelpView* v = View().get(); v && v->historyWnd == hwnd) v->historyWnd = 0;
+    return 0;
+}
+
+LRESULT CALLBACK HelpHistoryProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CREATE: return HistoryCreate(hwnd);
+    case WM_SIZE: return HistorySize(hwnd);
+    case WM_COMMAND: return HistoryCommand(hwnd, wParam, lParam);
+    case WM_SETFOCUS: return HistoryFocus(hwnd);
+    case WM_DESTROY: return HistoryDestroy(hwnd);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+// Opens History beside the topic (or brings it forward), its latest entry selected.
+void ShowHistory(HelpView& v) {
+    if (!v.historyWnd) {
+        RECT hr;
+        GetWindowRect(v.hwnd, &hr);
+        HDC hdc = GetDC(v.hwnd);
+        TEXTMETRIC tm{};
+        HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+        GetTextMetrics(hdc, &tm);
+        SelectObject(hdc, old);
+        ReleaseDC(v.hwnd, hdc);
+        int cx = std::max(32 * int(tm.tmAveCharWidth), (hr.right - hr.left) / 2);
+        RECT r = MkRect(0, 0, cx, 10 * int(tm.tmHeight));
+        DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        AdjustWindowRect(&r, style, FALSE);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+        int x = std::clamp(int(hr.right) - w - 8, 0, std::max(0, sw - w));
+        int y = std::clamp(int(hr.top) + 48, 0, std::max(0, sh - h));
+        HWND h2 =
+            CreateWindow(kHistoryClass, "Help History", style, x, y, w, h, v.hwnd, 0, 0, nullptr);
+        if (!h2) return;
+        if (HelpView* now = View().get()) now->historyWnd = h2;
+        FillHistory(*View());
+        ShowWindow(h2, SW_SHOWNORMAL);
+    } else {
+        BringWindowToTop(v.historyWnd);
+        SetActiveWindow(v.historyWnd);
+    }
+}
+
 } // namespace
 
 LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    HelpView* v = View().get();
-    bool mine = v && v->hwnd == hwnd;
     switch (msg) {
-    case WM_PAINT: return HelpPaint(hwnd);
-    case WM_SIZE:
-        if (mine) Relayout(*v);
-        return 0;
-    case WM_KEYDOWN: return mine ? HelpKey(*v, wParam) : 0;
-    case WM_VSCROLL: return mine ? HelpScroll(*v, wParam, lParam) : 0;
-    case WM_LBUTTONDOWN: return mine ? HelpClick(*v, lParam) : 0;
-    case WM_DESTROY:
-        if (mine) View().reset();
-        return 0;
+    case WM_PAINT: return HelpFramePaint(hwnd);
+    case WM_SIZE: return HelpFrameSize(hwnd);
+    case WM_GETMINMAXINFO: return HelpFrameMinMax(hwnd, lParam);
+    case WM_COMMAND: return HelpFrameCommand(hwnd, wParam);
+    case WM_SYSCHAR: return HelpFrameSysChar(hwnd, wParam, lParam);
+    case WM_SETFOCUS: return HelpFrameSetFocus(hwnd);
+    case WM_DESTROY: return HelpFrameDestroy(hwnd);
+    case WM_NCDESTROY: return HelpFrameGone(hwnd);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
 namespace {
+
+std::string CaptionOf(const HelpFile& f) {
+    return f.title.empty() ? std::string("Help") : f.title;
+}
+
+// Makes the help window with its row and topic; false when it cannot.
+bool MakeHelpWindow(HelpView& v) {
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    int cx = std::min(std::max(sw * 3 / 4, 360), sw), cy = std::min(std::max(sh * 4 / 5, 240), sh);
+    HWND hwnd = CreateWindow(kHelpClass, CaptionOf(v.file).c_str(), WS_OVERLAPPEDWINDOW, sw - cx, 0,
+                             cx, cy, 0, 0, 0, nullptr);
+    if (!hwnd || View().get() != &v) return false;
+    v.hwnd = hwnd;
+    for (const RowButton& b : kRow)
+        if (!CreateWindow("button", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
+                          HMENU(b.id), 0, nullptr))
+            return false;
+    v.topicWnd = CreateWindow(kTopicClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0, hwnd,
+                              0, 0, nullptr);
+    if (!v.topicWnd) return false;
+    HelpFrameSize(hwnd);
+    return true;
+}
 
 bool OpenHelp(HWND owner, const std::string& path, std::optional<size_t> topic) {
     HelpFile file;
@@ -313,91 +658,52 @@ bool OpenHelp(HWND owner, const std::string& path, std::optional<size_t> topic) 
     }
     std::unique_ptr<HelpView>& view = View();
     if (!view) {
-        auto v = std::make_unique<HelpView>();
-        std::string caption = (file.title.empty() ? std::string("Help") : file.title);
-        view = std::move(v);
-        int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-        int cx = std::min(std::max(sw * 3 / 4, 360), sw),
-            cy = std::min(std::max(sh * 4 / 5, 240), sh);
+        view = std::make_unique<HelpView>();
         view->path = path;
-        view->file = file;
-        HWND hwnd = CreateWindow(kHelpClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VSCROLL,
-                                 sw - cx, 0, cx, cy, 0, 0, 0, nullptr);
-        if (!hwnd || !View()) {
-            View().reset();
+        view->file = std::move(file);
+        HelpView& v = *view;
+        if (!MakeHelpWindow(v)) {
+            if (View().get() == &v) {
+                HWND h = v.hwnd;
+                View().reset();
+                if (h) DestroyWindow(h);
+            }
             return false;
         }
-        View()->hwnd = hwnd;
-        ShowWindow(hwnd, SW_SHOWNORMAL);
+        ShowTopic(v, topic.value_or(0));
+        ShowWindow(v.hwnd, SW_SHOWNORMAL);
     } else {
-        view->path = path;
-        view->file = file;
-        SetWindowText(view->hwnd, (file.title.empty() ? std::string("Help") : file.title).c_str());
-        BringWindowToTop(view->hwnd);
+        HelpView& v = *view;
+        if (v.path != path) {
+            // Another file: Back and History were about the last one.
+            v.back.clear();
+            v.visited.clear();
+            v.topic = 0;
+        }
+        bool first = v.visited.empty();
+        v.path = path;
+        v.file = std::move(file);
+        v.topic = std::min(v.topic, v.file.topics.size() - 1);
+        v.back.erase(std::remove_if(v.back.begin(), v.back.end(),
+                                    [&](size_t t) { return t >= v.file.topics.size(); }),
+                     v.back.end());
+        v.visited.erase(std::remove_if(v.visited.begin(), v.visited.end(),
+                                       [&](size_t t) { return t >= v.file.topics.size(); }),
+                        v.visited.end());
+        SetWindowText(v.hwnd, CaptionOf(v.file).c_str());
+        BringWindowToTop(v.hwnd);
+        if (first)
+            ShowTopic(v, topic.value_or(0));
+        else if (topic.value_or(0) != v.topic)
+            GoTo(v, topic.value_or(0));
+        else
+            ShowTopic(v, v.topic);
     }
-    ShowTopic(*View(), topic.value_or(0));
     UpdateWindow(View()->hwnd);
     return true;
 }
 
 } // namespace
-
-bool ParseHelpText(const std::string& text, HelpFile& out) {
-    out = HelpFile{};
-    std::istringstream in(text);
-    std::string line;
-    bool inPara = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == ';') continue;
-        if (line.rfind(".TITLE", 0) == 0) {
-            out.title = Trim(line.substr(6));
-            continue;
-        }
-        if (line.rfind(".TOPIC", 0) == 0) {
-            out.topics.push_back(HelpTopic{Trim(line.substr(6)), -1, {}});
-            inPara = false;
-            continue;
-        }
-        if (line.rfind(".CONTEXT", 0) == 0) {
-            if (!out.topics.empty()) out.topics.back().context = std::atol(line.c_str() + 8);
-            continue;
-        }
-        if (out.topics.empty()) continue; // text before the first topic
-        HelpTopic& t = out.topics.back();
-        if (Trim(line).empty()) {
-            if (!t.paragraphs.empty() && !t.paragraphs.back().empty()) t.paragraphs.push_back("");
-            inPara = false;
-        } else if (line[0] == ' ') {
-            // A line of its own: a tab marks it, its column spacing is kept.
-            t.paragraphs.push_back("\t" + Trim(line));
-            inPara = false;
-        } else if (inPara) {
-            t.paragraphs.back() += " " + Trim(line);
-        } else {
-            t.paragraphs.push_back(Trim(line));
-            inPara = true;
-        }
-    }
-    while (!out.topics.empty() && !out.topics.back().paragraphs.empty() &&
-           out.topics.back().paragraphs.back().empty())
-        out.topics.back().paragraphs.pop_back();
-    return !out.topics.empty();
-}
-
-bool LoadHelpFile(const std::string& path, HelpFile& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ParseHelpText(ss.str(), out);
-}
-
-long FindHelpTopic(const HelpFile& f, const std::string& title) {
-    for (size_t i = 0; i < f.topics.size(); ++i)
-        if (kernel::EqualNoCase(f.topics[i].title, title)) return long(i);
-    return -1;
-}
 
 HWND HelpWindow() {
     return View() ? View()->hwnd : HWND(0);
@@ -405,13 +711,21 @@ HWND HelpWindow() {
 size_t HelpCurrentTopic() {
     return View() ? View()->topic : 0;
 }
+HWND HelpHistoryWindow() {
+    return View() ? View()->historyWnd : HWND(0);
+}
+std::vector<size_t> HelpHistory() {
+    std::vector<size_t> out;
+    if (View()) out.assign(View()->visited.rbegin(), View()->visited.rend());
+    return out;
+}
 
 std::vector<std::pair<RECT, size_t>> HelpLinks() {
     std::vector<std::pair<RECT, size_t>> out;
     HelpView* v = View().get();
-    if (!v) return out;
+    if (!v || !v->topicWnd) return out;
     POINT o{0, 0};
-    ClientToScreen(v->hwnd, &o);
+    ClientToScreen(v->topicWnd, &o);
     for (const HelpView::Link& l : v->links) {
         RECT r = l.rc;
         OffsetRect(&r, o.x, o.y);
@@ -424,15 +738,22 @@ namespace {
 WinHelpLog* g_helpLog = nullptr; // SetWinHelpLog
 } // namespace
 
-void SetWinHelpLog(WinHelpLog* log) {
-    g_helpLog = log;
+WinHelpLog* SetWinHelpLog(WinHelpLog* log) {
+    return std::exchange(g_helpLog, log);
 }
 
 void InitHelp() {
-    static const ClassSpec kHelpClassSpec = {
-        kHelpClass, HelpWndProc,      CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS,
-        IDC_ARROW,  COLOR_WINDOW + 1, 0};
-    RegisterClassSpec(kHelpClassSpec);
+    // A platform started again starts without the last one's help window.
+    View().reset();
+    g_listProc = nullptr;
+    static const ClassSpec kSpecs[] = {
+        {kHelpClass, HelpWndProc, CS_GLOBALCLASS, IDC_ARROW, COLOR_BTNFACE + 1, 0},
+        {kTopicClass, HelpTopicProc, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, IDC_ARROW,
+         COLOR_WINDOW + 1, 0},
+        {kHistoryClass, HelpHistoryProc, CS_GLOBALCLASS, IDC_ARROW, COLOR_WINDOW + 1, 0},
+    };
+    for (const ClassSpec& s : kSpecs)
+        RegisterClassSpec(s);
 }
 
 } // namespace vst::user
@@ -452,8 +773,9 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
     // An installed program's help file lies in its data folder, not beside it.
     std::string path = vst::kernel::ProgramDataPath(helpFile);
     std::optional<size_t> topic;
-    // HELP_CONTEXT opens the topic of that number; every other command (HELP_INDEX,
-    // HELP_KEY whose keyword cannot travel in a 32-bit value here) the index.
+    // HELP_CONTEXT opens the topic of that number; every other command
+    // (HELP_CONTENTS, which is HELP_INDEX, and HELP_KEY, whose keyword cannot
+    // travel in a 32-bit value here) the contents.
     if (command == HELP_CONTEXT) {
         HelpFile f;
         if (LoadHelpFile(path, f))

@@ -92,6 +92,9 @@ Scenario::Scenario(ScreenConfig cfg) : impl_(new Impl) {
     hc.planar = cfg.planar;
     auto be = std::make_unique<display::HeadlessBackend>(hc);
     impl_->be = be.get();
+    // A copy of what was presented, beside the pixels the screen shows: each
+    // look at the screen checks that nothing drawn was left unpresented.
+    impl_->be->keepPresentedCopies(true);
     Impl* impl = impl_;
     impl_->be->setIdleHook([impl] {
         if (impl->started && !impl->finished) {
@@ -425,6 +428,12 @@ RECT Scenario::iconRect(HWND topLevel) const {
 // ---- Pixels -----------------------------------------------------------------------------
 
 Surface Scenario::screen() const {
+    for (display::SurfaceId id : impl_->be->stackingOrder()) {
+        Rect r = impl_->be->unpresentedPixels(id);
+        if (!r.empty())
+            ADD_FAILURE() << "surface " << id << " shows pixels it never presented, within ("
+                          << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+    }
     return impl_->be->screenRgb();
 }
 

@@ -172,6 +172,33 @@ TEST(DibDecode, TwentyFourBitRowsAreBlueGreenRed) {
     EXPECT_EQ(d.rgb, (std::vector<uint32_t>{0x302010, 0x605040, 0x030201, 0x060504}));
 }
 
+// Every width up to a few steps of four pixels and some long rows: each pixel
+// is its three bytes (blue, green, red) wherever it falls in the row, the last
+// ones included; the padding and the next row never leak in. The last row is
+// cut short inside its pixels.
+TEST(DibDecode, TwentyFourBitRowsOfEveryWidthTakeEachPixelFromItsOwnBytes) {
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 63, 64, 65, 1000, 1003}) {
+        const int h = 3;
+        const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> bits(row * h);
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = uint8_t(i * 151 + i / 7 + 13);
+        size_t avail = 2 * row + size_t(w) * 3 - 2; // the top row's last pixel cut in two
+        DibInfo info = Parsed(InfoHeader(w, h, 24));
+        Decoded d;
+        ASSERT_TRUE(Decode(info, bits.data(), avail, d));
+        ASSERT_EQ(d.rgb.size(), size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t at = size_t(h - 1 - y) * row + size_t(x) * 3; // bottom-up
+                auto byte = [&](size_t k) { return at + k < avail ? uint32_t(bits[at + k]) : 0u; };
+                uint32_t want = byte(2) << 16 | byte(1) << 8 | byte(0);
+                ASSERT_EQ(d.rgb[size_t(y) * size_t(w) + size_t(x)], want)
+                    << "width " << w << ", pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(DibDecode, ShortBitsDecodeAsFarAsTheyGo) {
     // 3 x 3 at 24 bits: rows of 12 bytes. Give the bottom row and 4 bytes of the next.
     DibInfo info = Parsed(InfoHeader(3, 3, 24));

@@ -295,6 +295,35 @@ TEST(HelpFile, TopicsParagraphsAndContexts) {
     EXPECT_FALSE(vst::user::ParseHelpText("no topics at all\n", f));
 }
 
+TEST(HelpFile, KeywordsAndTitlesMakeOneSortedIndex) {
+    const char* text = ".TOPIC Contents\n"
+                       ".TOPIC Printing\n"
+                       ".KEYWORDS paper;  printer ; ;PAPER\n"
+                       ".TOPIC Paper Sizes\n"
+                       ".KEYWORDS Paper\n"
+                       ".KEYWORDSX not a directive, text\n";
+    vst::user::HelpFile f;
+    ASSERT_TRUE(vst::user::ParseHelpText(text, f));
+    ASSERT_EQ(f.topics.size(), 3u);
+    EXPECT_EQ(f.topics[1].keywords, (std::vector<std::string>{"paper", "printer", "PAPER"}));
+    EXPECT_EQ(f.topics[2].paragraphs, std::vector<std::string>{".KEYWORDSX not a directive, text"});
+    auto k = vst::user::HelpKeywords(f);
+    std::vector<std::string> words;
+    for (const auto& e : k)
+        words.push_back(e.word);
+    // Each once whatever its case, spelled as first met; titles are keywords too.
+    EXPECT_EQ(words, (std::vector<std::string>{"Contents", "paper", "Paper Sizes", "printer",
+                                               "Printing"}));
+    EXPECT_EQ(k[1].topics, (std::vector<size_t>{1, 2})); // "paper": both topics, in file order
+    struct Case {
+        const char* typed;
+        size_t nearest;
+    } cases[] = {{"", 0},    {"c", 0},      {"PA", 1}, {"paper ", 2},
+                 {"pri", 3}, {"printi", 4}, {"q", 4},  {"Contents and more", 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(vst::user::NearestHelpKeyword(k, c.typed), c.nearest) << c.typed;
+}
+
 TEST(HelpFile, TheShippedHelpFileReads) {
     vst::user::HelpFile f;
     ASSERT_TRUE(vst::user::LoadHelpFile(VST_SOURCE_DIR "/resources/vistrel.hlp", f));

@@ -169,11 +169,16 @@ TEST_F(PaintTest, ScrollWindowAroundAClippedChildMovesEachPieceFromItsSource) {
 
 // Step by step each way, with children and a window over part of it: what the
 // screen shows after each scroll is what a full repaint shows.
+// Whatever was drawn has been presented by then (the screen shows the
+// windows' own pixels; a copy of what was presented is kept beside them).
 TEST_F(PaintTest, ScrolledStepByStepTheScreenShowsWhatAFullRepaintShows) {
     MSG m;
     auto settle = [&] {
         while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
             DispatchMessage(&m);
+        for (display::SurfaceId id : display().stackingOrder())
+            EXPECT_TRUE(display().unpresentedPixels(id).empty())
+                << "surface " << id << " has pixels drawn and never presented";
     };
     for (DWORD style : {DWORD(WS_POPUP | WS_BORDER), DWORD(WS_OVERLAPPEDWINDOW)})
         scrolltest::ScrollAgainstRepaint(style, POINT{-30, 30}, 340, 240, scrolltest::TheSteps(),

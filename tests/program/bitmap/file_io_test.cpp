@@ -224,6 +224,37 @@ TEST_F(FileIo, WriteDibFilePutsTheFileHeaderInFront) {
     GlobalFree(hDib);
 }
 
+// The new file reaches the disk before it takes the old one's name: a crash
+// right after the rename must find the new bytes there, not an empty file. Seen
+// from outside, with strace, on a save over an existing file.
+TEST_F(FileIo, TheNewFileIsSyncedBeforeItReplacesTheOld) {
+    if (getenv("VST_TRACED")) GTEST_SKIP() << "already traced";
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    std::string log = Path("trace.log");
+    std::string cmd = "VST_TRACED=1 /usr/bin/strace -f -y -qq -o " + log +
+                      " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
+                      fs::read_symlink("/proc/self/exe").string() +
+                      " --gtest_filter=FileIo.WriteDibFileReplacesAnOldFile >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::string trace = Slurp(log);
+    if (rc != 0 && trace.empty()) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_EQ(rc, 0) << trace;
+    size_t rename = trace.find("rename");
+    ASSERT_NE(rename, std::string::npos) << trace;
+    size_t sync = trace.find("sync(");
+    EXPECT_LT(sync, rename) << trace;
+    EXPECT_NE(trace.substr(0, rename).find("/.new.bmp."), std::string::npos) << trace;
+}
+
+TEST_F(FileIo, WriteDibFileReplacesAnOldFile) {
+    Put(Path("new.bmp"), std::string(100, 'x'));
+    HGLOBAL hDib = MakeBlock(4096);
+    ASSERT_EQ(WriteDibFile(Path("new.bmp").c_str(), hDib), 1);
+    EXPECT_EQ(Slurp(Path("new.bmp")).substr(14), BlockBytes(hDib));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"new.bmp"}));
+    GlobalFree(hDib);
+}
+
 TEST_F(FileIo, WriteDibFileWithoutABlockTouchesNothing) {
     Put(Path("keep.bmp"), "OLD");
     EXPECT_EQ(WriteDibFile(Path("keep.bmp").c_str(), 0), 0);

@@ -1,8 +1,10 @@
 // Every dialog of the program, as it opens, holds each control's text: a push
 // button's inside its bevel, a radio button's beside its box, a static's
 // (wrapped where it wraps) inside the static, a frame's caption in its top
-// edge, and each entry of a drop-down list in the list's field.
+// edge, and each entry of a drop-down list in the list's field. The help
+// window's button row and its Search dialog are measured the same way.
 #include "program_kit.h"
+#include "user/help/winhelp_internal.h"
 #include <unistd.h>
 
 using vst::test::Scenario;
@@ -173,6 +175,21 @@ TEST_F(DialogTexts, EveryControlHoldsItsText) {
     sc.pressDialogButton(save, IDC_OPTIONS);
     Expect(save, "Save As with its options");
     sc.pressDialogButton(save, IDCANCEL);
+
+    // Help Index: the help window's button row, and its Search dialog.
+    vst::user::WinHelpLog* logged = vst::user::SetWinHelpLog(nullptr);
+    PostMessage(kit::Frame(sc), WM_COMMAND, IDM_HELPINDEX, 0);
+    sc.runUntilIdle();
+    HWND help = vst::user::HelpWindow();
+    Expect(help, "Help");
+    if (help) {
+        sc.clickWindow(GetDlgItem(help, vst::user::kHelpSearch));
+        HWND search = sc.activeDialog();
+        Expect(search, "Search");
+        if (search) sc.pressDialogButton(search, IDCANCEL);
+        DestroyWindow(help);
+    }
+    vst::user::SetWinHelpLog(logged);
 }
 
 } // namespace

@@ -455,6 +455,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, HostileOwner,
                          ::testing::Values(HostileCase{"endless-incr", Answer::Empty},
                                            HostileCase{"trickle-incr", Answer::Empty},
                                            HostileCase{"targets-incr", Answer::Grayed},
+                                           HostileCase{"targets-trickle", Answer::Grayed},
                                            HostileCase{"huge-png", Answer::TooLarge},
                                            HostileCase{"huge-bmp", Answer::TooLarge}),
                          [](const auto& info) {

@@ -7,6 +7,7 @@ As an owner it takes CLIPBOARD, prints "ready" and serves for SECONDS (30):
   endless-incr   image/png as an INCR transfer whose pieces never end
   trickle-incr   image/png as an INCR transfer of one byte every 1.5 s
   targets-incr   the format list (TARGETS) itself as an endless INCR transfer
+  targets-trickle  the format list as an INCR transfer of one atom every 1.5 s
   huge-png       a 16384 x 16384 PNG (a few KB: one-bit grey, all black)
   huge-bmp       a 58-byte image/bmp whose header claims 16384 x 16384 at 24 bits
   png-and-bmp    image/bmp (listed first) of a red 16 x 16 picture and image/png
@@ -106,6 +107,8 @@ class Owner:
         if rq.target == self.targets:
             if self.mode == "targets-incr":
                 return self.start_incr(rq, Xatom.ATOM, 1 << 30)
+            if self.mode == "targets-trickle":
+                return self.start_incr(rq, Xatom.ATOM, 1000)
             offered = [self.bmp, self.png] if self.mode == "png-and-bmp" else [self.offer]
             rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets] + offered)
             return self.notify(rq, rq.property)
@@ -113,7 +116,7 @@ class Owner:
             body = solid_png((0, 200, 0)) if rq.target == self.png else solid_bmp((200, 0, 0))
             rq.requestor.change_property(rq.property, rq.target, 8, body)
             return self.notify(rq, rq.property)
-        if rq.target != self.offer or self.mode == "targets-incr":
+        if rq.target != self.offer or self.mode.startswith("targets-"):
             return self.notify(rq, X.NONE)
         if self.mode == "endless-incr":
             return self.start_incr(rq, self.png, 1 << 30)
@@ -124,7 +127,7 @@ class Owner:
 
     def piece(self, key):
         window, kind, _ = self.transfers[key]
-        if self.mode == "trickle-incr":
+        if self.mode in ("trickle-incr", "targets-trickle"):
             self.transfers[key][2] = time.monotonic() + 1.5
             return
         if kind == Xatom.ATOM:
@@ -140,7 +143,10 @@ class Owner:
             for key, (window, kind, due) in list(self.transfers.items()):
                 if due and now >= due:
                     self.transfers[key][2] = 0.0
-                    window.change_property(key[1], kind, 8, b"\x55")
+                    if kind == Xatom.ATOM:
+                        window.change_property(key[1], kind, 32, [self.targets])
+                    else:
+                        window.change_property(key[1], kind, 8, b"\x55")
             self.d.flush()
             if not self.d.pending_events():
                 time.sleep(0.01)
