@@ -139,6 +139,16 @@ class Backend {
     }
     // Raise above every other surface of ours (and activate it with the window manager).
     virtual void raiseSurface(SurfaceId id, bool activate) = 0;
+    // The backing pixels of a surface, width x height of `bpp`, each `fill`: what
+    // the caller draws into and gives to present and scrollSurface. A backend may
+    // put them where the display reads them without a copy (the X server's
+    // shared memory); by default plain memory. The caller keeps the surface it
+    // got in one place while the surface lives (a new one replaces it on a
+    // resize), and it goes before or after destroySurface.
+    virtual Surface makeBacking(SurfaceId id, int width, int height, int bpp, uint32_t fill) {
+        (void)id;
+        return Surface(width, height, bpp, fill);
+    }
     // Pixels of a surface: `pixels` is the whole surface in the screen's format;
     // only `damage` (surface coordinates) has changed since the last present.
     // They are the surface's own, as the caller keeps them (the same object at

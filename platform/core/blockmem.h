@@ -3,12 +3,14 @@
 // huge pages (one fault per 2 MB instead of one per 4 KB); a smaller block comes
 // from the heap. PixelVector is the vector of one surface's pixels: it leaves
 // new elements unset unless given a value, so a buffer about to be overwritten
-// is written once.
+// is written once. A vector may take its storage from a BlockSource instead (a
+// display's shared memory, for a window's backing); a copy of it is plain memory.
 #pragma once
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <vector>
@@ -59,23 +61,46 @@ inline void FreeBlock(void* p, size_t bytes) noexcept {
         munmap(p, blockmem_detail::PageBytes(bytes));
 }
 
+// Storage that blocks can come from instead of the process's own pages (the
+// display server's shared memory): it hands out blocks and takes back its own.
+class BlockSource {
+  public:
+    virtual ~BlockSource() = default;
+    // `bytes` of zeroed storage, or nullptr when it has none to give (the block
+    // then comes from AllocBlock).
+    virtual void* allocate(size_t bytes) = 0;
+    // Takes back a block it gave out; false when `p` is not one of its own.
+    virtual bool deallocate(void* p, size_t bytes) noexcept = 0;
+};
+
 template <typename T> struct BlockAllocator {
     using value_type = T;
+    // The storage travels with a moved or swapped vector; a copy is plain memory.
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    std::shared_ptr<BlockSource> source; // none: AllocBlock
     BlockAllocator() = default;
-    template <typename U> BlockAllocator(const BlockAllocator<U>&) noexcept {}
+    explicit BlockAllocator(std::shared_ptr<BlockSource> s) noexcept : source(std::move(s)) {}
+    template <typename U> BlockAllocator(const BlockAllocator<U>& o) noexcept : source(o.source) {}
+    BlockAllocator select_on_container_copy_construction() const { return BlockAllocator(); }
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        void* p = AllocBlock(n * sizeof(T), false);
+        void* p = source ? source->allocate(n * sizeof(T)) : nullptr;
+        if (!p) p = AllocBlock(n * sizeof(T), false);
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t n) noexcept { FreeBlock(p, n * sizeof(T)); }
+    void deallocate(T* p, size_t n) noexcept {
+        if (!source || !source->deallocate(p, n * sizeof(T))) FreeBlock(p, n * sizeof(T));
+    }
     // Elements made without a value stay unset; with one, as usual.
     template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <typename U, typename... A> void construct(U* p, A&&... a) {
         ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...);
     }
-    template <typename U> bool operator==(const BlockAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator==(const BlockAllocator<U>& o) const noexcept {
+        return source == o.source;
+    }
 };
 
 using PixelVector = std::vector<uint32_t, BlockAllocator<uint32_t>>;

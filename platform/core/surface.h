@@ -58,6 +58,13 @@ struct Surface {
         if (fill != 0 || pixels.size() * 4 < kPageBlockBytes)
             std::fill(pixels.begin(), pixels.end(), fill);
     }
+    // Pixels from `source` where it has them, filled as above.
+    Surface(int w, int h, int depth, uint32_t fill, std::shared_ptr<BlockSource> source)
+        : width(w), height(h), bpp(depth),
+          pixels(size_t(w) * size_t(h), BlockAllocator<uint32_t>(std::move(source))) {
+        if (fill != 0 || pixels.size() * 4 < kPageBlockBytes)
+            std::fill(pixels.begin(), pixels.end(), fill);
+    }
     // Pixels left unset, for a caller that writes every one of them.
     struct Unset {};
     Surface(int w, int h, int depth, Unset)

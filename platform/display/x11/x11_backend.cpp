@@ -104,6 +104,8 @@ bool X11Backend::init(const char* displayName, std::string& why) {
     if (XShmQueryExtension(dpy_) && !(noShm && *noShm && *noShm != '0')) {
         Image probe(dpy_, visual_, depth_, 1, 1, true);
         shmAvailable_ = probe.shm();
+        if (shmAvailable_ && probe.surfaceLayout())
+            shmBacking_ = std::make_shared<ShmBacking>(dpy_, visual_, depth_);
     }
     gc_ = XCreateGC(dpy_, root_, 0, nullptr);
     XSetGraphicsExposures(dpy_, gc_, False);
@@ -134,6 +136,7 @@ X11Backend::~X11Backend() {
         XDestroyWindow(dpy_, s.win);
     }
     surfaces_.clear();
+    if (shmBacking_) shmBacking_->close(); // backings still held keep their memory
     setOverlay({});
     readImage_.reset();
     clip_.server.reset();

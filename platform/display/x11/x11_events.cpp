@@ -174,7 +174,7 @@ void X11Backend::onExpose(const XEvent& xe) {
     if (ee.window == overlay_.win && overlay_.win) {
         overlayExpose(r);
     } else if (Surf* s = find(surfaceOf(ee.window))) {
-        if (s->image && s->image->ok()) {
+        if (drawsExposures(*s)) {
             redrawLost(*s, r, ee.serial);
         } else {
             Event ev;

@@ -246,3 +246,97 @@ bool Image::get(Drawable d, int x, int y) {
                         ZPixmap, img_, 0, 0) != nullptr;
 }
 } // namespace vst::display::x11
+
+// ---- backing pixels in shared memory ----
+
+namespace vst::display::x11 {
+
+ShmBacking::~ShmBacking() {
+    close();
+    for (auto& [addr, seg] : segments_)
+        shmdt(seg->info.shmaddr);
+}
+
+void* ShmBacking::allocate(size_t bytes) {
+    if (!dpy_ || bytes == 0) return nullptr;
+    auto seg = std::make_unique<Segment>();
+    seg->bytes = bytes;
+    seg->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (seg->info.shmid < 0) return nullptr;
+    void* addr = shmat(seg->info.shmid, nullptr, 0);
+    bool attached = false;
+    if (addr != (void*)-1) {
+        seg->info.shmaddr = static_cast<char*>(addr);
+        seg->info.readOnly = True; // the server only reads our backing
+        ErrorTrap trap(dpy_);
+        XShmAttach(dpy_, &seg->info);
+        attached = !trap.failed();
+    }
+    // Gone from the system's list now: the segment lives while we or the server have it.
+    shmctl(seg->info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (addr != (void*)-1) shmdt(addr);
+        return nullptr;
+    }
+    segments_.emplace(addr, std::move(seg));
+    return addr;
+}
+
+bool ShmBacking::deallocate(void* p, size_t bytes) noexcept {
+    (void)bytes;
+    auto it = segments_.find(p);
+    if (it == segments_.end()) return false;
+    if (dpy_) {
+        XShmDetach(dpy_, &it->second->info);
+        XFlush(dpy_);
+    }
+    shmdt(it->second->info.shmaddr);
+    segments_.erase(it);
+    return true;
+}
+
+void ShmBacking::close() {
+    if (!dpy_) return;
+    for (auto& [addr, seg] : segments_)
+        XShmDetach(dpy_, &seg->info);
+    XSync(dpy_, False);
+    dpy_ = nullptr;
+}
+
+const ShmBacking::Segment* ShmBacking::segmentOf(const Surface& px) const {
+    auto it = segments_.find(px.pixels.data());
+    if (it == segments_.end() || px.width <= 0 || px.height <= 0) return nullptr;
+    size_t need = size_t(px.width) * size_t(px.height) * 4;
+    return it->second->bytes >= need ? it->second.get() : nullptr;
+}
+
+bool ShmBacking::put(Drawable d, GC gc, const Surface& px, const Rect& rect) const {
+    const Segment* seg = dpy_ ? segmentOf(px) : nullptr;
+    if (!seg) return false;
+    Rect r = ClipTo(rect, px.width, px.height);
+    if (r.empty()) return true;
+    // A header over the surface's rows as they are: a ZPixmap of 32 bits a pixel.
+    XImage img{};
+    img.width = px.width;
+    img.height = px.height;
+    img.format = ZPixmap;
+    img.data = seg->info.shmaddr;
+    img.byte_order = HostLittleEndian() ? LSBFirst : MSBFirst;
+    img.bitmap_unit = 32;
+    img.bitmap_bit_order = img.byte_order;
+    img.bitmap_pad = 32;
+    img.depth = depth_;
+    img.bytes_per_line = px.width * 4;
+    img.bits_per_pixel = 32;
+    img.red_mask = visual_->red_mask;
+    img.green_mask = visual_->green_mask;
+    img.blue_mask = visual_->blue_mask;
+    img.obdata = reinterpret_cast<XPointer>(const_cast<XShmSegmentInfo*>(&seg->info));
+    if (!XInitImage(&img)) return false;
+    XShmPutImage(dpy_, d, gc, &img, r.left, r.top, r.left, r.top, unsigned(r.width()),
+                 unsigned(r.height()), False);
+    XSync(dpy_, False); // the backing may be drawn into again as soon as we return
+    return true;
+}
+
+} // namespace vst::display::x11

@@ -109,6 +109,8 @@ class Image {
     Image& operator=(const Image&) = delete;
     bool ok() const { return img_ != nullptr; }
     bool shm() const { return shmAttached_; }
+    // Its pixels are 0x00RRGGBB in host order, 32 bits each: a Surface's rows.
+    bool surfaceLayout() const { return fastRgb_; }
     int width() const { return img_ ? img_->width : 0; }
     int height() const { return img_ ? img_->height : 0; }
     XImage* get() const { return img_; }
@@ -130,6 +132,38 @@ class Image {
     bool fastRgb_ = false;
 };
 
+// Backing pixels of our surfaces in shared memory segments the server has
+// attached: presenting a surface whose pixels live in one is a put with no copy
+// (X11Backend::makeBacking hands them out where the visual's ZPixmap is a
+// Surface's layout). A segment is removed from the system once attached, so it
+// goes with the last of us and the server; it is detached when given back.
+class ShmBacking final : public BlockSource {
+  public:
+    ShmBacking(Display* dpy, Visual* visual, int depth)
+        : dpy_(dpy), visual_(visual), depth_(depth) {}
+    ~ShmBacking() override;
+    void* allocate(size_t bytes) override;
+    bool deallocate(void* p, size_t bytes) noexcept override;
+    // Draws rectangle `r` of `px` on `d` straight from its segment and waits
+    // until the server has read it; false (nothing drawn) when the pixels are
+    // not in a segment of ours.
+    bool put(Drawable d, GC gc, const Surface& px, const Rect& r) const;
+    bool holds(const Surface& px) const { return segmentOf(px) != nullptr; }
+    // The display goes: every segment is detached; blocks stay until given back.
+    void close();
+
+  private:
+    struct Segment {
+        XShmSegmentInfo info{};
+        size_t bytes = 0;
+    };
+    const Segment* segmentOf(const Surface& px) const;
+    Display* dpy_;
+    Visual* visual_;
+    int depth_;
+    std::map<const void*, std::unique_ptr<Segment>> segments_; // by the block's address
+};
+
 // ---- the backend ----
 
 class X11Backend final : public Backend {
@@ -147,6 +181,7 @@ class X11Backend final : public Backend {
     void showSurface(SurfaceId id, bool visible) override;
     void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
+    Surface makeBacking(SurfaceId id, int width, int height, int bpp, uint32_t fill) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
@@ -198,12 +233,15 @@ class X11Backend final : public Backend {
         bool visible = false;
         bool viewable = false; // mapped by the server (MapNotify seen)
         bool focusWhenMapped = false;
-        std::vector<Rect> shape;      // the last shape set (empty: rectangular)
-        std::unique_ptr<Image> image; // the last presented pixels (answers Expose)
+        std::vector<Rect> shape; // the last shape set (empty: rectangular)
+        // Its pixels are in a segment of shmBacking_ (`pixels` points to them):
+        // presents, scrolls and exposures draw from them, no image between.
+        bool direct = false;
+        std::unique_ptr<Image> image; // else the last presented pixels (answers Expose)
         // Where the image no longer holds what the window shows (it was
         // scrolled on the server): drawn from the caller's pixels when needed.
         Region stale;
-        const Surface* pixels = nullptr; // the caller's, given with a scroll
+        const Surface* pixels = nullptr; // the caller's, given with a scroll (or direct)
         // Copies within the window (scrolling) whose exposures have not all
         // come back: what was lost before one of them travelled with it.
         struct Copy {
@@ -251,6 +289,7 @@ class X11Backend final : public Backend {
     // after it was lost carried it.
     void redrawLost(Surf& s, const Rect& r, unsigned long serial);
     void redraw(Surf& s, const Rect& r); // from the image, made current there first
+    bool drawsExposures(const Surf& s) const { return s.direct || (s.image && s.image->ok()); }
     void onConfigureNotify(const XEvent& xe);
     void onMap(const XEvent& xe);
     void onUnmap(const XEvent& xe);
@@ -289,7 +328,8 @@ class X11Backend final : public Backend {
     Colormap colormap_ = 0;
     PixelFormat pf_;
     bool shmAvailable_ = false;
-    bool trace_ = false; // VST_X11_TRACE: every event to stderr
+    std::shared_ptr<ShmBacking> shmBacking_; // where the visual's ZPixmap is a Surface's layout
+    bool trace_ = false;                     // VST_X11_TRACE: every event to stderr
     GC gc_ = 0;
     GC scrollGc_ = 0; // copies within a window: reports what it could not copy
     std::unique_ptr<Atoms> atoms_;

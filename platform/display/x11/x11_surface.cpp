@@ -246,10 +246,30 @@ void X11Backend::raiseSurface(SurfaceId id, bool activate) {
     XFlush(dpy_);
 }
 
+Surface X11Backend::makeBacking(SurfaceId id, int width, int height, int bpp, uint32_t fill) {
+    (void)id;
+    if (!shmBacking_ || (bpp != 24 && bpp != 32)) return Surface(width, height, bpp, fill);
+    return Surface(width, height, bpp, fill, shmBacking_);
+}
+
 void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage) {
     Surf* s = find(id);
     if (!s || pixels.width <= 0 || pixels.height <= 0) return;
     Rect r = damage.intersect(pixels.bounds());
+    if (shmBacking_ && shmBacking_->holds(pixels)) {
+        // The pixels are the segment the server reads: no copy of ours.
+        s->direct = true;
+        s->pixels = &pixels;
+        s->image.reset();
+        s->stale.clear();
+        if (s->visible) shmBacking_->put(s->win, gc_, pixels, r);
+        XFlush(dpy_);
+        return;
+    }
+    if (s->direct) { // a backing of plain memory after one in a segment
+        s->direct = false;
+        s->pixels = nullptr;
+    }
     if (!s->image || s->image->width() != pixels.width || s->image->height() != pixels.height) {
         s->image = std::make_unique<Image>(dpy_, visual_, depth_, pixels.width, pixels.height,
                                            shmAvailable_);
@@ -267,17 +287,23 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
 bool X11Backend::scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved,
                                int dx, int dy) {
     Surf* s = find(id);
-    if (!s || !s->image || !s->image->ok() || moved.empty()) return false;
-    Rect all{0, 0, s->image->width(), s->image->height()};
+    if (!s || moved.empty()) return false;
+    bool direct = s->direct && s->pixels == &pixels && shmBacking_->holds(pixels);
+    if (!direct && (!s->image || !s->image->ok())) return false;
+    Rect all = direct ? pixels.bounds() : Rect{0, 0, s->image->width(), s->image->height()};
     for (const Rect& r : moved)
         if (r.intersect(all) != r || r.offset(-dx, -dy).intersect(all) != r.offset(-dx, -dy))
             return false; // not presented at this size yet
-    if (pixels.width != s->image->width() || pixels.height != s->image->height()) return false;
-    // The image is not moved: where the window moved it no longer holds what
-    // shows, and an exposure there is drawn from the caller's pixels.
-    s->pixels = &pixels;
-    for (const Rect& r : moved)
-        s->stale.add(r);
+    if (pixels.width != all.width() || pixels.height != all.height()) return false;
+    if (!direct) {
+        // The image is not moved: where the window moved it no longer holds what
+        // shows, and an exposure there is drawn from the caller's pixels.
+        s->pixels = &pixels;
+        for (const Rect& r : moved)
+            s->stale.add(r);
+    }
+    // A direct backing moves with the window right after (the caller moves
+    // it), and every put from it has been read already: nothing to keep.
     if (!s->visible) return true;
     // One copy within the window, clipped to the rectangles that move. The
     // server does it while we go on; what it could not copy (its source off the
@@ -314,6 +340,18 @@ void X11Backend::redrawLost(Surf& s, const Rect& r, unsigned long serial) {
 }
 
 void X11Backend::redraw(Surf& s, const Rect& r) {
+    if (s.direct) {
+        // Straight from the backing; one that was replaced (a resize not yet
+        // presented) is asked for again.
+        if (!s.pixels || !shmBacking_->put(s.win, gc_, *s.pixels, r)) {
+            Event ev;
+            ev.type = kEventExpose;
+            ev.surface = surfaceOf(s.win);
+            ev.rect = r;
+            queue_.push_back(ev);
+        }
+        return;
+    }
     if (!s.stale.empty() && s.pixels && s.pixels->width == s.image->width() &&
         s.pixels->height == s.image->height()) {
         Region old = s.stale;
@@ -330,7 +368,7 @@ void X11Backend::onCopyExposure(const XEvent& xe) {
     Surf* s = find(surfaceOf(d));
     if (!s) return;
     unsigned long serial = xe.xany.serial;
-    if (xe.type == GraphicsExpose && s->image && s->image->ok()) {
+    if (xe.type == GraphicsExpose && drawsExposures(*s)) {
         const XGraphicsExposeEvent& g = xe.xgraphicsexpose;
         redrawLost(*s, Rect{g.x, g.y, g.x + g.width, g.y + g.height}, serial);
         if (g.count > 0) return;

@@ -70,8 +70,9 @@ void EnsureSurface(Window* top) {
     if (Window* o = PeekWnd(top->owner)) d.owner = o->surface;
     d.acceptsDrops = TreeAcceptsFiles(top);
     top->surface = display::CurrentBackend().createSurface(d);
-    top->backing = Surface(std::max(0, d.rect.width()), std::max(0, d.rect.height()), DeviceBpp(),
-                           SysPixel(COLOR_WINDOW));
+    top->backing = display::CurrentBackend().makeBacking(top->surface, std::max(0, d.rect.width()),
+                                                         std::max(0, d.rect.height()), DeviceBpp(),
+                                                         SysPixel(COLOR_WINDOW));
     top->damage = {top->backing.bounds()};
     top->surfaceShown = false;
     if (top->style & WS_VISIBLE) {
@@ -90,10 +91,11 @@ void ResizeSurface(Window* top) {
     gdi::ScreenChangedUnderOverlay();
     int w = std::max(0, top->rcSurface.width()), h = std::max(0, top->rcSurface.height());
     if (w != top->backing.width || h != top->backing.height) {
-        Surface n(w, h, DeviceBpp(), SysPixel(COLOR_WINDOW));
-        for (int y = 0; y < std::min(h, top->backing.height); ++y)
-            for (int x = 0; x < std::min(w, top->backing.width); ++x)
-                n.at(x, y) = top->backing.at(x, y);
+        Surface n = display::CurrentBackend().makeBacking(top->surface, w, h, DeviceBpp(),
+                                                          SysPixel(COLOR_WINDOW));
+        int keep = std::min(w, top->backing.width);
+        for (int y = 0; keep > 0 && y < std::min(h, top->backing.height); ++y)
+            std::memcpy(&n.at(0, y), &top->backing.at(0, y), size_t(keep) * 4);
         top->backing = std::move(n);
         top->damage = {top->backing.bounds()};
     }

@@ -594,7 +594,10 @@ void ShowHistory(HelpView& v) {
         int w = r.right - r.left, h = r.bottom - r.top;
         int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
         int x = std::clamp(int(hr.right) - w - 8, 0, std::max(0, sw - w));
-        int y = std::clamp(int(hr.top) + 48, 0, std::max(0, sh - h));
+        // Below the button row, so that the row stays in view.
+        RECT tr;
+        GetWindowRect(v.topicWnd, &tr);
+        int y = std::clamp(int(tr.top) + 8, 0, std::max(0, sh - h));
         HWND h2 =
             CreateWindow(kHistoryClass, "Help History", style, x, y, w, h, v.hwnd, 0, 0, nullptr);
         if (!h2) return;
@@ -632,7 +635,12 @@ std::string CaptionOf(const HelpFile& f) {
 // Makes the help window with its row and topic; false when it cannot.
 bool MakeHelpWindow(HelpView& v) {
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    int cx = std::min(std::max(sw * 3 / 4, 360), sw), cy = std::min(std::max(sh * 4 / 5, 240), sh);
+    // Three quarters of the screen, and never narrower than the button row.
+    RowMetrics m = MeasureRow(0);
+    RECT row = MkRect(0, 0, m.width(), m.height());
+    AdjustWindowRect(&row, WS_OVERLAPPEDWINDOW, FALSE);
+    int cx = std::min(std::max({sw * 3 / 4, 360, row.right - row.left}), sw),
+        cy = std::min(std::max(sh * 4 / 5, 240), sh);
     HWND hwnd = CreateWindow(kHelpClass, CaptionOf(v.file).c_str(), WS_OVERLAPPEDWINDOW, sw - cx, 0,
                              cx, cy, 0, 0, 0, nullptr);
     if (!hwnd || View().get() != &v) return false;

@@ -105,6 +105,8 @@ TEST_F(HelpWindow, TheRowSitsAboveTheTopicInItsOrder) {
         EXPECT_EQ(sc.text(b), texts[i]);
         RECT r = sc.screenRect(b);
         EXPECT_GE(r.left, right) << texts[i] << " overlaps the one before";
+        EXPECT_LE(r.right, sc.clientScreenRect(help_).right) << texts[i] << " is cut off";
+        EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN)) << texts[i] << " is off the screen";
         right = r.right;
         // Every link of the topic lies below the row.
         for (const auto& link : help::HelpLinks())
@@ -154,6 +156,8 @@ TEST_F(HelpWindow, HistoryListsTheVisitsAndGoesToTheChosenOne) {
     ASSERT_TRUE(hist);
     EXPECT_TRUE(IsWindowVisible(hist));
     EXPECT_EQ(sc.text(hist), "Help History");
+    EXPECT_GE(sc.screenRect(hist).top, sc.screenRect(Button(help::kHelpHistory)).bottom)
+        << "History covers the button row";
     HWND list = GetDlgItem(hist, help::kHistoryList);
     ASSERT_TRUE(list);
     // Every topic shown, the latest first, Back's visits among them.

@@ -9,7 +9,10 @@
 #include "x11_test_util.h"
 #include <X11/Xatom.h>
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <unistd.h>
 
 using namespace vst;
 using namespace vst::display;
@@ -244,6 +247,119 @@ TEST_F(X11Probe, PresentDrawsOnlyTheDamagedPart) {
         for (int x = 10; x < 30; ++x)
             want.at(x, y) = next.at(x, y);
     EXPECT_TRUE(screenShows(r, want));
+}
+
+// Backings the backend makes (in the server's shared memory where it has it,
+// plain memory without): what is presented from them shows, an uncovered part
+// comes back from them, a partial present after a change shows the change, and
+// after a resize (a new backing in place of the old) an exposure before the
+// next present is drawn from the new one or asked for, never from the old.
+// One surface inside the screen, one larger than the screen reaching past it.
+TEST_F(X11Probe, BackingsShowFollowChangesAndResizes) {
+    struct Case {
+        const char* name;
+        Rect rect;
+    };
+    const Case cases[] = {
+        {"inside the screen", Rect{120, 100, 420, 300}},
+        {"larger than the screen", Rect{-60, -40, 1124, 868}},
+    };
+    Rect screen{0, 0, 1024, 768};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceId id = make(SurfaceKind::Popup, c.rect);
+        Surface b = be().makeBacking(id, c.rect.width(), c.rect.height(), 24, 0);
+        Surface want = Pattern(c.rect.width(), c.rect.height(), 11);
+        std::copy(want.pixels.begin(), want.pixels.end(), b.pixels.begin());
+        be().present(id, b, b.bounds());
+        be().showSurface(id, true);
+        be().raiseSurface(id, false);
+        // What shows of a surface at `at`, as the part of `px` on the screen.
+        auto shows = [&](const Rect& at, const Surface& px) {
+            Rect vis = at.intersect(screen);
+            Surface part(vis.width(), vis.height(), 24);
+            for (int y = 0; y < vis.height(); ++y)
+                for (int x = 0; x < vis.width(); ++x)
+                    part.at(x, y) = px.at(x + vis.left - at.left, y + vis.top - at.top);
+            return screenShows(vis, part);
+        };
+        EXPECT_TRUE(shows(c.rect, want)) << "the presented backing";
+        // Drawn into and presented in part.
+        Rect dmg{30, 20, 130, 70};
+        for (int y = dmg.top; y < dmg.bottom; ++y)
+            for (int x = dmg.left; x < dmg.right; ++x)
+                b.at(x, y) = want.at(x, y) = PatternPixel(x, y, 77);
+        be().present(id, b, dmg);
+        EXPECT_TRUE(shows(c.rect, want)) << "the partial present";
+        // Covered and uncovered: drawn again from the backing.
+        Rect over{c.rect.left + 100, c.rect.top + 60, c.rect.left + 220, c.rect.top + 140};
+        SurfaceId cover = shown(over.intersect(screen), 12, SurfaceKind::Popup);
+        be().showSurface(cover, false);
+        EXPECT_TRUE(shows(c.rect, want)) << "after an uncover";
+        // Resized: a new backing replaces the old in place, and the window is
+        // exposed before anything was presented from the new one.
+        Rect big{c.rect.left, c.rect.top, c.rect.right + 40, c.rect.bottom + 30};
+        be().setSurfaceRect(id, big);
+        Surface grown = be().makeBacking(id, big.width(), big.height(), 24, 0);
+        Surface want2 = Pattern(big.width(), big.height(), 13);
+        std::copy(want2.pixels.begin(), want2.pixels.end(), grown.pixels.begin());
+        b = std::move(grown);
+        cover = shown(over.intersect(screen), 14, SurfaceKind::Popup);
+        be().showSurface(cover, false);
+        // What the backend asks for is presented, as the platform does; then
+        // the uncovered part shows the new backing, or the last presented pixels
+        // (a copy of them kept without shared memory), never the cover.
+        auto answer = [&] {
+            drain();
+            for (const Event& e : events_)
+                if (e.type == x11::kEventExpose && e.surface == id) be().present(id, b, e.rect);
+            events_.clear();
+        };
+        Rect vis = over.intersect(screen);
+        auto part = [&](const Surface& px, const Rect& at) {
+            Surface p(vis.width(), vis.height(), 24);
+            for (int y = 0; y < vis.height(); ++y)
+                for (int x = 0; x < vis.width(); ++x)
+                    p.at(x, y) = px.at(x + vis.left - at.left, y + vis.top - at.top);
+            return p;
+        };
+        Surface fresh = part(want2, big), old = part(want, c.rect);
+        EXPECT_TRUE(WaitFor([&] {
+            answer();
+            Surface got;
+            be().readScreen(vis, got);
+            return Mismatches(got, fresh) == 0 || Mismatches(got, old) == 0;
+        })) << "an exposure after the resize";
+        be().present(id, b, b.bounds());
+        EXPECT_TRUE(shows(big, want2)) << "after the resize";
+        be().destroySurface(id);
+        made_.erase(std::find(made_.begin(), made_.end(), id));
+    }
+}
+
+// Shared memory the backings took goes with them: making and dropping many
+// leaves no segment of ours behind.
+TEST_F(X11Probe, BackingsLeaveNoSegmentBehind) {
+    auto ours = [] {
+        int n = 0;
+        std::ifstream in("/proc/sysvipc/shm");
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            long key, shmid, perms, size, cpid;
+            if (f >> key >> shmid >> perms >> size >> cpid && cpid == long(getpid())) ++n;
+        }
+        return n;
+    };
+    SurfaceId id = make(SurfaceKind::Popup, Rect{10, 10, 210, 110});
+    int before = ours();
+    for (int i = 0; i < 20; ++i) {
+        Surface b = be().makeBacking(id, 200 + i, 100, 24, 0x123456);
+        be().present(id, b, b.bounds());
+    }
+    XSync(be().display(), False);
+    EXPECT_EQ(ours(), before);
 }
 
 TEST_F(X11Probe, CoveredPixelsComeBackWhenUncovered) {
@@ -723,6 +839,78 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
                                 std::istreambuf_iterator<char>());
 }
 
+// A paste of CLIPBOARD as `target` by hand, as another program makes it, with
+// what the transfer looked like: whether the owner answered INCR and the
+// pieces it sent then. `pump` keeps the owner's side going meanwhile.
+struct HandPaste {
+    bool answered = false, incr = false, ended = false;
+    size_t pieces = 0, largest = 0;
+    std::vector<uint8_t> bytes;
+};
+
+HandPaste PasteByHand(Display* d, const char* target, const std::function<void()>& pump) {
+    HandPaste out;
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    Atom prop = XInternAtom(d, "VST_PROBE_PASTE", False);
+    Atom incr = XInternAtom(d, "INCR", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), prop, w,
+                      CurrentTime);
+    XFlush(d);
+    // Takes the property whole and deletes it (which asks an INCR owner for more).
+    auto take = [&](Atom* type) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<uint8_t> got;
+        if (XGetWindowProperty(d, w, prop, 0, 1L << 26, True, AnyPropertyType, &actual, &format, &n,
+                               &after, &data) == Success &&
+            data)
+            got.assign(data, data + n * size_t(format / 8));
+        if (data) XFree(data);
+        *type = actual;
+        return got;
+    };
+    // Waits for the next event of `type` (a new value of our property, for PropertyNotify).
+    auto next = [&](int type) {
+        return WaitFor(
+            [&] {
+                pump();
+                while (XPending(d)) {
+                    XEvent ev;
+                    XNextEvent(d, &ev);
+                    if (ev.type == type && type == SelectionNotify) return true;
+                    if (ev.type == type && ev.xproperty.atom == prop &&
+                        ev.xproperty.state == PropertyNewValue)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    };
+    if (next(SelectionNotify)) {
+        out.answered = true;
+        Atom type = 0;
+        std::vector<uint8_t> first = take(&type);
+        out.incr = type == incr;
+        if (!out.incr) out.bytes = first;
+        while (out.incr && next(PropertyNotify)) {
+            std::vector<uint8_t> piece = take(&type);
+            if (piece.empty()) {
+                out.ended = true;
+                break;
+            }
+            ++out.pieces;
+            out.largest = std::max(out.largest, piece.size());
+            out.bytes.insert(out.bytes.end(), piece.begin(), piece.end());
+        }
+    }
+    XDestroyWindow(d, w);
+    XFlush(d);
+    return out;
+}
+
 TEST(X11ClipboardFiles, DibsBecomeFilesOthersRead) {
     struct Case {
         int w, h, bits;
@@ -827,7 +1015,9 @@ TEST(X11ClipboardFiles, PicturesAreReadFromTheirHeaderFirst) {
 }
 
 TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
-    const int w = 700, h = 500; // 1 MB: more than one request, so it goes in pieces
+    // 1 MB: more than one piece of a transfer holds (256 KiB, however long a
+    // request the server takes with BigRequests), so the bitmap goes by INCR.
+    const int w = 700, h = 500;
     std::vector<uint8_t> dib = MakeDib(w, h, 24);
     be().clipboardOwn({8, 2, 9});
     std::string dir = x11test::TempDir();
@@ -874,6 +1064,15 @@ TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
         EXPECT_EQ(WEXITSTATUS(st), 0);
         EXPECT_EQ(JudgeMismatches(dir + c.file, w, h, 24), 0);
     }
+    // The bitmap, pasted by hand: an INCR transfer, in pieces no larger than
+    // 256 KiB, ended by an empty one, whose bytes are those xclip got.
+    HandPaste byHand = PasteByHand(other(), "image/bmp", [&] { drain(); });
+    EXPECT_TRUE(byHand.answered);
+    EXPECT_TRUE(byHand.incr) << "the owner answered without INCR";
+    EXPECT_TRUE(byHand.ended);
+    EXPECT_GE(byHand.pieces, 4u);
+    EXPECT_LE(byHand.largest, 256u * 1024);
+    EXPECT_EQ(byHand.bytes, ReadFile(dir + "/pasted.bmp"));
     int requests = 0;
     for (const Event& ev : events_)
         requests += ev.type == EventType::ClipboardRequest;
