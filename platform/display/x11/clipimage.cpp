@@ -4,6 +4,8 @@
 #include "display/x11/clipimage.h"
 #include "core/limits.h"
 #include "dibcodec/dibcodec.h"
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -29,18 +31,25 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
 
 } // namespace
 
+bool BmpFileHeader(const uint8_t* dib, size_t size, uint8_t header[14]) {
+    dib::DibInfo info;
+    if (dib::ParseHeader(dib, size, false, info) != dib::ParseError::Ok) return false;
+    std::vector<uint8_t> out{'B', 'M'};
+    Put32(out, uint32_t(size + 14));
+    Put32(out, 0);
+    Put32(out, 14 + info.headerSize + info.tableBytes);
+    std::memcpy(header, out.data(), 14);
+    return true;
+}
+
 // A bitmap file of a packed DIB: the 14-byte file header in front. Empty if the
 // DIB's header cannot be read.
 std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& dib) {
-    dib::DibInfo info;
-    if (dib::ParseHeader(dib.data(), dib.size(), false, info) != dib::ParseError::Ok) return {};
+    uint8_t header[14];
+    if (!BmpFileHeader(dib.data(), dib.size(), header)) return {};
     std::vector<uint8_t> out;
     out.reserve(dib.size() + 14);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, uint32_t(dib.size() + 14));
-    Put32(out, 0);
-    Put32(out, 14 + info.headerSize + info.tableBytes);
+    out.insert(out.end(), header, header + 14);
     out.insert(out.end(), dib.begin(), dib.end());
     return out;
 }
@@ -78,10 +87,10 @@ void PngError(png_structp png, png_const_charp) {
 void PngWarning(png_structp, png_const_charp) {}
 
 struct PngWriter {
-    std::vector<uint8_t>* out;
+    const std::function<bool(const uint8_t*, size_t)>* sink;
     static void Write(png_structp png, png_bytep data, png_size_t n) {
         auto* self = static_cast<PngWriter*>(png_get_io_ptr(png));
-        self->out->insert(self->out->end(), data, data + n);
+        if (!(*self->sink)(data, n)) png_error(png, "sink");
     }
     static void Flush(png_structp) {}
 };
@@ -99,51 +108,120 @@ struct PngReader {
 
 } // namespace
 
-// A PNG of a packed DIB (RGB, 8 bits a channel); empty if it cannot be decoded.
-std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& dibBlock) {
-    dib::DibInfo info;
-    if (dib::ParseHeader(dibBlock.data(), dibBlock.size(), false, info) != dib::ParseError::Ok)
-        return {};
-    size_t bitsAt = size_t(info.headerSize) + info.tableBytes;
-    if (bitsAt > dibBlock.size()) return {};
-    dib::Decoded img;
-    if (!dib::Decode(info, dibBlock.data() + bitsAt, dibBlock.size() - bitsAt, img)) return {};
-    std::vector<uint8_t> rgb(size_t(img.width) * size_t(img.height) * 3);
-    for (size_t i = 0; i < size_t(img.width) * size_t(img.height); ++i) {
-        uint32_t c = 0;
-        if (img.indexed) {
-            uint8_t k = img.index[i];
-            if (k < info.colors.size()) c = PackRgb(info.colors[k]);
-        } else {
-            c = img.rgb[i];
-        }
-        rgb[i * 3] = uint8_t(c >> 16);
-        rgb[i * 3 + 1] = uint8_t(c >> 8);
-        rgb[i * 3 + 2] = uint8_t(c);
+namespace {
+
+// The rows of a packed DIB, top-down, a band at a time, as 0x00RRGGBB pixels
+// (a table index past the table is black): uncompressed bits in bands of about
+// a million pixels, an RLE stream (which has to be read from its start) whole.
+// The blocks live with the caller, so that nothing is lost when libpng jumps.
+class DibRows {
+  public:
+    bool Open(const uint8_t* dib, size_t size) {
+        if (dib::ParseHeader(dib, size, false, info_) != dib::ParseError::Ok) return false;
+        size_t bitsAt = size_t(info_.headerSize) + info_.tableBytes;
+        if (bitsAt > size || !dib::Decodable(info_)) return false;
+        bits_ = dib + bitsAt;
+        avail_ = size - bitsAt;
+        for (size_t k = 0; k < info_.colors.size() && k < lut_.size(); ++k)
+            lut_[k] = PackRgb(info_.colors[k]);
+        rowBytes_ = size_t(dib::RowBytes(info_.width, info_.bitCount));
+        bool rle = info_.compression != dib::kBiRgb;
+        band_ = rle ? info_.height
+                    : int(std::clamp<int64_t>((int64_t(1) << 20) / info_.width, 1, info_.height));
+        return true;
     }
-    std::vector<uint8_t> out;
+    int width() const { return info_.width; }
+    int height() const { return info_.height; }
+    // The band of rows from `top` (top-down) into `px`; its row count.
+    int Band(int top, PixelVector& px) {
+        int rows = std::min(band_, info_.height - top);
+        dib::DibInfo band = info_;
+        band.height = rows;
+        // Rows are stored bottom-up: the band's lowest row comes first.
+        size_t at = size_t(info_.height - top - rows) * rowBytes_;
+        size_t n = at >= avail_ ? 0 : std::min(avail_ - at, size_t(rows) * rowBytes_);
+        if (info_.compression != dib::kBiRgb) n = avail_; // the whole stream: one band
+        px.resize(size_t(rows) * size_t(info_.width));
+        uint32_t fill = info_.bitCount <= 8 ? lut_[0] : 0; // what index 0 or no data shows
+        if (!dib::DecodePixels(band, n ? bits_ + at : bits_, n, lut_, fill, px.data())) return 0;
+        return rows;
+    }
+
+  private:
+    dib::DibInfo info_;
+    const uint8_t* bits_ = nullptr;
+    size_t avail_ = 0, rowBytes_ = 0;
+    int band_ = 1;
+    std::array<uint32_t, 256> lut_{};
+};
+
+bool EncodePng(png_structp png, png_infop pi, DibRows& src, PixelVector& px,
+               std::vector<uint8_t>& rgb) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, pi, png_uint_32(src.width()), png_uint_32(src.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, pi);
+    size_t w = size_t(src.width());
+    rgb.resize(w * 3);
+    for (int top = 0; top < src.height();) {
+        int rows = src.Band(top, px);
+        if (rows <= 0) return false;
+        for (int r = 0; r < rows; ++r) {
+            const uint32_t* row = px.data() + size_t(r) * w;
+            for (size_t x = 0; x < w; ++x) {
+                rgb[x * 3] = uint8_t(row[x] >> 16);
+                rgb[x * 3 + 1] = uint8_t(row[x] >> 8);
+                rgb[x * 3 + 2] = uint8_t(row[x]);
+            }
+            png_write_row(png, rgb.data());
+        }
+        top += rows;
+    }
+    png_write_end(png, pi);
+    return true;
+}
+
+} // namespace
+
+// A PNG of a packed DIB (RGB, 8 bits a channel), written through `sink` as it is
+// made; false if the DIB cannot be decoded or the sink refuses.
+bool WritePng(const uint8_t* dib, size_t size,
+              const std::function<bool(const uint8_t*, size_t)>& sink) {
+    DibRows src;
+    if (!src.Open(dib, size)) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop pi = png ? png_create_info_struct(png) : nullptr;
     if (!pi) {
         png_destroy_write_struct(&png, nullptr);
-        return {};
+        return false;
     }
-    PngWriter writer{&out};
-    std::vector<png_bytep> rows(size_t(img.height));
-    for (int y = 0; y < img.height; ++y)
-        rows[size_t(y)] = &rgb[size_t(y) * size_t(img.width) * 3];
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &pi);
-        return {};
-    }
+    PngWriter writer{&sink};
     png_set_write_fn(png, &writer, PngWriter::Write, PngWriter::Flush);
-    png_set_IHDR(png, pi, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
-    png_write_info(png, pi);
-    png_write_image(png, rows.data());
-    png_write_end(png, pi);
+    PixelVector px;
+    std::vector<uint8_t> rgb;
+    bool ok = false;
+    try {
+        ok = EncodePng(png, pi, src, px, rgb);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     png_destroy_write_struct(&png, &pi);
+    return ok;
+}
+
+std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& dibBlock) {
+    std::vector<uint8_t> out;
+    bool ok = WritePng(dibBlock.data(), dibBlock.size(), [&](const uint8_t* p, size_t n) {
+        try {
+            out.insert(out.end(), p, p + n);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    });
+    if (!ok) return {};
     return out;
 }
 

@@ -4,7 +4,9 @@
 // platform's image limit (core/limits.h) is refused before anything of its size
 // is allocated, and `tooLarge` (when given) says so.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vst::display::x11 {
@@ -15,6 +17,14 @@ std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& packedDib);
 // (uncompressed bits that stop short decode as far as they go, as a truncated
 // file opens).
 std::vector<uint8_t> BmpFileToDib(std::vector<uint8_t> file, bool* tooLarge = nullptr);
+// The file header of a bitmap file of a packed DIB (its 14 bytes go in front of
+// the DIB's); false if the DIB's header cannot be read.
+bool BmpFileHeader(const uint8_t* packedDib, size_t size, uint8_t header[14]);
+// A PNG of a packed DIB written through `sink` as it is made, the DIB's rows
+// converted a band at a time (no picture-sized copy is made of an uncompressed
+// DIB); false if the DIB cannot be decoded or the sink answers false.
+bool WritePng(const uint8_t* packedDib, size_t size,
+              const std::function<bool(const uint8_t*, size_t)>& sink);
 std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& packedDib);
 // A 24-bit packed DIB (alpha over white), its rows decoded straight into it.
 std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file, bool* tooLarge = nullptr);

@@ -5,6 +5,7 @@
 #include "core/limits.h"
 #include <X11/Xatom.h>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,9 +59,8 @@ bool SelectionServer::own(bool offerImage) {
     refuseAll();
     haveDib_ = false;
     asked_ = false;
-    dib_.clear();
-    png_bytes_.clear();
-    bmp_bytes_.clear();
+    dib_.reset();
+    pngFile_.reset();
     return owning_;
 }
 
@@ -71,18 +71,21 @@ void SelectionServer::disown() {
     offerImage_ = false;
     refuseAll();
     haveDib_ = false;
-    dib_.clear();
-    png_bytes_.clear();
-    bmp_bytes_.clear();
+    dib_.reset();
+    pngFile_.reset();
     XFlush(dpy_);
 }
 
-void SelectionServer::provide(std::vector<uint8_t> dib) {
+void SelectionServer::provide(const std::vector<uint8_t>& dib) {
     asked_ = false;
-    haveDib_ = !dib.empty();
-    dib_ = std::move(dib);
-    png_bytes_.clear();
-    bmp_bytes_.clear();
+    dib_.reset();
+    pngFile_.reset();
+    try {
+        if (!dib.empty()) dib_ = std::make_shared<const Bytes>(dib.begin(), dib.end());
+    } catch (const std::bad_alloc&) {
+        dib_.reset();
+    }
+    haveDib_ = dib_ != nullptr;
     // Everyone who asked meanwhile is answered now.
     std::vector<Request> all = std::move(waiting_);
     waiting_.clear();
@@ -114,13 +117,63 @@ bool SelectionServer::needsData(Atom target) const {
     return offerImage_ && !haveDib_ && (target == png_ || target == bmp_);
 }
 
-const std::vector<uint8_t>& SelectionServer::encoded(Atom target) {
-    if (target == png_) {
-        if (png_bytes_.empty()) png_bytes_ = DibToPng(dib_);
-        return png_bytes_;
+bool PieceBuffer::append(const uint8_t* p, size_t n) {
+    try {
+        while (n > 0) {
+            if (pieces_.empty() || pieces_.back().size() == kPiece) {
+                pieces_.emplace_back();
+                pieces_.back().reserve(kPiece);
+            }
+            std::vector<uint8_t>& last = pieces_.back();
+            size_t take = std::min(n, kPiece - last.size());
+            last.insert(last.end(), p, p + take);
+            p += take;
+            n -= take;
+            size_ += take;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (bmp_bytes_.empty()) bmp_bytes_ = DibToBmpFile(dib_);
-    return bmp_bytes_;
+    return true;
+}
+
+void PieceBuffer::read(size_t at, size_t n, uint8_t* out) const {
+    while (n > 0) {
+        const std::vector<uint8_t>& piece = pieces_[at / kPiece];
+        size_t from = at % kPiece, take = std::min(n, piece.size() - from);
+        std::memcpy(out, piece.data() + from, take);
+        out += take;
+        at += take;
+        n -= take;
+    }
+}
+
+// What a target serves of the DIB: its bitmap file (the file header, then the
+// DIB's own bytes) or its PNG (made once); nothing when it cannot be made.
+Served SelectionServer::encoded(Atom target) {
+    Served out;
+    if (!dib_) return out;
+    if (target == png_) {
+        if (!pngFile_) {
+            auto file = std::make_shared<PieceBuffer>();
+            if (WritePng(dib_->data(), dib_->size(),
+                         [&](const uint8_t* p, size_t n) { return file->append(p, n); }))
+                pngFile_ = std::move(file);
+        }
+        if (!pngFile_) return out;
+        out.size = pngFile_->size();
+        out.read = [file = pngFile_](size_t at, size_t n, uint8_t* to) { file->read(at, n, to); };
+        return out;
+    }
+    std::array<uint8_t, 14> head;
+    if (!BmpFileHeader(dib_->data(), dib_->size(), head.data())) return out;
+    out.size = head.size() + dib_->size();
+    out.read = [dib = dib_, head](size_t at, size_t n, uint8_t* to) {
+        for (; n > 0 && at < head.size(); --n)
+            *to++ = head[at++];
+        if (n > 0) std::memcpy(to, dib->data() + (at - head.size()), n);
+    };
+    return out;
 }
 
 void SelectionServer::serve(const XSelectionRequestEvent& rq) {
@@ -197,8 +250,8 @@ bool SelectionServer::convert(Window requestor, Atom target, Atom property) {
         return !trap.failed();
     }
     if (!offerImage_ || !haveDib_ || (target != png_ && target != bmp_)) return false;
-    const std::vector<uint8_t>& data = encoded(target);
-    if (data.empty()) return false;
+    Served data = encoded(target);
+    if (data.size == 0) return false;
     sendData(requestor, property, target, data);
     return !trap.failed();
 }
@@ -208,17 +261,18 @@ size_t SelectionServer::pieceBytes() const {
     return std::min<size_t>(limit, 256 * 1024);
 }
 
-void SelectionServer::sendData(Window requestor, Atom property, Atom type,
-                               const std::vector<uint8_t>& data) {
-    if (data.size() <= pieceBytes()) {
-        XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace, data.data(),
-                        int(data.size()));
+void SelectionServer::sendData(Window requestor, Atom property, Atom type, const Served& data) {
+    if (data.size <= pieceBytes()) {
+        scratch_.resize(data.size);
+        data.read(0, data.size, scratch_.data());
+        XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace, scratch_.data(),
+                        int(data.size));
         return;
     }
     // INCR: announce the size, then one piece each time the requestor deletes the
     // last; told when the requestor's window goes, so that its transfer is dropped.
     XSelectInput(dpy_, requestor, PropertyChangeMask | StructureNotifyMask);
-    long size = long(data.size());
+    long size = long(data.size);
     XChangeProperty(dpy_, requestor, property, incr_, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&size), 1);
     Transfer t;
@@ -242,9 +296,11 @@ void SelectionServer::onPropertyDelete(const XPropertyEvent& pe) {
     for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
         if (it->requestor != pe.window || it->property != pe.atom) continue;
         ErrorTrap trap(dpy_);
-        size_t piece = std::min<size_t>(pieceBytes(), it->data.size() - it->offset);
+        size_t piece = std::min<size_t>(pieceBytes(), it->data.size - it->offset);
+        scratch_.resize(piece);
+        if (piece > 0) it->data.read(it->offset, piece, scratch_.data());
         XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
-                        it->data.data() + it->offset, int(piece));
+                        scratch_.data(), int(piece));
         it->offset += piece;
         it->last = std::chrono::steady_clock::now();
         bool done = piece == 0 || trap.failed(); // the empty piece ends the transfer

@@ -4,15 +4,38 @@
 // The backend's owner gets the DIB from the platform only when a program first
 // asks; the keeper that outlives the program has it from the start.
 #pragma once
+#include "core/blockmem.h"
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vst::display::x11 {
+
+// Bytes kept in pieces of one size, so that a file of a length not known ahead
+// grows without being copied.
+class PieceBuffer {
+  public:
+    bool append(const uint8_t* p, size_t n); // false (nothing more kept) when memory runs out
+    size_t size() const { return size_; }
+    void read(size_t at, size_t n, uint8_t* out) const;
+
+  private:
+    static constexpr size_t kPiece = 256 * 1024;
+    std::vector<std::vector<uint8_t>> pieces_;
+    size_t size_ = 0;
+};
+
+// Bytes served to a requestor: their size and a reader of any part of them;
+// what they are read from lives as long as the reader.
+struct Served {
+    size_t size = 0;
+    std::function<void(size_t at, size_t n, uint8_t* out)> read;
+};
 
 class SelectionServer {
   public:
@@ -26,8 +49,10 @@ class SelectionServer {
     bool owning() const { return owning_; }
     bool offersImage() const { return offerImage_; }
     // The DIB to serve (empty: nothing can be made; waiting requests are refused).
-    void provide(std::vector<uint8_t> dib);
-    const std::vector<uint8_t>& dib() const { return dib_; }
+    // It is the one copy served from: image/bmp is its bytes behind a file header,
+    // image/png is made from it a band of rows at a time when first asked for and
+    // kept until the next offer. A transfer holds what it serves until it ends.
+    void provide(const std::vector<uint8_t>& dib);
 
     // Handles SelectionRequest, SelectionClear, PropertyNotify and DestroyNotify
     // events of the selection; true when the event was one of ours. `lost` is set
@@ -55,7 +80,7 @@ class SelectionServer {
     struct Transfer {
         Window requestor = 0;
         Atom property = 0, type = 0;
-        std::vector<uint8_t> data;
+        Served data;
         size_t offset = 0;
         std::chrono::steady_clock::time_point last;
     };
@@ -65,10 +90,10 @@ class SelectionServer {
     bool convert(Window requestor, Atom target, Atom property);
     bool needsData(Atom target) const;
     size_t pieceBytes() const; // the most one property change carries
-    void sendData(Window requestor, Atom property, Atom type, const std::vector<uint8_t>& data);
+    void sendData(Window requestor, Atom property, Atom type, const Served& data);
     void notify(const Request& r, Atom property);
     void refuseAll();
-    const std::vector<uint8_t>& encoded(Atom target);
+    Served encoded(Atom target);
     void onPropertyDelete(const XPropertyEvent& pe);
     void dropTransfers(Window requestor);
 
@@ -82,7 +107,10 @@ class SelectionServer {
     Time since_ = 0;
     bool haveDib_ = false;
     bool asked_ = false;
-    std::vector<uint8_t> dib_, png_bytes_, bmp_bytes_;
+    using Bytes = std::vector<uint8_t, BlockAllocator<uint8_t>>; // pages of their own when large
+    std::shared_ptr<const Bytes> dib_;
+    std::shared_ptr<const PieceBuffer> pngFile_;
+    std::vector<uint8_t> scratch_; // one piece on its way
     std::vector<Request> waiting_;
     std::vector<Transfer> transfers_;
 };

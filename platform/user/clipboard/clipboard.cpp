@@ -293,11 +293,14 @@ void PersistClipboard() {
 }
 
 void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
-    std::vector<uint8_t> bytes;
-    if (C().ours && Render(format)) {
-        if (ClipFormat* f = Find(format)) bytes = BlockBytes(*f);
-    }
-    if (display::HasBackend()) display::CurrentBackend().clipboardAnswer(requestId, bytes);
+    if (!display::HasBackend()) return;
+    const ClipFormat* f = C().ours && Render(format) ? Find(format) : nullptr;
+    // The clipboard's own copy is handed over as it is; the backend keeps what
+    // it serves from.
+    if (f && !f->kept && !f->isBitmap && !f->isPalette)
+        return display::CurrentBackend().clipboardAnswer(requestId, f->bytes);
+    display::CurrentBackend().clipboardAnswer(requestId,
+                                              f ? BlockBytes(*f) : std::vector<uint8_t>());
 }
 
 void HandleClipboardLost() {
