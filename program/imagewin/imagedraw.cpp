@@ -88,6 +88,28 @@ void ImagePaint(HWND hwnd) {
     BusyCursor(FALSE);
 }
 
+// The class brush erases only what the image leaves uncovered (a window
+// larger than what is left of the image at its scroll position): the image is
+// painted over the rest right after, so that part is not filled twice.
+LONG ImageEraseBackground(HWND hwnd, HDC hdc) {
+    BITMAP bm;
+    BOOL fImage = FALSE;
+    HGLOBAL hData;
+    if (IMAGEDATA* lpData = LockImageData(hwnd, &hData)) {
+        fImage =
+            lpData->hDib && lpData->hBitmap && GetObject(lpData->hBitmap, sizeof(BITMAP), &bm) != 0;
+        GlobalUnlock(hData);
+    }
+    int nSaved = fImage ? SaveDC(hdc) : 0;
+    if (nSaved) {
+        int x = GetScrollPos(hwnd, SB_HORZ), y = GetScrollPos(hwnd, SB_VERT);
+        ExcludeClipRect(hdc, 0, 0, bm.bmWidth - x, bm.bmHeight - y);
+    }
+    LONG lResult = DefMDIChildProc(hwnd, WM_ERASEBKGND, (WPARAM)hdc, 0);
+    if (nSaved) RestoreDC(hdc, nSaved);
+    return lResult;
+}
+
 void GetFullClientRect(HWND hwnd, RECT* lprc) {
     GetClientRect(hwnd, lprc);
     WORD wStyleHigh = HIWORD(GetWindowLong(hwnd, GWL_STYLE));

@@ -237,6 +237,7 @@ LRESULT CALLBACK CHILDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: return ImageClose(hwnd);
     case WM_SIZE: return ImageSizeMessage(hwnd, wParam, lParam);
     case WM_PAINT: ImagePaint(hwnd); return 0;
+    case WM_ERASEBKGND: return ImageEraseBackground(hwnd, (HDC)wParam);
     case WM_KEYDOWN: return ImageKeyDown(hwnd, wParam, lParam);
     case WM_HSCROLL:
     case WM_VSCROLL: ImageScroll(hwnd, msg, (int16_t)LOWORD(lParam), wParam); return 0;

@@ -69,6 +69,7 @@ int ImagePaletteChanged(HWND hwnd, HWND hwndChanger);
 
 // Drawing and scrolling.
 void ImagePaint(HWND hwnd);
+LONG ImageEraseBackground(HWND hwnd, HDC hdc);
 void DrawBitmap(HDC hdc, const RECT* lprcDest, HBITMAP hBitmap, const RECT* lprcSrc, HPALETTE hPal);
 void ImageSize(HWND hwnd);
 void SetImageScrollRanges(HWND hwnd, int16_t cx, int16_t cy);

@@ -77,12 +77,15 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     maxPos = int16_t(maxPos);
     bool none = (minPos == 0 && maxPos == 0) || maxPos < minPos;
     if (maxPos < minPos) maxPos = minPos;
+    // A range set again as it was (a window that sets its ranges each time it
+    // paints) leaves the bar as it is drawn.
+    bool same = si->min == minPos && si->max == maxPos && si->shown == !none && !si->tracking;
     si->min = minPos;
     si->max = maxPos;
     si->pos = std::clamp(si->pos, si->min, si->max);
     HWND h = hwnd;
     SetShown(w, bar, !none);
-    if ((w = PeekWnd(h)) && redraw) Redraw(w, bar);
+    if ((w = PeekWnd(h)) && redraw && !same) Redraw(w, bar);
 }
 
 void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {

@@ -254,6 +254,40 @@ TEST_F(PaintTest, ScrollRangesClampPositionsAndAMaximumBelowTheMinimumMeansNoScr
     EXPECT_FALSE(GetWindowLong(hwnd, GWL_STYLE) & WS_HSCROLL);
 }
 
+// The bar beneath the client area as the screen shows it.
+Surface BarPixels(Scenario& sc, HWND hwnd) {
+    POINT o{0, 0};
+    ClientToScreen(hwnd, &o);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    Surface all = sc.screen(), bar(rc.right, GetSystemMetrics(SM_CYHSCROLL), 24);
+    for (int y = 0; y < bar.height; ++y)
+        for (int x = 0; x < bar.width; ++x)
+            bar.at(x, y) = all.at(o.x + x, o.y + rc.bottom + y);
+    return bar;
+}
+
+// A new range set with redraw shows at once where its thumb now stands, as a
+// repaint of the whole frame draws it (a range set again as it was is not
+// drawn again: nothing of the bar changed).
+TEST_F(PaintTest, ANewRangeSetWithRedrawShowsAtOnce) {
+    HWND hwnd = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+    SetScrollRange(hwnd, SB_HORZ, 0, 100, TRUE);
+    SetScrollPos(hwnd, SB_HORZ, 50, TRUE);
+    Pump();
+    Surface before = BarPixels(scenario(), hwnd);
+    for (int hi : {400, 60, 50}) {
+        SetScrollRange(hwnd, SB_HORZ, 0, hi, TRUE);
+        Pump();
+        Surface shown = BarPixels(scenario(), hwnd);
+        EXPECT_NE(scrolltest::FirstDifference(shown, before), "") << "range 0.." << hi;
+        RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        Pump();
+        before = BarPixels(scenario(), hwnd);
+        EXPECT_EQ(scrolltest::FirstDifference(shown, before), "") << "range 0.." << hi;
+    }
+}
+
 TEST_F(PaintTest, ClicksOnTheScrollBarSendTheirCodes) {
     HWND hwnd = Top("Logged", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
     Pump();
