@@ -30,6 +30,12 @@ constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
 // and such a one is refused). Past it the transfer is dropped.
 constexpr size_t kMaxClipboardBytes = size_t(kMaxImagePixels) * 4 + (size_t(1) << 20);
 
+// The most bytes of text taken from another program's clipboard: a long book
+// many times over, and every paint of the clipboard viewer lays all of it out.
+// Its CF_TEXT (CR LF line ends) is at most twice as long. Past it the text is
+// not taken.
+constexpr size_t kMaxClipboardTextBytes = size_t(4) << 20;
+
 // The most pixels on each side of a PNG that libpng is let read (its own check,
 // before the image limit above is asked).
 constexpr uint32_t kMaxPngSide = 30000;

@@ -1,8 +1,10 @@
 // The clipboard viewer: joins the clipboard-viewer chain and paints a list of the
-// formats the clipboard offers, then the picture (CF_DIB, else CF_BITMAP) or the
-// text (CF_TEXT) it holds, scrolled by its bars (or the arrow keys) where that
-// is larger than the window.
+// formats the clipboard offers, then the picture (CF_DIB, else CF_BITMAP) or,
+// without one, the text (CF_TEXT) it holds, scrolled by its bars (or the arrow
+// keys) where that is larger than the window. A text shows as far as 30000
+// pixels of lines, all a window's 16-bit coordinates hold.
 #include "clipbrd.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +78,56 @@ void PaintBitmap(HDC hdc, HBITMAP hbm, int x, int y) {
     DeleteDC(hdcMem);
 }
 
+// A window's coordinates are 16 bits: the text shown is what fits in this
+// height; a line below it says that there is more.
+constexpr int kMaxTextHeight = 30000;
+
+// Lays out text (its lines end in CR LF, each wraps at the window's width
+// `cxClient`) line by line, and with `hdcPaint` draws at (x, y) those lines that
+// show in a window `cyClient` high. Its height is returned, its width in *pcx.
+int TextLayout(HDC hdc, const char* lpsz, int cch, int cxClient, HDC hdcPaint, int x, int y,
+               int cyClient, int* pcx) {
+    TEXTMETRIC tm;
+    GetTextMetrics(hdc, &tm);
+    int cyLine = tm.tmHeight + tm.tmExternalLeading;
+    int cxWrap = cxClient > 16 ? cxClient - 16 : 1;
+    int cyText = 0;
+    *pcx = 0;
+    for (int i = 0; i < cch;) {
+        int end = i;
+        while (end < cch && lpsz[end] != '\r' && lpsz[end] != '\n')
+            ++end;
+        if (cyText + cyLine > kMaxTextHeight) {
+            static const char szMore[] = "(The rest of the text does not fit in the viewer.)";
+            if (hdcPaint) TextOut(hdcPaint, x, y + cyText, szMore, lstrlen(szMore));
+            *pcx = std::max(*pcx, int(LOWORD(GetTextExtent(hdc, szMore, lstrlen(szMore)))));
+            cyText += cyLine;
+            break;
+        }
+        RECT rc = {0, 0, int16_t(cxWrap), 0};
+        int cy = cyLine; // an empty line is one line high
+        if (end > i) {
+            DrawText(hdc, lpsz + i, end - i, &rc,
+                     DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+            cy = std::min(int(rc.bottom - rc.top), kMaxTextHeight - cyText);
+            *pcx = std::max(*pcx, int(rc.right - rc.left));
+            int yLine = y + cyText;
+            if (hdcPaint && yLine < cyClient && yLine + cy > 0) {
+                OffsetRect(&rc, x, yLine);
+                rc.bottom = int16_t(std::min(int(rc.bottom), yLine + cy));
+                DrawText(hdcPaint, lpsz + i, end - i, &rc,
+                         DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+            }
+        }
+        cyText += cy;
+        // The line's end: CR LF, or a lone CR or LF.
+        if (end < cch && lpsz[end] == '\r') ++end;
+        if (end < cch && lpsz[end] == '\n') ++end;
+        i = end;
+    }
+    return cyText;
+}
+
 // What the viewer shows, laid out at scroll position 0: the list of formats,
 // then the picture or the text. Painting draws it; sizing measures it.
 struct VIEWERLAYOUT {
@@ -134,15 +186,9 @@ VIEWERLAYOUT ViewerLayout(HWND hwnd, HDC hdcPaint, int x, int y) {
             int cch = 0;
             while (DWORD(cch) < cb && lpsz[cch])
                 ++cch;
-            // Text wraps at the window's width.
-            RECT rc = {8, 0, int16_t(rcClient.right > 16 ? rcClient.right - 8 : 8), 0};
-            DrawText(hdc, lpsz, cch, &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
-            cx = rc.right - rc.left;
-            cy = rc.bottom - rc.top;
-            if (hdcPaint) {
-                OffsetRect(&rc, -x, yPos - y);
-                DrawText(hdc, lpsz, cch, &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-            }
+            int cyText = TextLayout(hdc, lpsz, cch, rcClient.right, hdcPaint, 8 - x, yPos - y,
+                                    rcClient.bottom, &cx);
+            cy = cyText;
             GlobalUnlock(hText);
         }
         if (8 + cx + 8 > vl.cxContent) vl.cxContent = 8 + cx + 8;
@@ -246,12 +292,13 @@ LRESULT CALLBACK VIEWERWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             SendMessage(hwndNextViewer, msg, wParam, lParam);
         return 0;
     case WM_ACTIVATE:
-        // Another program may have changed the clipboard without a word: look again.
+        // Another program may have changed the clipboard without a word: look
+        // again. DefWindowProc gives the window the focus, for the arrow keys.
         if (wParam != WA_INACTIVE) {
             ViewerSetRanges(hwnd);
             InvalidateRect(hwnd, nullptr, TRUE);
         }
-        return 0;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SIZE: ViewerSetRanges(hwnd); return 0;
     case WM_HSCROLL: ViewerScroll(hwnd, SB_HORZ, wParam, int16_t(LOWORD(lParam))); return 0;
     case WM_VSCROLL: ViewerScroll(hwnd, SB_VERT, wParam, int16_t(LOWORD(lParam))); return 0;

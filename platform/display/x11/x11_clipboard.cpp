@@ -2,9 +2,11 @@
 // data we own the CLIPBOARD selection (through a SelectionServer) and ask the
 // platform for the packed DIB (ClipboardRequest) only when another program
 // wants it; at the end it goes to a clipboard manager or to our keeper. The
-// other way, an image/png or image/bmp of another program becomes a packed DIB.
+// other way, an image/png or image/bmp of another program becomes a packed DIB,
+// and its text (UTF8_STRING, STRING, TEXT, text/plain) CF_TEXT.
 #include "display/x11/x11_internal.h"
 #include "core/limits.h"
+#include "display/x11/cliptext.h"
 #include "dibcodec/dibcodec.h"
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
@@ -19,6 +21,7 @@ namespace vst::display::x11 {
 
 namespace {
 
+constexpr uint16_t kCfText = 1;
 constexpr uint16_t kCfDib = 8;
 constexpr const char* kBmpTargets[] = {"image/bmp", "image/x-bmp", "image/x-MS-bmp"};
 
@@ -130,6 +133,7 @@ void X11Backend::dropFetch() {
 void X11Backend::foreignEmpty(Window owner) {
     clip_.foreignOwner = owner;
     clip_.foreign.clear();
+    clip_.foreignTargets.clear();
     clip_.foreignKnown = true;
 }
 
@@ -138,8 +142,9 @@ void X11Backend::foreignEmpty(Window owner) {
 // owner is allowed (core/limits.h) and the whole `within` the given time.
 // False, with nothing kept, past any of them or when memory runs out.
 bool X11Backend::fetchTarget(Atom target, size_t limit, std::chrono::milliseconds within,
-                             std::vector<uint8_t>& data) {
+                             std::vector<uint8_t>& data, Atom* typeOut) {
     data.clear();
+    if (typeOut) *typeOut = None;
     clip_.silent = false;
     if (!clip_.property) clip_.property = atoms_->property;
     const Atom prop = clip_.property;
@@ -218,6 +223,7 @@ bool X11Backend::fetchTarget(Atom target, size_t limit, std::chrono::millisecond
     if (!readProperty(limit, type, chunk)) return fail();
     if (type != atoms_->incr) {
         data = std::move(chunk);
+        if (typeOut) *typeOut = type;
         return true;
     }
     // INCR: the owner writes piece after piece; each read (and delete) asks for
@@ -231,7 +237,8 @@ bool X11Backend::fetchTarget(Atom target, size_t limit, std::chrono::millisecond
             if (std::chrono::steady_clock::now() >= deadline || !waitFor(PropertyNotify, e))
                 return fail();
             if (!readProperty(cap - data.size(), type, chunk)) return fail();
-            if (type == None) continue;     // a notice from before this piece: nothing there yet
+            if (type == None) continue; // a notice from before this piece: nothing there yet
+            if (typeOut && *typeOut == None) *typeOut = type;
             if (chunk.empty()) return true; // the empty piece ends the transfer
             data.insert(data.end(), chunk.begin(), chunk.end());
         }
@@ -252,28 +259,76 @@ std::vector<uint16_t> X11Backend::clipboardForeignFormats() {
             clipboardOwnerEvent(e);
         if (clip_.foreignKnown && clip_.foreignOwner == owner) return clip_.foreign;
     }
-    std::vector<uint16_t> found;
     std::vector<uint8_t> raw;
+    std::vector<std::string> names; // the targets it lists that stand for a format
+    std::vector<Atom> listed;
     if (fetchTarget(atoms_->targets, limits::kMaxFormatListBytes, limits::kFormatListFetch, raw)) {
+        std::vector<std::pair<Atom, const char*>> known;
+        for (const char* name : kImageTargets)
+            known.emplace_back(XInternAtom(dpy_, name, False), name);
+        for (const char* name : kTextTargets)
+            known.emplace_back(XInternAtom(dpy_, name, False), name);
         size_t n = raw.size() / sizeof(Atom);
         const Atom* targets = reinterpret_cast<const Atom*>(raw.data());
-        std::vector<Atom> images{atoms_->imagePng};
-        for (const char* name : kBmpTargets)
-            images.push_back(XInternAtom(dpy_, name, False));
-        for (size_t i = 0; i < n && found.empty(); ++i)
-            if (std::find(images.begin(), images.end(), targets[i]) != images.end())
-                found.push_back(kCfDib);
+        for (size_t i = 0; i < n; ++i)
+            for (const auto& [atom, name] : known)
+                if (targets[i] == atom &&
+                    std::find(listed.begin(), listed.end(), atom) == listed.end()) {
+                    listed.push_back(atom);
+                    names.push_back(name);
+                }
     }
     foreignEmpty(owner);
-    clip_.foreign = found;
-    return found;
+    clip_.foreign = FormatsOfTargets(names);
+    clip_.foreignTargets = std::move(listed);
+    return clip_.foreign;
+}
+
+// The owner's text, from the first of its text targets that gives some, as
+// CF_TEXT. Each fetch has the deadline and the silence of a picture's and the
+// text's own size limit.
+bool X11Backend::fetchText(Window owner, std::vector<uint8_t>& data) {
+    Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    for (const char* name : kTextTargets) {
+        Atom target = XInternAtom(dpy_, name, False);
+        if (std::find(clip_.foreignTargets.begin(), clip_.foreignTargets.end(), target) ==
+            clip_.foreignTargets.end())
+            continue;
+        std::vector<uint8_t> bytes;
+        Atom type = None;
+        if (fetchTarget(target, limits::kMaxClipboardTextBytes, limits::kClipboardFetch, bytes,
+                        &type)) {
+            // The answer's type says its encoding where it names one (TEXT's does).
+            TextEncoding enc = type == utf8        ? TextEncoding::Utf8
+                               : type == XA_STRING ? TextEncoding::Latin1
+                                                   : EncodingOfTarget(name);
+            data = TextToCfText(bytes.data(), bytes.size(), enc);
+            if (!data.empty()) return true;
+        }
+        if (clip_.silent) break; // an owner that let one request go is not asked again
+    }
+    data.clear();
+    // No text could be had: an owner that fell silent has an empty clipboard
+    // until it changes; one that only refused keeps its other formats.
+    if (clip_.silent) {
+        foreignEmpty(owner);
+    } else {
+        clip_.foreign.erase(std::remove(clip_.foreign.begin(), clip_.foreign.end(), kCfText),
+                            clip_.foreign.end());
+    }
+    return false;
 }
 
 bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
     data.clear();
-    if (format != kCfDib) return false;
+    if (format != kCfDib && format != kCfText) return false;
     Window owner = XGetSelectionOwner(dpy_, atoms_->clipboard);
     if (owner == None || owner == clip_.win) return false;
+    // What the owner does not offer is not asked for (nor its silence counted).
+    if (clip_.foreignKnown && clip_.foreignOwner == owner &&
+        std::find(clip_.foreign.begin(), clip_.foreign.end(), format) == clip_.foreign.end())
+        return false;
+    if (format == kCfText) return fetchText(owner, data);
     bool tooLarge = false;
     try {
         // PNG first: what most programs offer, and it keeps every pixel.

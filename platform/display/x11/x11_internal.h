@@ -362,8 +362,9 @@ class X11Backend final : public Backend {
         bool foreignKnown = false;
         Window foreignOwner = 0;
         std::vector<uint16_t> foreign;
-        bool silent = false; // the last fetch ran out of time
-        Atom property = 0;   // where fetches land; another after a dropped transfer
+        std::vector<Atom> foreignTargets; // its targets that stand for those formats
+        bool silent = false;              // the last fetch ran out of time
+        Atom property = 0;                // where fetches land; another after a dropped transfer
         unsigned dropped = 0;
     };
     Clip clip_;
@@ -393,8 +394,10 @@ class X11Backend final : public Backend {
     bool xdndSelectionNotify(const XSelectionEvent& se);
     void clipboardInit();
     bool clipboardOwnerEvent(const XEvent& xe);
+    // `type` (when given) is set to the type of the answer.
     bool fetchTarget(Atom target, size_t limit, std::chrono::milliseconds within,
-                     std::vector<uint8_t>& data);
+                     std::vector<uint8_t>& data, Atom* type = nullptr);
+    bool fetchText(Window owner, std::vector<uint8_t>& data);
     void dropFetch();
     void foreignEmpty(Window owner);
     int clipboardIdle();

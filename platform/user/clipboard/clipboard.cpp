@@ -208,10 +208,12 @@ std::vector<UINT> AllFormats() {
         for (const ClipFormat& f : C().formats)
             out.push_back(f.format);
     } else {
-        for (const ClipFormat& f : C().formats)
-            out.push_back(f.format); // fetched copies
+        // In the order the other program offers them; a copy already fetched
+        // keeps its place.
         for (uint16_t f : ForeignFormats())
-            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+            out.push_back(f);
+        for (const ClipFormat& f : C().formats)
+            if (std::find(out.begin(), out.end(), f.format) == out.end()) out.push_back(f.format);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "display/x11/x11_internal.h"
 #include "bmp_bytes.h"
 #include "core/cp1252.h"
+#include "core/limits.h"
 #include "x11_test_util.h"
 #include <X11/Xatom.h>
 #include <algorithm>
@@ -1097,11 +1098,66 @@ TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
         WriteFile(dir + "/fetched.bmp", x11::DibToBmpFile(got));
         EXPECT_EQ(JudgeMismatches(dir + "/fetched.bmp", c.w, c.h, c.bits), 0);
     }
+    // Text is no picture.
     be().clipboardOwn({8});
     Sh("printf hello | xclip -selection clipboard -i");
-    EXPECT_TRUE(WaitFor([&] { return be().clipboardForeignFormats().empty(); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return be().clipboardForeignFormats() == std::vector<uint16_t>{1}; }));
     std::vector<uint8_t> got;
     EXPECT_FALSE(be().clipboardFetch(8, got));
+    be().clipboardOwn({8});
+    be().clipboardDisown();
+}
+
+// Another program's text, offered under each of the text targets, is CF_TEXT:
+// Windows-1252, CR LF, a NUL at the end; a long one comes in pieces, and one
+// longer than the limit is not taken.
+TEST_F(X11Probe, OtherProgramsTextPastesAsCfText) {
+    std::string dir = x11test::TempDir();
+    std::string lines;
+    for (int i = 0; i < 40000; ++i) // 1.2 MB: in pieces
+        lines += "line " + std::to_string(100000 + i) + " \xc3\xa9t\xc3\xa9\n";
+    std::string longText;
+    for (int i = 0; i < 40000; ++i)
+        longText += "line " + std::to_string(100000 + i) + " \xe9t\xe9\r\n";
+    struct Case {
+        const char* name;
+        const char* target; // xclip's -t (none: its own, UTF8_STRING and the rest)
+        std::string offer;
+        std::string text; // the CF_TEXT, without its NUL; empty: nothing taken
+    } cases[] = {
+        {"utf8", nullptr,
+         "Caf\xc3\xa9 \xe2\x82\xac"
+         "5\n\xe6\x97\xa5\xe6\x9c\xac\n",
+         "Caf\xe9 \x80"
+         "5\r\n??\r\n"},
+        {"string", "STRING", "Caf\xe9\nna\xefve", "Caf\xe9\r\nna\xefve"},
+        {"text/plain", "text/plain", "tab\there\r\nnext", "tab\there\r\nnext"},
+        {"in pieces", nullptr, lines, longText},
+        {"too long", nullptr, std::string(limits::kMaxClipboardTextBytes + 1, 'x'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir + "/text", std::vector<uint8_t>(c.offer.begin(), c.offer.end()));
+        be().clipboardOwn({8}); // ends the last xclip
+        std::string t = c.target ? std::string(" -t ") + c.target : "";
+        ASSERT_EQ(Sh("xclip -selection clipboard" + t + " -i " + dir + "/text"), 0);
+        ASSERT_TRUE(WaitFor([&] { return !be().clipboardForeignFormats().empty(); }));
+        EXPECT_EQ(be().clipboardForeignFormats(), std::vector<uint16_t>{1});
+        std::vector<uint8_t> got;
+        if (c.text.empty()) {
+            EXPECT_FALSE(be().clipboardFetch(1, got));
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        ASSERT_TRUE(be().clipboardFetch(1, got));
+        EXPECT_FALSE(be().clipboardFetch(8, got)); // no picture
+        ASSERT_TRUE(be().clipboardFetch(1, got));
+        std::string want = c.text + '\0';
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(std::string(got.begin(), got.end()) == want)
+            << std::string(got.begin(), got.begin() + std::min<size_t>(got.size(), 60));
+    }
     be().clipboardOwn({8});
     be().clipboardDisown();
 }

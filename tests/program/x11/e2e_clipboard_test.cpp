@@ -6,9 +6,10 @@
 // working when a requestor vanishes mid-transfer or an owner never answers,
 // against the hostile programs of hostile_clipboard.py (endless and trickling
 // transfers, a format list without end, pictures too large, a requestor that
-// stalls).
+// stalls); another program's text pastes into an edit field.
 #include "e2e_util.h"
 #include <X11/Xatom.h>
+#include <fstream>
 
 using namespace vst;
 using namespace vst::e2e;
@@ -324,6 +325,27 @@ TEST(Clipboard, ARequestorThatVanishesAndAnOwnerThatNeverAnswersLeaveItWorking) 
     Key("shift+Insert");
     EXPECT_GE(WaitOnScreen(small, "after-mute-screen.png").x, 0);
     EXPECT_TRUE(vistrel.running());
+    TakeClipboardBack();
+}
+
+// Text another program offers pastes into an edit field: a path copied from a
+// terminal (a line break after it, and a second line) opens through the Open
+// dialog.
+TEST(Clipboard, AnotherProgramsTextPastesIntoTheOpenDialog) {
+    Surface image = NoiseImage(61, 43, 17);
+    std::string file = WriteImage(image, "pasted-path.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    std::string text = Dir() + "/path.txt";
+    std::ofstream(text) << file << "\nsecond line\n";
+    Program vistrel("");
+    ASSERT_NE(vistrel.Restore(), 0u);
+    OfferWithXclip(text, "UTF8_STRING");
+    Key("ctrl+o");
+    ASSERT_NE(WaitFocusedWindow("Open A Bitmap"), 0u) << "no Open dialog with the focus";
+    Key("shift+Insert");
+    Key("Return");
+    EXPECT_TRUE(WaitGone("Open A Bitmap"));
+    EXPECT_GE(WaitOnScreen(image, "pasted-path.png").x, 0) << "the pasted path did not open";
     TakeClipboardBack();
 }
 

@@ -12,6 +12,10 @@ As an owner it takes CLIPBOARD, prints "ready" and serves for SECONDS (30):
   huge-bmp       a 58-byte image/bmp whose header claims 16384 x 16384 at 24 bits
   png-and-bmp    image/bmp (listed first) of a red 16 x 16 picture and image/png
                  of a green one: a paste must take the PNG
+  text-and-png   UTF8_STRING and STRING (listed first) of two lines of text, with
+                 letters Windows-1252 has and some it lacks, and image/png of a
+                 green 40 x 30 picture; what it serves of each goes to the log
+  text-endless-incr  UTF8_STRING as an INCR transfer whose pieces never end
 As a requestor:
   stall-requestor  asks the owner for image/png, takes the INCR announcement and
                  the first piece, leaves the second unread for 11 s, then reads
@@ -54,15 +58,20 @@ def huge_bmp():
     return head + info + b"\0\0\0\0"
 
 
-def solid_png(rgb, size=16):
+# Two lines: Latin letters Windows-1252 has, Greek and a CJK word it lacks.
+TEXT = "Gr\u00fc\u00dfe, caf\u00e9 \u20ac5\n\u0391\u03b2\u03b3 \u65e5\u672c\n"
+
+
+def solid_png(rgb, size=16, height=None):
+    height = height or size
     row = b"\0" + bytes(rgb) * size
-    data = zlib.compress(row * size)
+    data = zlib.compress(row * height)
 
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
                 struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
-    ihdr = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", size, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", data) +
             chunk(b"IEND", b""))
 
@@ -85,7 +94,8 @@ class Owner:
         self.incr = self.atom("INCR")
         self.png = self.atom("image/png")
         self.bmp = self.atom("image/bmp")
-        self.offer = self.bmp if mode == "huge-bmp" else self.png
+        self.utf8 = self.atom("UTF8_STRING")
+        self.offer = {"huge-bmp": self.bmp, "text-endless-incr": self.utf8}.get(mode, self.png)
         self.body = {"huge-png": huge_png, "huge-bmp": huge_bmp}.get(mode, lambda: b"")()
         self.transfers = {}  # (requestor window id, property) -> [window, type, next piece time]
         self.w.set_selection_owner(self.clip, X.CurrentTime)
@@ -109,17 +119,27 @@ class Owner:
                 return self.start_incr(rq, Xatom.ATOM, 1 << 30)
             if self.mode == "targets-trickle":
                 return self.start_incr(rq, Xatom.ATOM, 1000)
-            offered = [self.bmp, self.png] if self.mode == "png-and-bmp" else [self.offer]
+            offered = {"png-and-bmp": [self.bmp, self.png],
+                       "text-and-png": [self.utf8, Xatom.STRING, self.png]}.get(
+                           self.mode, [self.offer])
             rq.requestor.change_property(rq.property, Xatom.ATOM, 32, [self.targets] + offered)
             return self.notify(rq, rq.property)
         if self.mode == "png-and-bmp" and rq.target in (self.png, self.bmp):
             body = solid_png((0, 200, 0)) if rq.target == self.png else solid_bmp((200, 0, 0))
             rq.requestor.change_property(rq.property, rq.target, 8, body)
             return self.notify(rq, rq.property)
+        if self.mode == "text-and-png" and rq.target in (self.utf8, Xatom.STRING, self.png):
+            if rq.target == self.png:
+                body = solid_png((0, 200, 0), 40, 30)
+            else:
+                body = TEXT.encode("utf-8" if rq.target == self.utf8 else "latin-1", "replace")
+            print("served", self.d.get_atom_name(rq.target), flush=True)
+            rq.requestor.change_property(rq.property, rq.target, 8, body)
+            return self.notify(rq, rq.property)
         if rq.target != self.offer or self.mode.startswith("targets-"):
             return self.notify(rq, X.NONE)
-        if self.mode == "endless-incr":
-            return self.start_incr(rq, self.png, 1 << 30)
+        if self.mode in ("endless-incr", "text-endless-incr"):
+            return self.start_incr(rq, self.offer, 1 << 30)
         if self.mode == "trickle-incr":
             return self.start_incr(rq, self.png, 1000)
         rq.requestor.change_property(rq.property, self.offer, 8, self.body)

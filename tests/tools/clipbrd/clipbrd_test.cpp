@@ -104,8 +104,7 @@ TEST_F(Viewer, ScrollsALargePictureToItsLastRowAndColumn) {
     vst::Surface px = sc.clientPixels(viewer);
     EXPECT_EQ(CountColour(px, vst::Rgb{0, 0, 255}), 1);
     EXPECT_GT(CountColour(px, vst::Rgb{255, 0, 0}), 100);
-    // The keyboard scrolls back up.
-    SetFocus(viewer);
+    // The keyboard scrolls back up: the window took the focus when it became active.
     sc.key(VK_HOME);
     EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
     sc.closeRequest(viewer);
@@ -168,6 +167,115 @@ TEST_F(Viewer, ListsEveryFormatOnTheClipboard) {
             }
     ASSERT_LT(top, px.height) << "no picture";
     EXPECT_EQ(TextLines(px, top), 1 + 3) << "the heading and the three formats";
+    sc.closeRequest(viewer);
+    ASSERT_TRUE(sc.waitForExit());
+}
+
+// CF_TEXT's bytes: the text and its NUL.
+std::vector<uint8_t> CfText(const std::string& text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// Where `text`, drawn at x as the viewer draws its lines (the window's font, in
+// the window's text colour on its background), shows in the client area's pixels
+// `px`: the top of the first band of rows that holds exactly it, or -1.
+int FindLine(HWND hwnd, const vst::Surface& px, int x, const char* text) {
+    HDC hdc = GetDC(hwnd);
+    TEXTMETRIC tm;
+    GetTextMetrics(hdc, &tm);
+    int cx = LOWORD(GetTextExtent(hdc, text, lstrlen(text))), cy = tm.tmHeight;
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    HBITMAP hbm = CreateCompatibleBitmap(hdc, cx + 4, cy);
+    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+    RECT rc = {0, 0, int16_t(cx + 4), int16_t(cy)};
+    HBRUSH hbr = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(hdcMem, &rc, hbr);
+    DeleteObject(hbr);
+    SetTextColor(hdcMem, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkMode(hdcMem, TRANSPARENT);
+    TextOut(hdcMem, 0, 0, text, lstrlen(text));
+    std::vector<COLORREF> want(size_t((cx + 4) * cy));
+    for (int y = 0; y < cy; ++y)
+        for (int i = 0; i < cx + 4; ++i)
+            want[size_t(y * (cx + 4) + i)] = GetPixel(hdcMem, i, y);
+    SelectObject(hdcMem, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdcMem);
+    ReleaseDC(hwnd, hdc);
+    for (int top = 0; top + cy <= px.height; ++top) {
+        bool same = x + cx + 4 <= px.width;
+        for (int y = 0; y < cy && same; ++y)
+            for (int i = 0; i < cx + 4 && same; ++i) {
+                vst::Rgb c = vst::UnpackRgb(px.at(x + i, top + y));
+                COLORREF w = want[size_t(y * (cx + 4) + i)];
+                same = c.r == GetRValue(w) && c.g == GetGValue(w) && c.b == GetBValue(w);
+            }
+        if (same) return top;
+    }
+    return -1;
+}
+
+// Another program's text and picture: the list names both by the era's names,
+// in the order they are offered, and the picture is what shows.
+TEST_F(Viewer, NamesTheFormatsInTheirOrder) {
+    HWND viewer = Start();
+    ASSERT_TRUE(viewer);
+    Size(viewer, 400, 400);
+    const std::string text = "a text that is not shown\r\n";
+    Backend().setForeignClipboard(
+        {{CF_TEXT, CfText(text)}, {CF_DIB, Dib4x4(0, 200, 0)}, {CF_PALETTE, {}}});
+    sc.runUntilIdle();
+    vst::Surface px = sc.clientPixels(viewer);
+    int heading = FindLine(viewer, px, 8, "The clipboard holds:");
+    int first = FindLine(viewer, px, 24, "Text"), second = FindLine(viewer, px, 24, "DIB Bitmap"),
+        third = FindLine(viewer, px, 24, "Palette");
+    EXPECT_GE(heading, 0);
+    EXPECT_GT(first, heading);
+    EXPECT_GT(second, first);
+    EXPECT_GT(third, second);
+    EXPECT_EQ(FindLine(viewer, px, 8, "a text that is not shown"), -1);
+    EXPECT_EQ(CountColour(px, vst::Rgb{0, 200, 0}), 16);
+    sc.closeRequest(viewer);
+    ASSERT_TRUE(sc.waitForExit());
+}
+
+// Text alone is shown, its lines as they end (CR LF), and a long one scrolls
+// to its last line.
+TEST_F(Viewer, ShowsTextAndScrollsALongOne) {
+    HWND viewer = Start();
+    ASSERT_TRUE(viewer);
+    Size(viewer, 400, 300);
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "Line " + std::to_string(i) + (i < 60 ? "\r\n" : "");
+    Backend().setForeignClipboard({{CF_TEXT, CfText(text)}});
+    sc.runUntilIdle();
+    vst::Surface px = sc.clientPixels(viewer);
+    int one = FindLine(viewer, px, 8, "Line 1"), two = FindLine(viewer, px, 8, "Line 2");
+    EXPECT_GT(one, FindLine(viewer, px, 24, "Text"));
+    EXPECT_GT(two, one) << "the second line below the first";
+    EXPECT_EQ(FindLine(viewer, px, 8, "Line 60"), -1);
+    EXPECT_GT(Range(viewer, SB_VERT).second, 0);
+    SendMessage(viewer, WM_VSCROLL, SB_BOTTOM, 0);
+    sc.runUntilIdle();
+    px = sc.clientPixels(viewer);
+    EXPECT_GE(FindLine(viewer, px, 8, "Line 60"), 0) << "scrolled to its end";
+    // A text taller than a window's coordinates hold shows as much as they do,
+    // and says so at the end.
+    std::string tall;
+    for (int i = 1; i <= 5000; ++i)
+        tall += "Line " + std::to_string(i) + "\r\n";
+    Backend().setForeignClipboard({{CF_TEXT, CfText(tall)}});
+    sc.runUntilIdle();
+    EXPECT_GT(Range(viewer, SB_VERT).second, 20000);
+    EXPECT_LT(Range(viewer, SB_VERT).second, 32767);
+    SendMessage(viewer, WM_VSCROLL, SB_BOTTOM, 0);
+    sc.runUntilIdle();
+    EXPECT_GE(FindLine(viewer, sc.clientPixels(viewer), 8,
+                       "(The rest of the text does not fit in the viewer.)"),
+              0);
     sc.closeRequest(viewer);
     ASSERT_TRUE(sc.waitForExit());
 }
