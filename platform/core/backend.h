@@ -7,6 +7,8 @@
 #pragma once
 #include "core/surface.h"
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,8 +222,27 @@ class Backend {
     virtual void clipboardOwn(const std::vector<uint16_t>& formats) = 0;
     virtual void clipboardDisown() = 0;
     virtual void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) = 0;
+    // The same answer from bytes the caller keeps (the backend copies what it
+    // keeps before returning). By default clipboardAnswer with a vector of them.
+    virtual void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
+        clipboardAnswer(requestId, std::vector<uint8_t>(data, data + size));
+    }
     virtual std::vector<uint16_t> clipboardForeignFormats() = 0;
     virtual bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) = 0;
+    // The same fetch written straight into a block of the caller's: `block(bytes)`
+    // is asked once the size is known (nullptr: none to be had, the fetch fails),
+    // again when a first form turned out unreadable (the earlier block is then the
+    // caller's to drop); the backend keeps nothing. By default clipboardFetch's
+    // bytes, copied.
+    using BlockFn = std::function<uint8_t*(size_t bytes)>;
+    virtual bool clipboardFetchInto(uint16_t format, const BlockFn& block) {
+        std::vector<uint8_t> data;
+        if (!clipboardFetch(format, data) || data.empty()) return false;
+        uint8_t* p = block(data.size());
+        if (!p) return false;
+        std::memcpy(p, data.data(), data.size());
+        return true;
+    }
     // The program ends while we own the clipboard: keep its packed DIB available
     // to other programs after we are gone (nothing where there are none).
     virtual void clipboardPersist(const std::vector<uint8_t>& dib) { (void)dib; }

@@ -59,15 +59,17 @@ void PasteFromClipboard(void) {
     }
     HGLOBAL hDib = 0;
     if (IsClipboardFormatAvailable(CF_DIB)) {
-        HGLOBAL hClip = GetClipboardData(CF_DIB);
-        hDib = CopyGlobalBlock(hClip);
-        // Offered but not had: still offered, it is a picture too large for a
-        // bitmap (refused from its header, with File Open's message for it);
-        // gone, its owner did not deliver and the clipboard is empty.
+        // The block the picture came in becomes the new image's own: another
+        // program's picture is decoded once, into it, and never copied.
+        hDib = TakeClipboardData(CF_DIB);
+        // Ours and not had: no memory for the copy. Another program's, offered but
+        // not had: still offered, it is a picture too large for a bitmap (refused
+        // from its header, with File Open's message for it); gone, its owner did
+        // not deliver and the clipboard is empty.
         if (!hDib)
-            ErrorBox(hClip                                ? ERR_NOMEMORY
-                     : IsClipboardFormatAvailable(CF_DIB) ? ERR_BITMAP
-                                                          : ERR_CLIPEMPTY);
+            ErrorBox(GetClipboardOwner() && GetClipboardData(CF_DIB) ? ERR_NOMEMORY
+                     : IsClipboardFormatAvailable(CF_DIB)            ? ERR_BITMAP
+                                                                     : ERR_CLIPEMPTY);
     } else if (IsClipboardFormatAvailable(CF_BITMAP)) {
         HBITMAP hbm = (HBITMAP)GetClipboardData(CF_BITMAP);
         HPALETTE hpal = IsClipboardFormatAvailable(CF_PALETTE)

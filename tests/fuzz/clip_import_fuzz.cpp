@@ -1,6 +1,7 @@
 // Fuzzes the clipboard import: the bytes another program offers as image/png
-// or image/bmp become a packed DIB, with the limits the program pastes with
-// (core/limits.h): a picture above the image limit is refused from its header.
+// or image/bmp become a packed DIB in the block the paste hands the decoders,
+// with the limits the program pastes with (core/limits.h): a picture above the
+// image limit is refused from its header, before any block is asked for.
 // Whatever comes out must be a DIB whose every pixel can be read, and a PNG's
 // DIB must survive our own PNG export and import unchanged.
 #include "core/limits.h"
@@ -69,6 +70,26 @@ bool HugeBmp(uint64_t pixels) {
     return pixels > (uint64_t(1) << 22) && pixels <= limits::kMaxImagePixels;
 }
 
+// The paste's way in: the DIB decoded into a block asked for once its size is
+// known (as the clipboard asks KERNEL for it); empty when refused.
+template <typename Reader>
+std::vector<uint8_t> IntoBlock(Reader read, const std::vector<uint8_t>& bytes, bool& tooLarge) {
+    std::vector<uint8_t> block;
+    int asked = 0;
+    bool ok = read(
+        bytes,
+        [&](size_t n) {
+            ++asked;
+            block.assign(n, 0xCD); // fresh memory, as a block not asked to be zeroed
+            return block.data();
+        },
+        &tooLarge);
+    Check(asked <= 1);
+    if (tooLarge) Check(asked == 0); // refused from its header, before any block
+    if (!ok) block.clear();
+    return block;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> fromPng;
     bool tooLarge = false;
     uint64_t pngPixels = PngPixels(bytes), bmpPixels = BmpPixels(bytes);
-    if (!HugePng(pngPixels)) fromPng = display::x11::PngToDib(bytes, &tooLarge);
+    if (!HugePng(pngPixels)) fromPng = IntoBlock(display::x11::PngToDibBlock, bytes, tooLarge);
     Check(!tooLarge || fromPng.empty());
     if (pngPixels > limits::kMaxImagePixels) Check(fromPng.empty());
     if (!fromPng.empty()) {
@@ -86,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(display::x11::PngToDib(display::x11::DibToPng(fromPng)) == fromPng);
     }
     std::vector<uint8_t> fromBmp;
-    if (!HugeBmp(bmpPixels)) fromBmp = display::x11::BmpFileToDib(bytes, &tooLarge);
+    if (!HugeBmp(bmpPixels)) fromBmp = IntoBlock(display::x11::BmpFileToDibBlock, bytes, tooLarge);
     if (bmpPixels > limits::kMaxImagePixels) Check(fromBmp.empty());
     if (!fromBmp.empty()) CheckReadable(fromBmp);
     return 0;

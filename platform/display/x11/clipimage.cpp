@@ -24,11 +24,6 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
         v.push_back(uint8_t(x >> (8 * i)));
 }
 
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-
 } // namespace
 
 bool BmpFileHeader(const uint8_t* dib, size_t size, uint8_t header[14]) {
@@ -54,28 +49,44 @@ std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& dib) {
     return out;
 }
 
-// The packed DIB of a bitmap file (its file header removed, in place); empty if
-// it is none or its header asks for more pixels than the limit.
-std::vector<uint8_t> BmpFileToDib(std::vector<uint8_t> file, bool* tooLarge) {
+// The packed DIB of a bitmap file written into the block; false if it is none
+// or its header asks for more pixels than the limit.
+bool BmpFileToDibBlock(const std::vector<uint8_t>& file, const DibBlockFn& block, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
-    if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return {};
+    if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return false;
     dib::DibInfo info;
     if (dib::ParseHeader(file.data() + 14, file.size() - 14, false, info) != dib::ParseError::Ok)
-        return {};
+        return false;
     // The header first: the decoder takes it within the limit, or nothing is made.
     if (!dib::Decodable(info, limits::kMaxImagePixels)) {
         if (tooLarge)
             *tooLarge = uint64_t(info.width) * uint64_t(info.height) > limits::kMaxImagePixels;
-        return {};
+        return false;
     }
-    // A file whose bits do not follow the table directly: close the gap.
+    // A file whose bits do not follow the table directly: the gap is left out.
     uint32_t off = Le32(&file[10]);
     size_t packed = 14 + info.headerSize + info.tableBytes;
-    if (packed > file.size()) return {};
-    if (off > packed && off <= file.size())
-        file.erase(file.begin() + ptrdiff_t(packed), file.begin() + ptrdiff_t(off));
-    file.erase(file.begin(), file.begin() + 14);
-    return file;
+    if (packed > file.size()) return false;
+    size_t bitsFrom = off > packed && off <= file.size() ? off : packed;
+    size_t head = packed - 14, bits = file.size() - bitsFrom;
+    uint8_t* dst = block(head + bits);
+    if (!dst) return false;
+    std::memcpy(dst, file.data() + 14, head);
+    if (bits) std::memcpy(dst + head, file.data() + bitsFrom, bits);
+    return true;
+}
+
+std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
+    std::vector<uint8_t> dib;
+    if (!BmpFileToDibBlock(
+            file,
+            [&](size_t n) {
+                dib.resize(n);
+                return dib.data();
+            },
+            tooLarge))
+        return {};
+    return dib;
 }
 
 namespace {
@@ -239,12 +250,12 @@ void OverWhite(const uint8_t* src, uint8_t* dst, png_uint_32 n, size_t step) {
     }
 }
 
-// Reads the PNG into `dib` (a 24-bit packed DIB): the header first, refused
-// above the image limit before anything of its size is allocated; then each
-// row, of an interlaced picture each row of each pass, straight into its place
-// in the DIB. The blocks live with the caller, so that nothing of them is lost
-// when libpng jumps back here.
-bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vector<uint8_t>& rgba,
+// Reads the PNG into a 24-bit packed DIB in the block: the header first,
+// refused above the image limit before anything of its size is allocated; then
+// each row, of an interlaced picture each row of each pass, straight into its
+// place in the DIB. The row buffer lives with the caller, so that nothing of it
+// is lost when libpng jumps back here.
+bool ReadPng(png_structp png, png_infop pi, const DibBlockFn& block, std::vector<uint8_t>& rgba,
              bool& tooLarge) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, limits::kMaxPngSide, limits::kMaxPngSide);
@@ -262,20 +273,15 @@ bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vect
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(png, pi);
     size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-    dib.clear();
-    dib.reserve(40 + stride * h);
-    Put32(dib, 40);
-    Put32(dib, w);
-    Put32(dib, h);
-    Put16(dib, 1);
-    Put16(dib, 24);
-    Put32(dib, 0);
-    Put32(dib, uint32_t(stride * h));
-    Put32(dib, 2835);
-    Put32(dib, 2835);
-    Put32(dib, 0);
-    Put32(dib, 0);
-    dib.resize(40 + stride * h, 0);
+    uint8_t* dib = block(40 + stride * h);
+    if (!dib) return false;
+    // The info header, then zeros (the rows' padding).
+    const uint32_t fields[10] = {40,   w, h, 1 | 24u << 16, 0, uint32_t(stride * h), 2835,
+                                 2835, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        for (int k = 0; k < 4; ++k)
+            dib[i * 4 + k] = uint8_t(fields[i] >> (8 * k));
+    std::memset(dib + 40, 0, stride * h);
     rgba.resize(size_t(w) * 4);
     auto rowAt = [&](png_uint_32 y) { return &dib[40 + size_t(h - 1 - y) * stride]; }; // bottom-up
     if (!interlaced) {
@@ -303,30 +309,42 @@ bool ReadPng(png_structp png, png_infop pi, std::vector<uint8_t>& dib, std::vect
 
 } // namespace
 
-// A 24-bit packed DIB of a PNG (alpha composited over white); empty if it is
-// none or its header asks for more pixels than the limit.
-std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
+// A 24-bit packed DIB of a PNG (alpha composited over white) in the block;
+// false if it is none or its header asks for more pixels than the limit.
+bool PngToDibBlock(const std::vector<uint8_t>& file, const DibBlockFn& block, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
-    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8)) return {};
+    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop pi = png ? png_create_info_struct(png) : nullptr;
     if (!pi) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return {};
+        return false;
     }
     PngReader reader{&file};
     png_set_read_fn(png, &reader, PngReader::Read);
-    std::vector<uint8_t> dib, rgba;
+    std::vector<uint8_t> rgba;
     bool big = false;
     bool ok = false;
     try {
-        ok = ReadPng(png, pi, dib, rgba, big);
+        ok = ReadPng(png, pi, block, rgba, big);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     png_destroy_read_struct(&png, &pi, nullptr);
     if (tooLarge) *tooLarge = big;
-    if (!ok) return {};
+    return ok;
+}
+
+std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
+    std::vector<uint8_t> dib;
+    if (!PngToDibBlock(
+            file,
+            [&](size_t n) {
+                dib.resize(n);
+                return dib.data();
+            },
+            tooLarge))
+        return {};
     return dib;
 }
 

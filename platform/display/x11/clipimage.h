@@ -12,11 +12,17 @@
 namespace vst::display::x11 {
 
 std::vector<uint8_t> DibToBmpFile(const std::vector<uint8_t>& packedDib);
-// The packed DIB of a bitmap file, made in the file's own block (its file
-// header taken off), only when the DIB decoder takes it within the limit
+// Where a picture read from a file goes: `block(bytes)` hands out the packed
+// DIB's block once its size is known (nullptr: none, the read fails).
+using DibBlockFn = std::function<uint8_t*(size_t bytes)>;
+
+// The packed DIB of a bitmap file (its file header taken off, the bits moved up
+// to the table), only when the DIB decoder takes it within the limit
 // (uncompressed bits that stop short decode as far as they go, as a truncated
-// file opens).
-std::vector<uint8_t> BmpFileToDib(std::vector<uint8_t> file, bool* tooLarge = nullptr);
+// file opens): written into the block, or made as a vector.
+bool BmpFileToDibBlock(const std::vector<uint8_t>& file, const DibBlockFn& block,
+                       bool* tooLarge = nullptr);
+std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file, bool* tooLarge = nullptr);
 // The file header of a bitmap file of a packed DIB (its 14 bytes go in front of
 // the DIB's); false if the DIB's header cannot be read.
 bool BmpFileHeader(const uint8_t* packedDib, size_t size, uint8_t header[14]);
@@ -26,7 +32,11 @@ bool BmpFileHeader(const uint8_t* packedDib, size_t size, uint8_t header[14]);
 bool WritePng(const uint8_t* packedDib, size_t size,
               const std::function<bool(const uint8_t*, size_t)>& sink);
 std::vector<uint8_t> DibToPng(const std::vector<uint8_t>& packedDib);
-// A 24-bit packed DIB (alpha over white), its rows decoded straight into it.
+// A 24-bit packed DIB of a PNG (alpha over white), its rows decoded straight
+// into the block (asked for once the header has been read within the limit), or
+// into a vector.
+bool PngToDibBlock(const std::vector<uint8_t>& file, const DibBlockFn& block,
+                   bool* tooLarge = nullptr);
 std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file, bool* tooLarge = nullptr);
 
 } // namespace vst::display::x11

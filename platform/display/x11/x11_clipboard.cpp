@@ -85,14 +85,18 @@ void X11Backend::clipboardDisown() {
 }
 
 void X11Backend::clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) {
+    clipboardAnswerBytes(requestId, data.data(), data.size());
+}
+
+void X11Backend::clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
     if (requestId && requestId == clip_.pendingText) {
         clip_.pendingText = 0;
-        clip_.server->provideText(data);
+        clip_.server->provideText(std::vector<uint8_t>(data, data + size));
         return;
     }
     if (requestId != clip_.pending) return;
     clip_.pending = 0;
-    clip_.server->provide(data);
+    clip_.server->provide(data, size);
 }
 
 void X11Backend::clipboardPersist(const std::vector<uint8_t>& dib) {
@@ -331,6 +335,17 @@ bool X11Backend::fetchText(Window owner, std::vector<uint8_t>& data) {
 
 bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
     data.clear();
+    bool ok = clipboardFetchInto(format, [&](size_t n) {
+        data.assign(n, 0);
+        return data.data();
+    });
+    if (!ok) data = std::vector<uint8_t>();
+    return ok;
+}
+
+// The owner's picture decoded straight into the caller's block: at most the
+// fetched file and the DIB at once. Text, which is small, is copied in.
+bool X11Backend::clipboardFetchInto(uint16_t format, const BlockFn& block) {
     if (format != kCfDib && format != kCfText) return false;
     Window owner = XGetSelectionOwner(dpy_, atoms_->clipboard);
     if (owner == None || owner == clip_.win) return false;
@@ -338,28 +353,32 @@ bool X11Backend::clipboardFetch(uint16_t format, std::vector<uint8_t>& data) {
     if (clip_.foreignKnown && clip_.foreignOwner == owner &&
         std::find(clip_.foreign.begin(), clip_.foreign.end(), format) == clip_.foreign.end())
         return false;
-    if (format == kCfText) return fetchText(owner, data);
+    if (format == kCfText) {
+        std::vector<uint8_t> text;
+        if (!fetchText(owner, text) || text.empty()) return false;
+        uint8_t* p = block(text.size());
+        if (!p) return false;
+        std::memcpy(p, text.data(), text.size());
+        return true;
+    }
     bool tooLarge = false;
     try {
         // PNG first: what most programs offer, and it keeps every pixel.
         std::vector<uint8_t> file;
         if (fetchTarget(atoms_->imagePng, limits::kMaxClipboardBytes, limits::kClipboardFetch,
-                        file)) {
-            data = PngToDib(file, &tooLarge);
-            if (!data.empty()) return true;
-        }
+                        file) &&
+            PngToDibBlock(file, block, &tooLarge))
+            return true;
         // An owner that let one request go unanswered is not asked again, nor
         // one whose picture is too large in any form.
         for (const char* name : kBmpTargets) {
             if (clip_.silent || tooLarge) break;
             if (fetchTarget(XInternAtom(dpy_, name, False), limits::kMaxClipboardBytes,
-                            limits::kClipboardFetch, file)) {
-                data = BmpFileToDib(std::move(file), &tooLarge);
-                if (!data.empty()) return true;
-            }
+                            limits::kClipboardFetch, file) &&
+                BmpFileToDibBlock(file, block, &tooLarge))
+                return true;
         }
     } catch (const std::bad_alloc&) {
-        data = std::vector<uint8_t>();
     }
     // Nothing could be had: the clipboard counts as empty until its owner
     // changes. A picture too large to take stays offered, and each paste is

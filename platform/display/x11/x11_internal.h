@@ -195,8 +195,10 @@ class X11Backend final : public Backend {
     void clipboardOwn(const std::vector<uint16_t>& formats) override;
     void clipboardDisown() override;
     void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
+    void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) override;
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
+    bool clipboardFetchInto(uint16_t format, const BlockFn& block) override;
     void clipboardPersist(const std::vector<uint8_t>& dib) override;
 
     void setSurfaceAcceptsDrops(SurfaceId id, bool accepts) override;

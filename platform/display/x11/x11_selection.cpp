@@ -88,12 +88,12 @@ void SelectionServer::disown() {
     XFlush(dpy_);
 }
 
-void SelectionServer::provide(const std::vector<uint8_t>& dib) {
+void SelectionServer::provide(const uint8_t* dib, size_t size) {
     asked_ = false;
     dib_.reset();
     pngFile_.reset();
     try {
-        if (!dib.empty()) dib_ = std::make_shared<const Bytes>(dib.begin(), dib.end());
+        if (size > 0) dib_ = std::make_shared<const Bytes>(dib, dib + size);
     } catch (const std::bad_alloc&) {
         dib_.reset();
     }

@@ -57,7 +57,8 @@ class SelectionServer {
     // It is the one copy served from: image/bmp is its bytes behind a file header,
     // image/png is made from it a band of rows at a time when first asked for and
     // kept until the next offer. A transfer holds what it serves until it ends.
-    void provide(const std::vector<uint8_t>& dib);
+    void provide(const uint8_t* dib, size_t size);
+    void provide(const std::vector<uint8_t>& dib) { provide(dib.data(), dib.size()); }
     // Our CF_TEXT to serve as text (empty: there is none; waiting requests for
     // text are refused).
     void provideText(const std::vector<uint8_t>& cfText);

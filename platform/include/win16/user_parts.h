@@ -385,6 +385,13 @@ BOOL CloseClipboard(void);
 BOOL EmptyClipboard(void);
 HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
+// This platform's own: the memory block of a format (CF_DIB, CF_TEXT ...) for the
+// caller to keep and free (GlobalFree), while the clipboard is open. Another
+// program's data comes in the block it was fetched into, handed over (the
+// clipboard keeps no copy and fetches it again when next asked); data of this
+// program's is copied. 0 for a bitmap or a palette, when GetClipboardData would
+// give nothing, or when no memory is left for the copy.
+HGLOBAL TakeClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner(void);
 HWND GetOpenClipboardWindow(void);

@@ -8,8 +8,13 @@
 // bytes of a memory block, the pixels of a bitmap and the entries of a palette
 // and frees the program's object at once. GetClipboardData hands out an object
 // made from that copy, valid until the clipboard is closed or emptied, so that
-// nothing the program sees outlives its use of the clipboard.
+// nothing the program sees outlives its use of the clipboard. Another program's
+// data is fetched straight into a memory block, which is kept and lent as it
+// is; TakeClipboardData hands that block over to the caller (a copy when the
+// data is ours), so that a paste holds one copy of a picture.
+#include "core/blockmem.h"
 #include "core/handles.h"
+#include "core/limits.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "core/backend.h"
@@ -28,9 +33,11 @@ namespace {
 // What the clipboard keeps of one format.
 struct ClipFormat {
     UINT format = 0;
-    bool present = false;       // false while the owner renders it on demand
-    std::vector<uint8_t> bytes; // a memory block's contents
-    bool isBitmap = false;      // a bitmap's pixels and format
+    bool present = false; // false while the owner renders it on demand
+    // A memory block's contents, a large one in pages of its own (given back
+    // when it goes, so that one offer after another does not grow the heap).
+    std::vector<uint8_t, BlockAllocator<uint8_t>> bytes;
+    bool isBitmap = false; // a bitmap's pixels and format
     Surface pixels;
     UINT planes = 1, bitsPixel = 1;
     bool isPalette = false; // a palette's entries
@@ -164,7 +171,7 @@ HANDLE Lend(ClipFormat& f) {
 // The bytes of a memory-block format (empty for a bitmap or a palette).
 std::vector<uint8_t> BlockBytes(const ClipFormat& f) {
     if (f.isBitmap || f.isPalette) return {};
-    if (!f.kept) return f.bytes;
+    if (!f.kept) return std::vector<uint8_t>(f.bytes.begin(), f.bytes.end());
     std::vector<uint8_t> bytes;
     if (IsGdiHandle(f.kept)) return bytes;
     DWORD n = GlobalSize(f.kept);
@@ -199,6 +206,35 @@ void DropContents() {
 std::vector<uint16_t> ForeignFormats() {
     if (!display::HasBackend()) return {};
     return display::CurrentBackend().clipboardForeignFormats();
+}
+
+// Another program's data of a memory format, fetched into a fresh block that is
+// the caller's; 0 when there is none to be had.
+HGLOBAL FetchForeign(UINT format) {
+    if (C().ours || !display::HasBackend()) return 0;
+    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) return 0;
+    std::vector<uint16_t> foreign = ForeignFormats();
+    if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
+    HGLOBAL h = 0;
+    auto drop = [&] {
+        if (!h) return;
+        GlobalUnlock(h);
+        GlobalFree(h);
+        h = 0;
+    };
+    bool ok = display::CurrentBackend().clipboardFetchInto(
+        uint16_t(format), [&](size_t bytes) -> uint8_t* {
+            drop(); // a first form that could not be read
+            if (bytes == 0 || bytes > limits::kMaxBlockBytes) return nullptr;
+            h = GlobalAlloc(GMEM_MOVEABLE, DWORD(bytes));
+            return h ? static_cast<uint8_t*>(GlobalLock(h)) : nullptr;
+        });
+    if (!ok) {
+        drop();
+        return 0;
+    }
+    if (h) GlobalUnlock(h);
+    return h;
 }
 
 // The formats that the clipboard holds as a whole: ours, or another program's.
@@ -296,13 +332,16 @@ void PersistClipboard() {
 
 void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
     if (!display::HasBackend()) return;
+    display::Backend& backend = display::CurrentBackend();
     const ClipFormat* f = C().ours && Render(format) ? Find(format) : nullptr;
-    // The clipboard's own copy is handed over as it is; the backend keeps what
-    // it serves from.
-    if (f && !f->kept && !f->isBitmap && !f->isPalette)
-        return display::CurrentBackend().clipboardAnswer(requestId, f->bytes);
-    display::CurrentBackend().clipboardAnswer(requestId,
-                                              f ? BlockBytes(*f) : std::vector<uint8_t>());
+    // The bytes are read where they lie; the backend copies what it serves from.
+    if (!f || f->isBitmap || f->isPalette || (f->kept && IsGdiHandle(f->kept)))
+        return backend.clipboardAnswerBytes(requestId, nullptr, 0);
+    if (!f->kept) return backend.clipboardAnswerBytes(requestId, f->bytes.data(), f->bytes.size());
+    const void* p = GlobalLock(f->kept);
+    backend.clipboardAnswerBytes(requestId, static_cast<const uint8_t*>(p),
+                                 p ? size_t(GlobalSize(f->kept)) : 0);
+    if (p) GlobalUnlock(f->kept);
 }
 
 void HandleClipboardLost() {
@@ -416,17 +455,47 @@ HANDLE GetClipboardData(UINT format) {
     if (ClipFormat* f = Find(format)) {
         if (f->present || (s.ours && Render(format))) return Lend(*Find(format));
     }
-    if (s.ours || !display::HasBackend()) return 0;
-    // Another program's data: fetch its bytes into a block the clipboard keeps.
-    std::vector<uint16_t> foreign = ForeignFormats();
-    if (std::find(foreign.begin(), foreign.end(), format) == foreign.end()) return 0;
-    if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP) return 0;
+    // Another program's data: fetched into a block the clipboard keeps and lends.
+    HGLOBAL h = FetchForeign(format);
+    if (!h) return 0;
     ClipFormat f = Blank(format);
-    if (!display::CurrentBackend().clipboardFetch(uint16_t(format), f.bytes) || f.bytes.empty())
-        return 0;
     f.present = true;
+    f.kept = h;
     s.formats.push_back(std::move(f));
     return Lend(s.formats.back());
+}
+
+HGLOBAL TakeClipboardData(UINT format) {
+    ClipState& s = C();
+    if (!s.open) return 0;
+    if (!s.ours) {
+        // Another program's: the block fetched for it is handed over (fetched now
+        // when there is none yet); the clipboard fetches it again when next asked.
+        auto it = std::find_if(s.formats.begin(), s.formats.end(), [&](const ClipFormat& f) {
+            return f.format == format && f.kept && !IsGdiHandle(f.kept) && !f.lent;
+        });
+        if (it != s.formats.end()) {
+            HGLOBAL h = it->kept;
+            s.formats.erase(it);
+            return h;
+        }
+        if (!Find(format)) return FetchForeign(format);
+    }
+    // Ours: a copy of the block.
+    HANDLE h = GetClipboardData(format);
+    if (!h || IsGdiHandle(h)) return 0;
+    DWORD n = GlobalSize(h);
+    HGLOBAL copy = n ? GlobalAlloc(GMEM_MOVEABLE, n) : 0;
+    const void* src = copy ? GlobalLock(h) : nullptr;
+    void* dst = src ? GlobalLock(copy) : nullptr;
+    if (dst) std::memcpy(dst, src, n);
+    if (dst) GlobalUnlock(copy);
+    if (src) GlobalUnlock(h);
+    if (!dst && copy) {
+        GlobalFree(copy);
+        copy = 0;
+    }
+    return copy;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {

@@ -874,6 +874,56 @@ TEST_F(MenuScenario, AnotherProgramsImagePastesAsABlock) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
 }
 
+// TakeClipboardData: another program's block is handed over as it was fetched
+// and outlives the clipboard's change; data of ours is copied and stays.
+TEST_F(MenuScenario, TakingDataHandsOverAnotherProgramsBlockAndCopiesOurs) {
+    Start();
+    std::vector<uint8_t> dib = SmallDib(0, 0, 255);
+    EXPECT_EQ(TakeClipboardData(CF_DIB), 0) << "the clipboard is not open";
+    Headless().setForeignClipboard({{CF_DIB, dib}});
+    sc.runUntilIdle();
+    size_t blocks = sc.ledger().globalBlocks;
+    ASSERT_TRUE(OpenClipboard(A().hwndFrame));
+    HGLOBAL lent = GetClipboardData(CF_DIB);
+    ASSERT_TRUE(lent);
+    HGLOBAL taken = TakeClipboardData(CF_DIB);
+    EXPECT_EQ(taken, lent) << "the block it was fetched into, not a copy";
+    EXPECT_EQ(sc.ledger().globalBlocks, blocks + 1) << "one block of the picture";
+    HGLOBAL again = GetClipboardData(CF_DIB);
+    ASSERT_TRUE(again) << "fetched again";
+    EXPECT_NE(again, taken);
+    EXPECT_EQ(BlockText(again), BlockText(taken));
+    EXPECT_EQ(TakeClipboardData(CF_BITMAP), 0);
+    CloseClipboard();
+    // The other program's clipboard changes: what was taken is the taker's still.
+    Headless().setForeignClipboard({});
+    sc.runUntilIdle();
+    EXPECT_EQ(sc.ledger().globalBlocks, blocks + 1);
+    EXPECT_EQ(GlobalSize(taken), dib.size());
+    std::string got = BlockText(taken);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), dib);
+    EXPECT_EQ(GlobalFree(taken), 0);
+
+    // Ours: a copy; the clipboard keeps its own.
+    HWND a = NewChild("A");
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    HGLOBAL hmem = GlobalAlloc(GMEM_MOVEABLE, 5);
+    std::memcpy(GlobalLock(hmem), "bytes", 5);
+    GlobalUnlock(hmem);
+    SetClipboardData(CF_TEXT, hmem);
+    HGLOBAL copy = TakeClipboardData(CF_TEXT);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, GetClipboardData(CF_TEXT));
+    EXPECT_EQ(BlockText(copy), "bytes");
+    CloseClipboard();
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_EQ(BlockText(GetClipboardData(CF_TEXT)), "bytes");
+    CloseClipboard();
+    EXPECT_EQ(BlockText(copy), "bytes");
+    GlobalFree(copy);
+}
+
 TEST_F(MenuScenario, OurOfferIsAnnouncedAndRenderedForOtherPrograms) {
     Start();
     HWND a = NewChild("A");

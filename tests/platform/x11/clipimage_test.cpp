@@ -206,3 +206,84 @@ TEST(ClipboardFiles, APieceBufferReadsBackWhatWentInAtAnyOffset) {
         }
     }
 }
+
+namespace {
+
+// The start of a PNG of w x h (its header and the start of its first data
+// chunk): all a reader sees before it would have to make the picture.
+std::vector<uint8_t> PngStart(uint32_t w, uint32_t h) {
+    static std::vector<uint8_t> out;
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pi = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &pi);
+        ADD_FAILURE() << "libpng failed";
+        return {};
+    }
+    png_set_write_fn(
+        png, nullptr,
+        [](png_structp, png_bytep d, png_size_t k) { out.insert(out.end(), d, d + k); },
+        [](png_structp) {});
+    png_set_IHDR(png, pi, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, pi);
+    png_destroy_write_struct(&png, &pi);
+    for (uint8_t b : std::initializer_list<uint8_t>{0, 0, 0x10, 0, 'I', 'D', 'A', 'T', 0x78, 1})
+        out.push_back(b);
+    return out;
+}
+
+// A bitmap file's headers claiming w x h at 24 bits, and a few bytes of bits.
+std::vector<uint8_t> BmpStart(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f(14 + 40 + 4, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    Put32(f, 10, 54);
+    Put32(f, 14, 40);
+    Put32(f, 18, w);
+    Put32(f, 22, h);
+    f[26] = 1;
+    f[28] = 24;
+    return f;
+}
+
+} // namespace
+
+// The paste's way in: a picture above the image limit is refused from its
+// header, said to be too large, before any block is asked for; one within it
+// asks once, for exactly its packed DIB.
+TEST(ClipboardFiles, APictureAboveTheLimitIsRefusedFromItsHeaderBeforeAnyBlock) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool png, tooLarge;
+        size_t dibBytes;
+    };
+    const Case cases[] = {
+        {"PNG of 9000 x 9000", PngStart(9000, 9000), true, true, 0},
+        {"PNG of 8193 x 8193, just above", PngStart(8193, 8193), true, true, 0},
+        {"bitmap file of 16384 x 16384", BmpStart(16384, 16384), false, true, 0},
+        {"bitmap file of 8193 x 8193", BmpStart(8193, 8193), false, true, 0},
+        {"bitmap file of 3 x 1, within", BmpStart(3, 1), false, false, 40 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> asked;
+        std::vector<uint8_t> block;
+        auto give = [&](size_t n) {
+            asked.push_back(n);
+            block.assign(n, 0);
+            return block.data();
+        };
+        bool tooLarge = false;
+        bool ok = c.png ? display::x11::PngToDibBlock(c.file, give, &tooLarge)
+                        : display::x11::BmpFileToDibBlock(c.file, give, &tooLarge);
+        EXPECT_EQ(tooLarge, c.tooLarge);
+        EXPECT_EQ(ok, c.dibBytes > 0);
+        if (c.dibBytes)
+            EXPECT_EQ(asked, std::vector<size_t>{c.dibBytes});
+        else
+            EXPECT_TRUE(asked.empty()) << "a block of " << asked.front() << " bytes";
+    }
+}
