@@ -214,6 +214,30 @@ TEST_F(X11Probe, ReadScreenClipsToTheScreenAndZeroesTheRest) {
     EXPECT_EQ(got.at(39, 39), PatternPixel(29, 19, 2));
 }
 
+// Another program's window came over ours and went just before the read: the
+// server's Expose is still on its way to us, and the read must not take the
+// hole it left.
+TEST_F(X11Probe, AReadRightAfterAnotherWindowWentShowsOursWhole) {
+    Rect r{300, 300, 500, 420};
+    shown(r, 15);
+    // Past the settling time of any window of ours the tests before hid.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int round = 0; round < 3; ++round) {
+        Window cover = XCreateSimpleWindow(other(), DefaultRootWindow(other()), 320 + round * 10,
+                                           320, 120, 70, 0, 0, 0xff00ff);
+        XSetWindowAttributes a;
+        a.override_redirect = True;
+        XChangeWindowAttributes(other(), cover, CWOverrideRedirect, &a);
+        XMapRaised(other(), cover);
+        XSync(other(), False);
+        XDestroyWindow(other(), cover);
+        XSync(other(), False);
+        Surface got;
+        ASSERT_TRUE(be().readScreen(r, got));
+        EXPECT_EQ(Mismatches(got, Pattern(r.width(), r.height(), 15)), 0) << "round " << round;
+    }
+}
+
 TEST_F(X11Probe, PresentDrawsOnlyTheDamagedPart) {
     Rect r{200, 200, 320, 300};
     SurfaceId id = shown(r, 3);
