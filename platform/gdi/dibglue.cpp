@@ -201,13 +201,17 @@ void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8
             }
             used = 3 * w;
         } else {
-            // Four pixels make three words.
+            // Four pixels make twelve bytes, stored as one 8-byte and one 4-byte
+            // word built in registers.
             size_t x = 0;
             for (; x + 4 <= w; x += 4) {
-                uint32_t a = src[x] & 0xFFFFFF, b = src[x + 1] & 0xFFFFFF,
-                         c = src[x + 2] & 0xFFFFFF, e = src[x + 3] & 0xFFFFFF;
-                uint32_t words[3] = {a | (b << 24), (b >> 8) | (c << 16), (c >> 16) | (e << 8)};
-                std::memcpy(d + 3 * x, words, 12);
+                uint64_t a = src[x] & 0xFFFFFF, b = src[x + 1] & 0xFFFFFF,
+                         c = src[x + 2] & 0xFFFFFF;
+                uint32_t e = src[x + 3] & 0xFFFFFF;
+                uint64_t low = a | (b << 24) | (c << 48);
+                uint32_t high = uint32_t(c >> 16) | (e << 8);
+                std::memcpy(d + 3 * x, &low, 8);
+                std::memcpy(d + 3 * x + 8, &high, 4);
             }
             for (; x < w; ++x) {
                 uint32_t v = src[x];

@@ -16,12 +16,16 @@ namespace {
 // X errors: recorded while a trap is set, reported on stderr otherwise; never fatal.
 int gTrapDepth = 0;
 bool gTrapped = false;
+// A ReplyTrap's first request: its errors and those of later requests are its.
+int gReplyTrapDepth = 0;
+unsigned long gReplyTrapFrom = 0;
 
 int OnXError(Display* dpy, XErrorEvent* e) {
     if (gTrapDepth > 0) {
         gTrapped = true;
         return 0;
     }
+    if (gReplyTrapDepth > 0 && e->serial >= gReplyTrapFrom) return 0;
     char text[160] = {};
     XGetErrorText(dpy, e->error_code, text, sizeof text - 1);
     std::fprintf(stderr, "vistrel: X error %s (request %d.%d)\n", text, e->request_code,
@@ -71,6 +75,14 @@ ErrorTrap::~ErrorTrap() {
 bool ErrorTrap::failed() {
     XSync(dpy_, False);
     return gTrapped;
+}
+
+ReplyTrap::ReplyTrap(Display* dpy) {
+    if (gReplyTrapDepth++ == 0) gReplyTrapFrom = NextRequest(dpy);
+}
+
+ReplyTrap::~ReplyTrap() {
+    --gReplyTrapDepth;
 }
 
 // ---- pixel format ----
@@ -226,15 +238,12 @@ void Image::put(Drawable d, GC gc, const Rect& rect) const {
 }
 
 bool Image::get(Drawable d, int x, int y) {
-    ErrorTrap trap(dpy_);
-    if (shmAttached_) {
-        if (!XShmGetImage(dpy_, d, img_, x, y, AllPlanes)) return false;
-    } else {
-        if (!XGetSubImage(dpy_, d, x, y, unsigned(img_->width), unsigned(img_->height), AllPlanes,
-                          ZPixmap, img_, 0, 0))
-            return false;
-    }
-    return !trap.failed();
+    // Both requests have a reply, and an error comes in its place: the call's
+    // result says it, without a sync of its own.
+    ReplyTrap trap(dpy_);
+    if (shmAttached_) return XShmGetImage(dpy_, d, img_, x, y, AllPlanes) != 0;
+    return XGetSubImage(dpy_, d, x, y, unsigned(img_->width), unsigned(img_->height), AllPlanes,
+                        ZPixmap, img_, 0, 0) != nullptr;
 }
 } // namespace vst::display::x11
 

@@ -78,6 +78,17 @@ class ErrorTrap {
     int (*previous_)(Display*, XErrorEvent*);
 };
 
+// While one lives, the errors of the requests made since it began are kept
+// from stderr; nothing is synced. For requests with a reply, whose call says
+// when the error came in its place.
+class ReplyTrap {
+  public:
+    explicit ReplyTrap(Display* dpy);
+    ~ReplyTrap();
+    ReplyTrap(const ReplyTrap&) = delete;
+    ReplyTrap& operator=(const ReplyTrap&) = delete;
+};
+
 // ---- pixels between vst::Surface (0x00RRGGBB) and the visual's format ----
 
 struct PixelFormat {
@@ -299,6 +310,9 @@ class X11Backend final : public Backend {
     void setUserTime(Window w, Time t);
     void noteHidden();
     void settle();
+    // Handles the events already come in, waiting for none; true when an Expose
+    // was among them.
+    bool takeQueued();
     Window topLevelOf(Window w);
     Window clientOf(Window top);
     std::string titleOf(Window w);
@@ -357,8 +371,9 @@ class X11Backend final : public Backend {
         Window win = 0; // our selection window
         std::unique_ptr<SelectionServer> server;
         uint32_t nextRequest = 1;
-        uint32_t pending = 0; // the ClipboardRequest the platform has still to answer
-        bool fixes = false;   // the server tells us of owner changes
+        uint32_t pending = 0;     // the ClipboardRequest the platform has still to answer
+        uint32_t pendingText = 0; // the same for our text
+        bool fixes = false;       // the server tells us of owner changes
         int fixesEvent = 0;
         // What the current foreign owner offers, asked once per owner.
         bool foreignKnown = false;

@@ -73,8 +73,11 @@ void X11Backend::settle() {
         }
         XSync(dpy_, False);
     };
-    pump();
     auto deadline = lastHide_ + kSettleTime;
+    // Nothing of ours was hidden lately: the read itself tells whether one of
+    // our windows had lost pixels when it was made (readScreen).
+    if (Clock::now() >= deadline) return;
+    pump();
     if (!damage_) {
         auto now = Clock::now();
         if (now < deadline) {
@@ -92,6 +95,18 @@ void X11Backend::settle() {
         poll(&pfd, 1, int(ms) + 1);
         pump();
     }
+}
+
+bool X11Backend::takeQueued() {
+    bool exposed = false;
+    while (XEventsQueued(dpy_, QueuedAlready) > 0) {
+        XEvent xe;
+        XNextEvent(dpy_, &xe);
+        if (damage_ && xe.type == damageEvent_ + XDamageNotify) continue; // no settling now
+        exposed = exposed || xe.type == Expose;
+        translate(xe);
+    }
+    return exposed;
 }
 
 bool X11Backend::rawRead(const Rect& r, Surface& out, int dx, int dy) {
@@ -127,7 +142,19 @@ bool X11Backend::readScreen(const Rect& rect, Surface& out) {
     }
     settle();
     if (portalNow_) return portalRead(rect, r, out);
-    if (!rootUnreadable_ && rawRead(r, out, r.left - rect.left, r.top - rect.top)) return true;
+    if (!rootUnreadable_) {
+        // Every event the server made before the read comes before its reply. An
+        // Expose among them means a window of ours showed lost pixels when it was
+        // read: those are drawn again from the kept pixels and the screen read
+        // again (a few times at most).
+        takeQueued();
+        bool read = false;
+        for (int tries = 0; tries < 3; ++tries) {
+            read = rawRead(r, out, r.left - rect.left, r.top - rect.top);
+            if (!read || !takeQueued()) break;
+        }
+        if (read) return true;
+    }
     if (portalUse_ != PortalUse::Never) return portalRead(rect, r, out);
     readError_ = rootUnreadable_ ? "XWayland does not show Vistrel the screen of this desktop."
                                  : "The X server does not let Vistrel read the screen.";

@@ -149,6 +149,9 @@ void AddDamage(Window* top, const Rect& r) {
 
 void PresentSurface(Window* top) {
     if (!top || !top->surface || top->damage.empty() || !display::HasBackend()) return;
+    // A surface not shown keeps its damage until it shows: nothing of it is on
+    // the screen (a frame that stays hidden through a command-line grab).
+    if (!top->surfaceShown) return;
     for (const Rect& r : top->damage)
         display::CurrentBackend().present(top->surface, top->backing, r);
     top->damage.clear();

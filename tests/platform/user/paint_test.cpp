@@ -74,6 +74,24 @@ TEST_F(PaintTest, EraseUsesTheClassBrushAndThePaintDcIsClippedToTheUpdate) {
     EXPECT_EQ(scenario().screenPixel(15, 5), (Rgb{255, 255, 255}));
 }
 
+// A window's pixels are kept while it is hidden and reach the screen when it
+// shows, even the parts nothing paints again then (no class brush, a WM_PAINT
+// that draws nothing).
+TEST_F(PaintTest, WhatWasDrawnWhileHiddenShowsWithTheWindow) {
+    Register("Unerased", PaintProc, 0, 0);
+    HWND hwnd = Top("Unerased", WS_POPUP, 20, 20, 100, 80);
+    Pump();
+    HDC hdc = GetDC(hwnd);
+    RECT all{0, 0, 100, 80};
+    FillRect(hdc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(hwnd, hdc);
+    Pump();
+    EXPECT_NE(scenario().screenPixel(60, 60), (Rgb{255, 255, 255}));
+    ShowWindow(hwnd, SW_SHOWNA);
+    Pump();
+    EXPECT_EQ(scenario().screenPixel(60, 60), (Rgb{255, 255, 255}));
+}
+
 TEST_F(PaintTest, ParentsPaintBeforeChildrenAndClipChildrenKeepsThemIntact) {
     HWND top = Top("Painted", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
     HWND child = CreateWindow("Painted", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, HMENU(1),

@@ -232,8 +232,8 @@ TEST_F(FileIo, TheNewFileIsSyncedBeforeItReplacesTheOld) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     std::string log = Path("trace.log");
     // The leak checker of a sanitizer build cannot run under a tracer.
-    std::string cmd = "VST_TRACED=1 ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -f -y -qq -o " + log +
-                      " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
+    std::string cmd = "VST_TRACED=1 ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -f -y -qq -o " +
+                      log + " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
                       fs::read_symlink("/proc/self/exe").string() +
                       " --gtest_filter=FileIo.WriteDibFileReplacesAnOldFile >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
