@@ -104,6 +104,12 @@ HANDLE RenderClipFormat(HWND hwnd, UINT wFormat, int16_t cx, int16_t cy) {
     case CF_PALETTE: return hPal ? (HANDLE)ClonePaletteWithFlags(hPal, 0) : 0;
     case CF_BITMAP: return (HANDLE)CopyAreaBitmap(hBitmap, hPal, &rcClip, cx, cy);
     case CF_DIB: {
+        // The whole image at its own size: the DIB is made from its bitmap
+        // directly, without a copy of the bitmap first.
+        BITMAP bm;
+        if (GetObject(hBitmap, sizeof(bm), &bm) && cx == bm.bmWidth && cy == bm.bmHeight &&
+            rcClip.left == 0 && rcClip.top == 0 && rcClip.right == cx && rcClip.bottom == cy)
+            return (HANDLE)BitmapToDib(hBitmap, hPal);
         HBITMAP hbm = (HBITMAP)RenderClipFormat(hwnd, CF_BITMAP, cx, cy);
         if (!hbm) return 0;
         HGLOBAL hDib = BitmapToDib(hbm, hPal);

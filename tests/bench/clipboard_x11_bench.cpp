@@ -18,6 +18,7 @@
 #include "display/x11/x11_backend.h"
 #include "hostmain/runtime.h"
 #include "imagewin/imagewin.h"
+#include "gdi/gdi_internal.h"
 #include "kernel/kernel_internal.h"
 #include "base/globals.h"
 #include "shell/shell.h"
@@ -160,10 +161,22 @@ void PasteRounds(const char* target, const std::string& file, double dibBytes) {
         size_t peak = Peak();
         HWND hwnd = GetActiveImageWindow();
         size_t kept = Resident();
+        // The new window's bitmap (made once the clipboard is closed) is part of
+        // the figures: said apart, so that the paste's own share shows.
+        double bitmap = 0;
+        if (hwnd && hwnd != gImage) {
+            HGLOBAL hData = (HGLOBAL)GetWindowWord(hwnd, 0);
+            if (auto* lpData = hData ? (IMAGEDATA*)GlobalLock(hData) : nullptr) {
+                if (const vst::Surface* surf = vst::gdi::BitmapSurface(lpData->hBitmap))
+                    bitmap = double(surf->pixels.size() * sizeof(surf->pixels[0])) / dibBytes;
+                GlobalUnlock(hData);
+            }
+        }
         std::printf("memory: paste of %s (%.1f MB offered) round %d: peak %.2f x the DIB over "
-                    "the resident set before it, %.2f x kept with the window%s%s\n",
+                    "the resident set before it (the window's bitmap %.2f of it), %.2f x kept "
+                    "with the window%s%s\n",
                     target, double(st.st_size) / kMB, round,
-                    double(peak - std::min(peak, before)) / dibBytes,
+                    double(peak - std::min(peak, before)) / dibBytes, bitmap,
                     (double(kept) - double(before)) / dibBytes,
                     hwnd != gImage ? "" : " (no window)", reset ? "" : " (peak not reset)");
         if (hwnd && hwnd != gImage) SendMessage(hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);

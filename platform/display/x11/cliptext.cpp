@@ -1,5 +1,5 @@
-// Other programs' clipboard targets as the platform's formats, and their text as
-// CF_TEXT (see cliptext.h).
+// Other programs' clipboard targets as the platform's formats, their text as
+// CF_TEXT, and ours as theirs (see cliptext.h).
 #include "display/x11/cliptext.h"
 #include "core/cp1252.h"
 #include "core/limits.h"
@@ -100,6 +100,36 @@ std::vector<uint8_t> TextToCfText(const uint8_t* data, size_t size, TextEncoding
         out.push_back(b ? uint8_t(b) : uint8_t('?'));
     }
     out.push_back(0);
+    return out;
+}
+
+namespace {
+
+// The text of CF_TEXT with LF line ends.
+std::string CfTextLines(const uint8_t* data, size_t size) {
+    std::string out;
+    out.reserve(size);
+    for (size_t i = 0; i < size && data[i]; ++i) {
+        if (data[i] == '\r') {
+            if (i + 1 < size && data[i + 1] == '\n') ++i;
+            out += '\n';
+        } else {
+            out += char(data[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string CfTextToUtf8(const uint8_t* data, size_t size) {
+    return Cp1252ToUtf8(CfTextLines(data, size));
+}
+
+std::string CfTextToLatin1(const uint8_t* data, size_t size) {
+    std::string out = CfTextLines(data, size);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0) c = '?';
     return out;
 }
 

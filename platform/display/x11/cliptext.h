@@ -1,5 +1,6 @@
 // What other programs' clipboard targets stand for on the platform (a picture
-// is CF_DIB, text is CF_TEXT), and their text as CF_TEXT (cliptext.cpp).
+// is CF_DIB, text is CF_TEXT), their text as CF_TEXT and ours as theirs
+// (cliptext.cpp).
 // Outside bytes, read with the limit of core/limits.h; no Xlib here, so the fuzz
 // target and the tests reach it alone.
 #pragma once
@@ -42,5 +43,12 @@ std::vector<uint16_t> FormatsOfTargets(const std::vector<std::string>& names);
 // of CF_TEXT would end it there. Empty (refused) when it is longer than
 // limits::kMaxClipboardTextBytes.
 std::vector<uint8_t> TextToCfText(const uint8_t* data, size_t size, TextEncoding encoding);
+
+// Our CF_TEXT for other programs: its text up to its NUL (or its end), each CR
+// LF (or lone CR) as LF, as UTF-8 (UTF8_STRING, text/plain;charset=utf-8,
+// TEXT) or as ISO 8859-1 (STRING), where the characters Windows-1252 has at
+// 0x80-0x9F, and its five holes, are '?'.
+std::string CfTextToUtf8(const uint8_t* data, size_t size);
+std::string CfTextToLatin1(const uint8_t* data, size_t size);
 
 } // namespace vst::display::x11

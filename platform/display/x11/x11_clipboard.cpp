@@ -1,7 +1,8 @@
 // The X11 backend's clipboard bridge: while the platform's clipboard holds our
 // data we own the CLIPBOARD selection (through a SelectionServer) and ask the
 // platform for the packed DIB (ClipboardRequest) only when another program
-// wants it; at the end it goes to a clipboard manager or to our keeper. The
+// wants it (and our text, CF_TEXT, likewise, as UTF-8 or ISO 8859-1); at the
+// end the picture goes to a clipboard manager or to our keeper. The
 // other way, an image/png or image/bmp of another program becomes a packed DIB,
 // and its text (UTF8_STRING, STRING, TEXT, text/plain) CF_TEXT.
 #include "display/x11/x11_internal.h"
@@ -35,14 +36,17 @@ void X11Backend::clipboardInit() {
     clip_.win = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                               CWEventMask, &a);
     XStoreName(dpy_, clip_.win, "vistrel clipboard");
-    clip_.server = std::make_unique<SelectionServer>(dpy_, clip_.win, [this] {
-        // Ask the platform to render; the answer comes through clipboardAnswer.
+    // Ask the platform to render; the answer comes through clipboardAnswer.
+    auto ask = [this](uint16_t format, uint32_t& pending) {
         Event ev;
         ev.type = EventType::ClipboardRequest;
-        ev.format = kCfDib;
-        ev.requestId = clip_.pending = clip_.nextRequest++;
+        ev.format = format;
+        ev.requestId = pending = clip_.nextRequest++;
         queue_.push_back(ev);
-    });
+    };
+    clip_.server = std::make_unique<SelectionServer>(
+        dpy_, clip_.win, [this, ask] { ask(kCfDib, clip_.pending); },
+        [this, ask] { ask(kCfText, clip_.pendingText); });
     // Told of every change of the CLIPBOARD's owner, so that copies fetched from
     // another program's clipboard are dropped when it changes.
     int error = 0;
@@ -70,12 +74,13 @@ bool X11Backend::clipboardOwnerEvent(const XEvent& xe) {
 
 void X11Backend::clipboardOwn(const std::vector<uint16_t>& formats) {
     bool image = std::find(formats.begin(), formats.end(), kCfDib) != formats.end();
-    clip_.pending = 0;
-    clip_.server->own(image);
+    bool text = std::find(formats.begin(), formats.end(), kCfText) != formats.end();
+    clip_.pending = clip_.pendingText = 0;
+    clip_.server->own(image, text);
 }
 
 void X11Backend::clipboardDisown() {
-    clip_.pending = 0;
+    clip_.pending = clip_.pendingText = 0;
     clip_.server->disown();
 }
 
@@ -84,6 +89,11 @@ void X11Backend::clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>&
 }
 
 void X11Backend::clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
+    if (requestId && requestId == clip_.pendingText) {
+        clip_.pendingText = 0;
+        clip_.server->provideText(std::vector<uint8_t>(data, data + size));
+        return;
+    }
     if (requestId != clip_.pending) return;
     clip_.pending = 0;
     clip_.server->provide(data, size);
@@ -101,7 +111,7 @@ void X11Backend::clipboardEvent(const XEvent& xe) {
     if (xe.type == SelectionNotify && xdndSelectionNotify(xe.xselection)) return;
     bool lost = false;
     if (!clip_.server->handle(xe, lost) || !lost) return;
-    clip_.pending = 0;
+    clip_.pending = clip_.pendingText = 0;
     Event ev;
     ev.type = EventType::ClipboardLost;
     ev.time = uint32_t(xe.xselectionclear.time);

@@ -387,8 +387,9 @@ class X11Backend final : public Backend {
         Window win = 0; // our selection window
         std::unique_ptr<SelectionServer> server;
         uint32_t nextRequest = 1;
-        uint32_t pending = 0; // the ClipboardRequest the platform has still to answer
-        bool fixes = false;   // the server tells us of owner changes
+        uint32_t pending = 0;     // the ClipboardRequest the platform has still to answer
+        uint32_t pendingText = 0; // the same for our text
+        bool fixes = false;       // the server tells us of owner changes
         int fixesEvent = 0;
         // What the current foreign owner offers, asked once per owner.
         bool foreignKnown = false;

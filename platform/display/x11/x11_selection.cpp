@@ -3,6 +3,7 @@
 // x11_selection.h).
 #include "display/x11/x11_internal.h"
 #include "core/limits.h"
+#include "display/x11/cliptext.h"
 #include <X11/Xatom.h>
 #include <algorithm>
 #include <array>
@@ -27,8 +28,9 @@ void WaitForDisplay(Display* dpy, int ms) {
 
 } // namespace
 
-SelectionServer::SelectionServer(Display* dpy, Window win, std::function<void()> askData)
-    : dpy_(dpy), win_(win), askData_(std::move(askData)) {
+SelectionServer::SelectionServer(Display* dpy, Window win, std::function<void()> askData,
+                                 std::function<void()> askText)
+    : dpy_(dpy), win_(win), askData_(std::move(askData)), askText_(std::move(askText)) {
     auto a = [dpy](const char* n) { return XInternAtom(dpy, n, False); };
     clipboard_ = a("CLIPBOARD");
     targets_ = a("TARGETS");
@@ -41,9 +43,12 @@ SelectionServer::SelectionServer(Display* dpy, Window win, std::function<void()>
     manager_ = a("CLIPBOARD_MANAGER");
     saveTargets_ = a("SAVE_TARGETS");
     saveProperty_ = a("VST_SAVE_TARGETS");
+    utf8_ = a("UTF8_STRING");
+    text_ = a("TEXT");
+    plainUtf8_ = a("text/plain;charset=utf-8");
 }
 
-bool SelectionServer::own(bool offerImage) {
+bool SelectionServer::own(bool offerImage, bool offerText) {
     // A fresh server time: the time of our last input may be older than the current
     // owner's, and the server ignores an owner change that comes from the past.
     Atom stamp = XInternAtom(dpy_, "VST_TIMESTAMP", False);
@@ -56,11 +61,15 @@ bool SelectionServer::own(bool offerImage) {
     XSetSelectionOwner(dpy_, clipboard_, win_, since_);
     owning_ = XGetSelectionOwner(dpy_, clipboard_) == win_;
     offerImage_ = offerImage;
+    offerText_ = offerText;
     refuseAll();
     haveDib_ = false;
     asked_ = false;
+    haveText_ = askedText_ = false;
     dib_.reset();
     pngFile_.reset();
+    utf8Text_.reset();
+    latin1Text_.reset();
     return owning_;
 }
 
@@ -69,10 +78,13 @@ void SelectionServer::disown() {
         XSetSelectionOwner(dpy_, clipboard_, None, since_);
     owning_ = false;
     offerImage_ = false;
+    offerText_ = haveText_ = askedText_ = false;
     refuseAll();
     haveDib_ = false;
     dib_.reset();
     pngFile_.reset();
+    utf8Text_.reset();
+    latin1Text_.reset();
     XFlush(dpy_);
 }
 
@@ -86,11 +98,39 @@ void SelectionServer::provide(const uint8_t* dib, size_t size) {
         dib_.reset();
     }
     haveDib_ = dib_ != nullptr;
-    // Everyone who asked meanwhile is answered now.
+    answerReady();
+}
+
+void SelectionServer::provideText(const std::vector<uint8_t>& cfText) {
+    askedText_ = false;
+    utf8Text_.reset();
+    latin1Text_.reset();
+    try {
+        if (!cfText.empty()) {
+            utf8Text_ =
+                std::make_shared<const std::string>(CfTextToUtf8(cfText.data(), cfText.size()));
+            latin1Text_ =
+                std::make_shared<const std::string>(CfTextToLatin1(cfText.data(), cfText.size()));
+        }
+    } catch (const std::bad_alloc&) {
+        utf8Text_.reset();
+        latin1Text_.reset();
+    }
+    haveText_ = utf8Text_ && latin1Text_;
+    answerReady();
+}
+
+// Everyone who asked meanwhile for what has come is answered now; a request
+// that also waits on what is still being asked for goes on waiting.
+void SelectionServer::answerReady() {
     std::vector<Request> all = std::move(waiting_);
     waiting_.clear();
-    for (const Request& r : all)
-        answer(r);
+    for (const Request& r : all) {
+        if ((asked_ && waitsFor(r, true)) || (askedText_ && waitsFor(r, false)))
+            waiting_.push_back(r);
+        else
+            answer(r);
+    }
     XFlush(dpy_);
 }
 
@@ -115,6 +155,21 @@ void SelectionServer::notify(const Request& r, Atom property) {
 
 bool SelectionServer::needsData(Atom target) const {
     return offerImage_ && !haveDib_ && (target == png_ || target == bmp_);
+}
+
+bool SelectionServer::isText(Atom target) const {
+    return target == utf8_ || target == XA_STRING || target == text_ || target == plainUtf8_;
+}
+
+bool SelectionServer::needsText(Atom target) const {
+    return offerText_ && !haveText_ && isText(target);
+}
+
+bool SelectionServer::waitsFor(const Request& r, bool image) const {
+    auto needs = [&](Atom t) { return image ? needsData(t) : needsText(t); };
+    if (r.target != multiple_) return needs(r.target);
+    return std::any_of(r.pairs.begin(), r.pairs.end(),
+                       [&](const Pair& p) { return needs(p.target); });
 }
 
 bool PieceBuffer::append(const uint8_t* p, size_t n) {
@@ -185,7 +240,6 @@ void SelectionServer::serve(const XSelectionRequestEvent& rq) {
     if (!owning_ || rq.selection != clipboard_ || rq.owner != win_ ||
         (rq.time != CurrentTime && rq.time < since_))
         return notify(r, None);
-    bool wait = needsData(rq.target);
     if (rq.target == multiple_) {
         if (rq.property == None) return notify(r, None);
         ErrorTrap trap(dpy_);
@@ -201,17 +255,20 @@ void SelectionServer::serve(const XSelectionRequestEvent& rq) {
         }
         const long* atoms = reinterpret_cast<const long*>(bytes);
         for (unsigned long i = 0; i + 1 < n; i += 2) {
-            Pair p{Atom(atoms[i]), Atom(atoms[i + 1])};
-            wait = wait || needsData(p.target);
-            r.pairs.push_back(p);
+            r.pairs.push_back(Pair{Atom(atoms[i]), Atom(atoms[i + 1])});
         }
         XFree(bytes);
     }
-    if (!wait) return answer(r);
+    bool image = waitsFor(r, true), text = waitsFor(r, false);
+    if (!image && !text) return answer(r);
     waiting_.push_back(r);
-    if (!asked_ && askData_) {
+    if (image && !asked_ && askData_) {
         asked_ = true;
         askData_();
+    }
+    if (text && !askedText_ && askText_) {
+        askedText_ = true;
+        askText_();
     }
 }
 
@@ -239,6 +296,9 @@ bool SelectionServer::convert(Window requestor, Atom target, Atom property) {
             list.push_back(long(png_)); // PNG first, as other programs offer it
             list.push_back(long(bmp_));
         }
+        if (offerText_)
+            for (Atom t : {utf8_, plainUtf8_, Atom(XA_STRING), text_})
+                list.push_back(long(t));
         XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
         return !trap.failed();
@@ -247,6 +307,18 @@ bool SelectionServer::convert(Window requestor, Atom target, Atom property) {
         long t = long(since_);
         XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&t), 1);
+        return !trap.failed();
+    }
+    if (isText(target)) {
+        if (!offerText_ || !haveText_) return false;
+        // TEXT is answered in UTF-8, with its type saying so.
+        std::shared_ptr<const std::string> text = target == XA_STRING ? latin1Text_ : utf8Text_;
+        Served data;
+        data.size = text->size();
+        data.read = [text](size_t at, size_t n, uint8_t* to) {
+            if (n) std::memcpy(to, text->data() + at, n);
+        };
+        sendData(requestor, property, target == text_ ? utf8_ : target, data);
         return !trap.failed();
     }
     if (!offerImage_ || !haveDib_ || (target != png_ && target != bmp_)) return false;

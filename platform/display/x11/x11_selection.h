@@ -1,8 +1,9 @@
 // The owner's side of the CLIPBOARD selection (x11_selection.cpp): one window
 // that owns it, answering TARGETS, MULTIPLE, TIMESTAMP, image/png and image/bmp
-// from a packed DIB, in INCR pieces when the data is larger than one request.
-// The backend's owner gets the DIB from the platform only when a program first
-// asks; the keeper that outlives the program has it from the start.
+// from a packed DIB, and the text targets from our CF_TEXT, in INCR pieces when
+// the data is larger than one request. The backend's owner gets the DIB or the
+// text from the platform only when a program first asks; the keeper that
+// outlives the program has the DIB from the start.
 #pragma once
 #include "core/blockmem.h"
 #include <X11/Xlib.h>
@@ -40,11 +41,15 @@ struct Served {
 class SelectionServer {
   public:
     // `askData` is called (once until answered) when the DIB is needed and not
-    // there yet; the answer comes through provide().
-    SelectionServer(Display* dpy, Window win, std::function<void()> askData);
+    // there yet; the answer comes through provide(). `askText` the same for our
+    // text (CF_TEXT), answered through provideText().
+    SelectionServer(Display* dpy, Window win, std::function<void()> askData,
+                    std::function<void()> askText = {});
 
     // Takes CLIPBOARD with a fresh server time; false when the server refused.
-    bool own(bool offerImage);
+    // Offers image/png and image/bmp, and UTF8_STRING, STRING, TEXT and
+    // text/plain;charset=utf-8 with `offerText`.
+    bool own(bool offerImage, bool offerText = false);
     void disown();
     bool owning() const { return owning_; }
     bool offersImage() const { return offerImage_; }
@@ -54,6 +59,9 @@ class SelectionServer {
     // kept until the next offer. A transfer holds what it serves until it ends.
     void provide(const uint8_t* dib, size_t size);
     void provide(const std::vector<uint8_t>& dib) { provide(dib.data(), dib.size()); }
+    // Our CF_TEXT to serve as text (empty: there is none; waiting requests for
+    // text are refused).
+    void provideText(const std::vector<uint8_t>& cfText);
 
     // Handles SelectionRequest, SelectionClear, PropertyNotify and DestroyNotify
     // events of the selection; true when the event was one of ours. `lost` is set
@@ -90,6 +98,11 @@ class SelectionServer {
     void answer(const Request& r);
     bool convert(Window requestor, Atom target, Atom property);
     bool needsData(Atom target) const;
+    bool isText(Atom target) const;
+    bool needsText(Atom target) const;
+    // Whether a request waits on the DIB (image) or the text (not image).
+    bool waitsFor(const Request& r, bool image) const;
+    void answerReady();        // answers the waiting requests that wait on nothing asked
     size_t pieceBytes() const; // the most one property change carries
     void sendData(Window requestor, Atom property, Atom type, const Served& data);
     void notify(const Request& r, Atom property);
@@ -108,6 +121,10 @@ class SelectionServer {
     Time since_ = 0;
     bool haveDib_ = false;
     bool asked_ = false;
+    std::function<void()> askText_;
+    Atom utf8_, text_, plainUtf8_;
+    bool offerText_ = false, haveText_ = false, askedText_ = false;
+    std::shared_ptr<const std::string> utf8Text_, latin1Text_;
     using Bytes = std::vector<uint8_t, BlockAllocator<uint8_t>>; // pages of their own when large
     std::shared_ptr<const Bytes> dib_;
     std::shared_ptr<const PieceBuffer> pngFile_;

@@ -1094,6 +1094,53 @@ TEST_F(X11Probe, OtherProgramsPasteOurImageAsBmpAndPng) {
     be().clipboardOwn({8}); // ends xclip, which serves until it loses the selection
 }
 
+// Our text (an edit field's CF_TEXT) is read by other programs as UTF-8 under
+// UTF8_STRING, TEXT and text/plain;charset=utf-8 and as ISO 8859-1 under STRING,
+// its lines ending in LF; the text is asked of the platform once.
+TEST_F(X11Probe, OtherProgramsPasteOurTextAsUtf8AndLatin1) {
+    const std::string cfText("Caf\xe9 \x80"
+                             "5\r\nsecond line\r\n\0",
+                             22);
+    be().clipboardOwn({1});
+    std::string dir = x11test::TempDir();
+    // xclip waits for our answer: keep the backend's events flowing meanwhile.
+    size_t answered = 0; // the events seen, the requests among them answered
+    int asked = 0;
+    auto paste = [&](const std::string& target) {
+        std::string file = dir + "/text-" + std::to_string(std::hash<std::string>{}(target));
+        pid_t p = x11test::Spawn("xclip -selection clipboard -t '" + target + "' -o > " + file);
+        int st = -1;
+        bool ended = WaitFor(
+            [&] {
+                drain();
+                for (; answered < events_.size(); ++answered) {
+                    const Event& ev = events_[answered];
+                    if (ev.type != EventType::ClipboardRequest) continue;
+                    EXPECT_EQ(ev.format, 1);
+                    be().clipboardAnswer(ev.requestId, {cfText.begin(), cfText.end()});
+                    ++asked;
+                }
+                return waitpid(p, &st, WNOHANG) == p;
+            },
+            10000);
+        std::vector<uint8_t> got = ReadFile(file);
+        return ended && WEXITSTATUS(st) == 0 ? std::string(got.begin(), got.end()) : "(failed)";
+    };
+    std::string targets = paste("TARGETS");
+    for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8"})
+        EXPECT_NE(targets.find(t), std::string::npos) << t << " not in " << targets;
+    EXPECT_EQ(targets.find("image/png"), std::string::npos) << "no picture: " << targets;
+    const std::string utf8 = "Caf\xc3\xa9 \xe2\x82\xac"
+                             "5\nsecond line\n";
+    EXPECT_EQ(paste("UTF8_STRING"), utf8);
+    EXPECT_EQ(paste("STRING"), "Caf\xe9 ?5\nsecond line\n");
+    EXPECT_EQ(paste("TEXT"), utf8);
+    EXPECT_EQ(paste("text/plain;charset=utf-8"), utf8);
+    EXPECT_EQ(paste("image/png"), "(failed)");
+    EXPECT_EQ(asked, 1) << "the text is asked of the platform once";
+    be().clipboardDisown();
+}
+
 TEST_F(X11Probe, OtherProgramsImagesPasteAsDibs) {
     std::string dir = x11test::TempDir();
     struct Case {

@@ -1,5 +1,6 @@
 // Other programs' clipboard targets as the platform's formats, and their text as
-// CF_TEXT: Windows-1252, CR LF, one NUL at the end, '?' for what has no code.
+// CF_TEXT: Windows-1252, CR LF, one NUL at the end, '?' for what has no code;
+// ours as theirs.
 #include "core/limits.h"
 #include "display/x11/cliptext.h"
 #include <gtest/gtest.h>
@@ -93,6 +94,29 @@ TEST(ClipTargets, StandForAPictureAndTextInTheOwnersOrder) {
     EXPECT_EQ(EncodingOfTarget("STRING"), TextEncoding::Latin1);
     EXPECT_EQ(EncodingOfTarget("TEXT"), TextEncoding::Unknown);
     EXPECT_EQ(EncodingOfTarget("COMPOUND_TEXT"), TextEncoding::Unknown);
+}
+
+// Our text for other programs: LF line ends, up to its NUL, as UTF-8 and as
+// ISO 8859-1 ('?' for what Windows-1252 has at 0x80-0x9F).
+TEST(OurText, IsUtf8OrLatin1WithLfLineEnds) {
+    struct Case {
+        std::string cfText, utf8, latin1;
+    } cases[] = {
+        {std::string("plain\0", 6), "plain", "plain"},
+        {std::string("one\r\ntwo\r\n\0", 11), "one\ntwo\n", "one\ntwo\n"},
+        {"lone\rcr and no NUL", "lone\ncr and no NUL", "lone\ncr and no NUL"},
+        {"Caf\xe9 \x80"
+         "5 \x93q\x94 \x81",
+         "Caf\xc3\xa9 \xe2\x82\xac"
+         "5 \xe2\x80\x9cq\xe2\x80\x9d ?",
+         "Caf\xe9 ?5 ?q? ?"},
+        {std::string("up to\0 the NUL", 15), "up to", "up to"},
+    };
+    for (const Case& c : cases) {
+        auto p = reinterpret_cast<const uint8_t*>(c.cfText.data());
+        EXPECT_EQ(CfTextToUtf8(p, c.cfText.size()), c.utf8) << c.cfText;
+        EXPECT_EQ(CfTextToLatin1(p, c.cfText.size()), c.latin1) << c.cfText;
+    }
 }
 
 } // namespace

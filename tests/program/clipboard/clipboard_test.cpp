@@ -153,6 +153,29 @@ TEST_P(Areas, AMarkedAreaGivesBitmapDibAndPaletteOfThatArea) {
     }
 }
 
+// The whole image's DIB, made from its bitmap without a copy of it first, is
+// byte for byte the DIB of a whole copy of the bitmap.
+TEST_P(Areas, TheWholeImageGivesTheDibOfAWholeCopyOfItsBitmap) {
+    const AreaCase& c = GetParam();
+    vst::test::ScreenConfig cfg;
+    cfg.bpp = c.screenBpp;
+    kit::Session sc(cfg);
+    Start(sc, c.file);
+    HWND img = kit::ImageWindows(sc).at(0);
+    Copy(sc);
+    Taken t = Take();
+    RECT rc;
+    SetRect(&rc, 0, 0, 40, 30);
+    HBITMAP hCopy = CopyAreaBitmap(kit::Record(img).hBitmap, kit::Record(img).hPal, &rc, 40, 30);
+    ASSERT_TRUE(hCopy);
+    HGLOBAL hWant = BitmapToDib(hCopy, kit::Record(img).hPal);
+    DeleteObject(hCopy);
+    std::string want = kit::DibBytes(hWant);
+    GlobalFree(hWant);
+    EXPECT_EQ(DibW(t.dib), 40);
+    EXPECT_TRUE(t.dib == want) << t.dib.size() << " bytes against " << want.size();
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, Areas,
                          ::testing::Values(AreaCase{"Rgb24OnTrueColour", 24, "rgb.bmp"},
                                            AreaCase{"PaletteOnTrueColour", 24, "pal.bmp"},

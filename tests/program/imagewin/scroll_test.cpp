@@ -162,6 +162,36 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"EndScrollDoesNothing", WM_HSCROLL, SB_ENDSCROLL, 0, 40, 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A picture wider than its window and shorter: a step right uncovers a strip
+// that the picture fills down to its last row and the window's background
+// fills below it (erased there only). Whatever stood in the strip before is
+// gone from both parts.
+TEST_F(Scrolling, TheStripAStepUncoversIsThePictureAboveAndTheBackgroundBelow) {
+    kit::Session sc;
+    HWND hwnd = Open(sc, 1000, 150, 400, 300);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    ASSERT_GT(client.bottom, 150);
+    HDC hdc = GetDC(hwnd); // something else in the window, never invalidated
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(hdc, &client, red);
+    DeleteObject(red);
+    ReleaseDC(hwnd, hdc);
+    sc.runUntilIdle();
+    SendMessage(hwnd, WM_HSCROLL, SB_LINEDOWN, 0);
+    sc.runUntilIdle();
+    int x = GetScrollPos(hwnd, SB_HORZ), line = client.right / 4;
+    ASSERT_EQ(x, line);
+    vst::Surface px = sc.clientPixels(hwnd);
+    uint32_t background = vst::PackRgb(vst::Rgb{GetRValue(GetSysColor(COLOR_WINDOW)),
+                                                GetGValue(GetSysColor(COLOR_WINDOW)),
+                                                GetBValue(GetSysColor(COLOR_WINDOW))});
+    for (int py = 0; py < client.bottom; ++py)
+        for (int pxx = client.right - line; pxx < client.right; ++pxx)
+            ASSERT_EQ(px.at(pxx, py), py < 150 ? kit::Pattern(x + pxx, py) : background)
+                << pxx << "," << py;
+}
+
 TEST_F(Scrolling, ALineInAThreePixelClientAreaIsOnePixel) {
     kit::Session sc;
     int cy = GetSystemMetrics(SM_CYHSCROLL), cx = GetSystemMetrics(SM_CXVSCROLL);

@@ -6,7 +6,7 @@
 // working when a requestor vanishes mid-transfer or an owner never answers,
 // against the hostile programs of hostile_clipboard.py (endless and trickling
 // transfers, a format list without end, pictures too large, a requestor that
-// stalls); another program's text pastes into an edit field.
+// stalls); text goes both ways between an edit field and xclip.
 #include "e2e_util.h"
 #include <X11/Xatom.h>
 #include <fstream>
@@ -346,6 +346,29 @@ TEST(Clipboard, AnotherProgramsTextPastesIntoTheOpenDialog) {
     Key("Return");
     EXPECT_TRUE(WaitGone("Open A Bitmap"));
     EXPECT_GE(WaitOnScreen(image, "pasted-path.png").x, 0) << "the pasted path did not open";
+    TakeClipboardBack();
+}
+
+// Text copied from an edit field is other programs' to paste, while the
+// dialog is up: xclip reads it as UTF-8.
+TEST(Clipboard, TextCopiedInTheOpenDialogPastesInOtherPrograms) {
+    Program vistrel("");
+    ASSERT_NE(vistrel.Restore(), 0u);
+    Key("ctrl+o");
+    ASSERT_NE(WaitFocusedWindow("Open A Bitmap"), 0u) << "no Open dialog with the focus";
+    Key("End");
+    Key("shift+Home");
+    Type("copied-name.bmp"); // in place of the filter the field starts with
+    Key("shift+Home");
+    Key("ctrl+Insert");
+    std::string got;
+    EXPECT_TRUE(WaitFor([&] {
+        got = ShOut("timeout 5 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
+        return got == "copied-name.bmp";
+    })) << "xclip read '"
+        << got << "'";
+    Key("Escape");
+    EXPECT_TRUE(WaitGone("Open A Bitmap"));
     TakeClipboardBack();
 }
 
