@@ -410,4 +410,7 @@ BOOL ChangeClipboardChain(HWND remove, HWND next);
 #define HELP_HELPONHELP 0x0004
 #define HELP_SETINDEX 0x0005
 #define HELP_KEY 0x0101
-BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data);
+#define HELP_PARTIALKEY 0x0105
+// data: the HELP_CONTEXT number, or the keyword (an LPCSTR) of HELP_KEY and
+// HELP_PARTIALKEY; as wide as a host pointer, as LPARAM is.
+BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, LPARAM data);

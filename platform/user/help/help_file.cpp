@@ -143,6 +143,11 @@ std::vector<HelpKeyword> HelpKeywords(const HelpFile& f) {
     return out;
 }
 
+long FindHelpKeyword(const std::vector<HelpKeyword>& keywords, const std::string& word) {
+    size_t i = NearestHelpKeyword(keywords, word);
+    return i < keywords.size() && kernel::EqualNoCase(keywords[i].word, word) ? long(i) : -1;
+}
+
 size_t NearestHelpKeyword(const std::vector<HelpKeyword>& keywords, const std::string& typed) {
     if (keywords.empty()) return 0;
     auto it = std::lower_bound(

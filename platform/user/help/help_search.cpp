@@ -15,6 +15,8 @@ struct SearchState {
     long shown = -1;                 // the keyword whose topics the lower list holds
     bool filling = false;            // the field is being set from the list
     std::optional<size_t> chosen;
+    std::string word; // typed when the dialog opens
+    bool showTopics = false;
 };
 SearchState* g_search = nullptr;
 
@@ -27,6 +29,8 @@ void ClearTopics(HWND dlg) {
     SendMessage(dlg, DM_SETDEFID, kSearchShow, 0);
 }
 
+void ShowTopics(HWND dlg);
+
 BOOL SearchInit(HWND dlg) {
     HWND list = GetDlgItem(dlg, kSearchWords);
     for (const HelpKeyword& k : g_search->keywords)
@@ -34,7 +38,13 @@ BOOL SearchInit(HWND dlg) {
     if (!g_search->keywords.empty()) SendMessage(list, LB_SETCURSEL, 0, 0);
     EnableWindow(GetDlgItem(dlg, kSearchGoTo), FALSE);
     EnableWindow(GetDlgItem(dlg, kSearchShow), !g_search->keywords.empty());
-    SetFocus(GetDlgItem(dlg, kSearchWord));
+    HWND field = GetDlgItem(dlg, kSearchWord);
+    SetFocus(field);
+    if (!g_search->word.empty()) {
+        SetWindowText(field, g_search->word.c_str()); // selects the nearest keyword
+        SendMessage(field, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
+    }
+    if (g_search->showTopics) ShowTopics(dlg);
     return FALSE; // the focus is set
 }
 
@@ -158,8 +168,11 @@ DialogTemplate SearchTemplate() {
 
 } // namespace
 
-std::optional<size_t> RunHelpSearch(HWND owner, const HelpFile& f) {
+std::optional<size_t> RunHelpSearch(HWND owner, const HelpFile& f, const std::string& word,
+                                    bool showTopics) {
     SearchState state;
+    state.word = word;
+    state.showTopics = showTopics;
     state.keywords = HelpKeywords(f);
     for (const HelpTopic& t : f.topics)
         state.titles.push_back(t.title);

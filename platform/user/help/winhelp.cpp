@@ -1,7 +1,9 @@
 // WinHelp: the platform's help engine. It shows a help file (help_file.cpp
 // reads it) in a top-level help window of its own, opened at the file's
-// contents; HELP_QUIT closes it. A help file that cannot be read is reported in
-// a message box that names it.
+// contents (HELP_CONTENTS), at a topic by its number (HELP_CONTEXT) or by a
+// keyword (HELP_KEY: its one topic, else Search with the keyword's topics
+// listed; HELP_PARTIALKEY: Search with the word typed); HELP_QUIT closes it.
+// A help file that cannot be read is reported in a message box that names it.
 //
 // The help window holds the era's button row above the topic:
 //   Contents  the file's contents topic (its first)
@@ -43,7 +45,10 @@ struct HelpView {
     size_t topic = 0;
     std::vector<size_t> back;    // the topics Back returns to, the latest last
     std::vector<size_t> visited; // the topics shown, the latest last
-    int scroll = 0;              // pixels scrolled down
+    // What the next Search opens with (HELP_KEY, HELP_PARTIALKEY).
+    std::string searchWord;
+    bool searchShowsTopics = false;
+    int scroll = 0; // pixels scrolled down
     int contentHeight = 0;
     struct Link {
         RECT rc; // in the topic window's client area
@@ -299,7 +304,9 @@ void Search(HWND help) {
     HelpView* v = View().get();
     if (!v || v->hwnd != help) return;
     HelpFile file = v->file; // the dialog's own copy: WinHelp may change the view meanwhile
-    std::optional<size_t> chosen = RunHelpSearch(help, file);
+    std::string word = std::exchange(v->searchWord, std::string());
+    bool show = std::exchange(v->searchShowsTopics, false);
+    std::optional<size_t> chosen = RunHelpSearch(help, file, word, show);
     v = View().get();
     if (!v || v->hwnd != help) return;
     if (chosen) GoTo(*v, *chosen);
@@ -768,7 +775,7 @@ void InitHelp() {
 
 using namespace vst::user;
 
-BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
+BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, LPARAM data) {
     if (g_helpLog) {
         g_helpLog->push_back({helpFile ? helpFile : "", command});
         return TRUE;
@@ -781,14 +788,34 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
     // An installed program's help file lies in its data folder, not beside it.
     std::string path = vst::kernel::ProgramDataPath(helpFile);
     std::optional<size_t> topic;
-    // HELP_CONTEXT opens the topic of that number; every other command
-    // (HELP_CONTENTS, which is HELP_INDEX, and HELP_KEY, whose keyword cannot
-    // travel in a 32-bit value here) the contents.
-    if (command == HELP_CONTEXT) {
-        HelpFile f;
-        if (LoadHelpFile(path, f))
-            for (size_t i = 0; i < f.topics.size(); ++i)
-                if (f.topics[i].context == long(data)) topic = i;
+    // HELP_CONTEXT opens the topic of that number. HELP_KEY opens the one topic
+    // that carries the keyword; with more (or none) Search opens over the
+    // contents with the keyword typed (and its topics listed), as it does for
+    // HELP_PARTIALKEY. Every other command (HELP_CONTENTS, which is
+    // HELP_INDEX) opens the contents.
+    std::optional<std::string> search;
+    bool showTopics = false;
+    HelpFile f;
+    if (command == HELP_CONTEXT && LoadHelpFile(path, f)) {
+        for (size_t i = 0; i < f.topics.size(); ++i)
+            if (f.topics[i].context == long(data)) topic = i;
+    } else if ((command == HELP_KEY || command == HELP_PARTIALKEY) && LoadHelpFile(path, f)) {
+        std::string word = data ? reinterpret_cast<LPCSTR>(data) : "";
+        std::vector<HelpKeyword> keywords = HelpKeywords(f);
+        long k = FindHelpKeyword(keywords, word);
+        if (command == HELP_KEY && k >= 0 && keywords[size_t(k)].topics.size() == 1) {
+            topic = keywords[size_t(k)].topics.front();
+        } else {
+            search = word;
+            showTopics = command == HELP_KEY && k >= 0;
+        }
     }
-    return OpenHelp(hwnd, path, topic) ? TRUE : FALSE;
+    if (!OpenHelp(hwnd, path, topic)) return FALSE;
+    // Search runs from the help window's own queue, once WinHelp has returned.
+    if (search && View()) {
+        View()->searchWord = *search;
+        View()->searchShowsTopics = showTopics;
+        PostMessage(View()->hwnd, WM_COMMAND, kHelpSearch, 0);
+    }
+    return TRUE;
 }

@@ -44,8 +44,12 @@ size_t NearestHelpKeyword(const std::vector<HelpKeyword>& keywords, const std::s
 bool HelpLessNoCase(const std::string& a, const std::string& b);
 
 // The Search dialog over `f`, owned by `owner`: the topic chosen with Go To,
-// or nullopt when it was cancelled.
-std::optional<size_t> RunHelpSearch(HWND owner, const HelpFile& f);
+// or nullopt when it was cancelled. It opens with `word` typed (its nearest
+// keyword selected) and, with `showTopics`, that keyword's topics listed.
+std::optional<size_t> RunHelpSearch(HWND owner, const HelpFile& f, const std::string& word = "",
+                                    bool showTopics = false);
+// The keyword spelled `word` (without regard to case), -1 when none.
+long FindHelpKeyword(const std::vector<HelpKeyword>& keywords, const std::string& word);
 
 // The controls of the help window's button row and of its dialogs.
 inline constexpr int kHelpContents = 0x101, kHelpSearch = 0x102, kHelpBack = 0x103,

@@ -293,3 +293,72 @@ TEST_F(HelpWindow, SearchByTheKeyboardAloneAndItsCancel) {
 }
 
 } // namespace
+
+namespace {
+
+// HELP_KEY and HELP_PARTIALKEY, as a program asks them: one topic opens at
+// once, anything else opens Search over the contents with the word typed.
+TEST(HelpKeys, AKeywordOpensItsTopicOrSearch) {
+    struct Case {
+        UINT command;
+        const char* word;
+        long topic;                      // shown at once, -1 when Search opens
+        const char* field;               // Search's field
+        const char* selected;            // Search's keyword
+        std::vector<std::string> topics; // listed by Show Topics
+    } cases[] = {
+        {HELP_KEY, "SCREEN", 1, "", "", {}},
+        {HELP_KEY, "files", -1, "files", "files", {"Saving", "Printing"}},
+        {HELP_KEY, "nothing", -1, "nothing", "printer", {}},
+        {HELP_PARTIALKEY, "gr", -1, "gr", "Grabbing", {}},
+        {HELP_PARTIALKEY, "", -1, "", "area", {}},
+    };
+    Scenario sc;
+    std::string path = sc.windowsDir() + "/sample.hlp";
+    std::ofstream(path) << kHelpText;
+    sc.start(TestWinMain, "", SW_SHOWNORMAL);
+    A().helpPath = path;
+    // Each case from a closed help window.
+    auto quit = [&] {
+        A().helpCommand = HELP_QUIT;
+        sc.key(VK_F1);
+        EXPECT_EQ(help::HelpWindow(), HWND(0));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        A().helpCommand = c.command;
+        A().helpData = LPARAM(c.word);
+        sc.key(VK_F1);
+        EXPECT_EQ(A().helpResult, TRUE);
+        ASSERT_TRUE(help::HelpWindow());
+        HWND dlg = sc.activeDialog();
+        if (c.topic >= 0) {
+            EXPECT_EQ(dlg, HWND(0));
+            EXPECT_EQ(help::HelpCurrentTopic(), size_t(c.topic));
+            quit();
+            continue;
+        }
+        ASSERT_TRUE(dlg) << "no Search";
+        EXPECT_EQ(help::HelpCurrentTopic(), 0u);
+        char field[64] = {}, selected[64] = {};
+        GetDlgItemText(dlg, help::kSearchWord, field, sizeof field);
+        EXPECT_STREQ(field, c.field);
+        int i = int(SendDlgItemMessage(dlg, help::kSearchWords, LB_GETCURSEL, 0, 0));
+        SendDlgItemMessage(dlg, help::kSearchWords, LB_GETTEXT, WPARAM(i), LPARAM(selected));
+        EXPECT_STREQ(selected, c.selected);
+        HWND list = GetDlgItem(dlg, help::kSearchTopics);
+        std::vector<std::string> topics;
+        for (int k = 0; k < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++k) {
+            char buf[64] = {};
+            SendMessage(list, LB_GETTEXT, WPARAM(k), LPARAM(buf));
+            topics.push_back(buf);
+        }
+        EXPECT_EQ(topics, c.topics);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, help::kSearchGoTo)) != 0, !c.topics.empty());
+        sc.pressDialogButton(dlg, IDCANCEL);
+        EXPECT_EQ(sc.activeDialog(), HWND(0));
+        quit();
+    }
+}
+
+} // namespace

@@ -99,7 +99,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             TrackPopupMenu(GetSubMenu(A().hMenu, 1), 0, 100, 120, 0, hwnd, nullptr);
             return 0;
         case IDM_HELP:
-            A().helpResult = WinHelp(hwnd, A().helpPath.c_str(), A().helpCommand, 0);
+            A().helpResult = WinHelp(hwnd, A().helpPath.c_str(), A().helpCommand, A().helpData);
             return 0;
         default:
             if (wParam >= IDM_FIRSTCHILD || wParam >= 0xF000)

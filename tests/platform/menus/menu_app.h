@@ -56,6 +56,7 @@ struct App {
     int opened = 0;
     std::string helpPath;
     UINT helpCommand = HELP_INDEX;
+    LPARAM helpData = 0;
     BOOL helpResult = -1;
     // When set, the first WM_MENUSELECT of an Edit item empties the Edit popup.
     bool emptyEditOnSelect = false;
