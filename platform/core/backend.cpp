@@ -1,5 +1,7 @@
 // Holds the one backend that the platform runs on.
 #include "core/backend.h"
+#include "core/parallel.h"
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,27 @@ namespace vst::display {
 uint32_t Backend::clockMs() {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void ScreenPixels::copyTo(Surface& out) const {
+    if (!first) return;
+    size_t w = size_t(std::min(width, out.width));
+    int rows = std::min(height, out.height);
+    ForRowBands(rows, w * size_t(rows), [&](int firstRow, int lastRow) {
+        for (int y = firstRow; y < lastRow; ++y) {
+            const uint32_t* from = row(y);
+            uint32_t* to = &out.pixels[size_t(y) * size_t(out.width)];
+            // Two pixels at a time, clearing the unused top bytes on the way.
+            size_t i = 0;
+            for (; i + 1 < w; i += 2) {
+                uint64_t two;
+                std::memcpy(&two, from + i, 8);
+                two &= 0x00ffffff00ffffffull;
+                std::memcpy(to + i, &two, 8);
+            }
+            if (i < w) to[i] = from[i] & 0xffffffu;
+        }
+    });
 }
 
 static std::unique_ptr<Backend>& Slot() {

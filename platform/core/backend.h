@@ -119,6 +119,22 @@ struct Event {
 // surfaces: would a window there take them (pos on the screen)?
 using DropProbe = bool (*)(SurfaceId surface, Point pos);
 
+// A read of the screen left where the read put it, in the backend's own buffer
+// (the shared-memory image the server wrote it into), lent for as long as
+// `keep` holds it: the backend reads into another buffer meanwhile. `height`
+// rows of `width` pixels, `stride` pixels apart, each 0x??RRGGBB (the top byte
+// is not set: mask it). Empty (`first` null) when nothing is lent.
+struct ScreenPixels {
+    int width = 0, height = 0;
+    const uint32_t* first = nullptr; // the top row
+    size_t stride = 0;
+    std::shared_ptr<const void> keep;
+    const uint32_t* row(int y) const { return first + size_t(y) * stride; }
+    // Copies the pixels into `out` (width x height), 0x00RRGGBB; large reads in
+    // row bands on a few threads.
+    void copyTo(Surface& out) const;
+};
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -180,6 +196,14 @@ class Backend {
     // be read (the desktop refused, or no way to read it is left); `out` is then
     // nothing to show, and screenReadError says why.
     virtual bool readScreen(const Rect& rect, Surface& out) = 0;
+    // The same for a rectangle wholly on the screen, read into a buffer of the
+    // backend's that it lends, saving the copy into a surface. Empty when this
+    // backend cannot lend this read, or the read failed: readScreen then reads
+    // it (and says why it failed).
+    virtual ScreenPixels readScreenKept(const Rect& rect) {
+        (void)rect;
+        return {};
+    }
     // Why the last failed readScreen failed, one sentence for the user.
     virtual std::string screenReadError() const { return {}; }
     // True when the screen is read as whole pictures the desktop takes for us (a

@@ -105,6 +105,7 @@ static void UnpackRow(BitmapObj& b, int y, const uint8_t* in) {
 
 static long CopyBits(BitmapObj& b, long count, uint8_t* out, const uint8_t* in) {
     if (count <= 0) return 0;
+    Pixels(b);
     long rowBytes = WidthBytes(b) * b.planes;
     long total = std::min(count, TotalBytes(b));
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
@@ -149,9 +150,17 @@ static void CompatibleFormat(const DcObj* dc, int& bpp, int& planes, int& bits) 
     }
 }
 
+Surface& Pixels(BitmapObj& b) {
+    if (b.lent.first) {
+        b.lent.copyTo(b.surf);
+        b.lent = display::ScreenPixels{};
+    }
+    return b.surf;
+}
+
 Surface* BitmapSurface(uint16_t hbitmap) {
     BitmapObj* b = static_cast<BitmapObj*>(Handles().peek(HandleKind::Bitmap, hbitmap));
-    return b ? &b->surf : nullptr;
+    return b ? &Pixels(*b) : nullptr;
 }
 
 } // namespace vst::gdi

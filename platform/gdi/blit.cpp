@@ -292,7 +292,9 @@ bool OpenSource(DcObj& src, const Rect& devRect, SourcePixels& out) {
 }
 
 // A copy of a piece of the screen filling a whole bitmap of the screen's format,
-// unclipped (a grab): the screen is read straight into the bitmap's pixels.
+// unclipped (a grab): the screen is read straight into the bitmap's pixels, or
+// left in the display's buffer, lent to the bitmap until its pixels are needed
+// (a grab made a DIB at once is then one read and one pass over the pixels).
 // True when it was done this way; `failed` then tells whether the read failed.
 bool CopyScreenStraight(const DcObj& src, const Rect& srcRect, Canvas& cv, const Rect& dr,
                         DWORD rop, bool& failed) {
@@ -303,6 +305,18 @@ bool CopyScreenStraight(const DcObj& src, const Rect& srcRect, Canvas& cv, const
     if (cv.clip.rects().size() != 1 || cv.clip.rects()[0] != s.bounds()) return false;
     Rect screen{0, 0, Device().info.width, Device().info.height};
     if (srcRect.intersect(screen) != srcRect) return false;
+    BitmapObj* b =
+        cv.dc && cv.dc->kind == DcKind::Memory
+            ? static_cast<BitmapObj*>(Handles().peek(HandleKind::Bitmap, cv.dc->st.bitmap))
+            : nullptr;
+    if (b && &b->surf == &s) {
+        display::ScreenPixels kept = display::CurrentBackend().readScreenKept(srcRect);
+        if (kept.first && kept.width == s.width && kept.height == s.height) {
+            b->lent = std::move(kept);
+            cv.damage(dr);
+            return true;
+        }
+    }
     if (!display::CurrentBackend().readScreen(srcRect, s)) {
         failed = true;
         return true;

@@ -108,7 +108,7 @@ bool GetCanvas(DcObj& dc, Canvas& out) {
     case DcKind::Memory: {
         BitmapObj* b = static_cast<BitmapObj*>(Handles().peek(HandleKind::Bitmap, dc.st.bitmap));
         if (!b) return false;
-        out.surf = &b->surf;
+        out.surf = &Pixels(*b);
         out.clip = Region(b->surf.bounds());
         break;
     }

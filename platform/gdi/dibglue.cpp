@@ -170,10 +170,19 @@ bool DecodeForDc(const DcObj& dc, dib::DibInfo di, const void* bits, int skipRow
     return DecodeToDevice(di, from, avail, usage == DIB_PAL_COLORS, &dc, DcBpp(dc), px);
 }
 
-// Writes `band` rows of `s`, from row topRow down, as uncompressed DIB rows
+// Where WriteRowsDirect takes its rows: `width` pixels of `bpp` a row, `stride`
+// pixels apart from `top` down (a bitmap's rows, or a screen read lent to it,
+// whose colours have an unset top byte).
+struct RowSource {
+    const uint32_t* top;
+    size_t stride;
+    int width, bpp;
+};
+
+// Writes `band` rows of `s`, from its top row down, as uncompressed DIB rows
 // (bottom-up, each padded with zeros to four bytes) of 24 bits, or of 8 bits
 // holding the pixels' own indices.
-void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8_t* out, int first,
+void WriteRowsDirect(const RowSource& s, int band, int bitCount, uint8_t* out, int first,
                      int last) {
     size_t rowBytes = size_t(dib::RowBytes(s.width, bitCount));
     size_t w = size_t(s.width);
@@ -185,7 +194,7 @@ void WriteRowsDirect(const Surface& s, int topRow, int band, int bitCount, uint8
             lut[i] = PackRgb(PixelToRgb(uint32_t(i), s.bpp));
     uint32_t indexMask = indexed ? PixelMask(s.bpp) : 0;
     for (int r = first; r < last; ++r) {
-        const uint32_t* src = &s.pixels[size_t(topRow + band - 1 - r) * w];
+        const uint32_t* src = s.top + size_t(band - 1 - r) * s.stride;
         uint8_t* d = out + size_t(r) * rowBytes;
         size_t used = 0;
         if (bitCount == 8) {
@@ -390,7 +399,10 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
     if ((compression == BI_RLE8 && bitCount != 8) || (compression == BI_RLE4 && bitCount != 4))
         return 0;
     if (compression != BI_RGB && compression != BI_RLE8 && compression != BI_RLE4) return 0;
-    const Surface& s = b->surf;
+    // A screen read lent to the bitmap gives its 24-bit rows straight from the
+    // display's buffer; every other form is made from the bitmap's own pixels.
+    bool fromLent = b->lent.first && compression == BI_RGB && bitCount == 24;
+    const Surface& s = fromLent ? b->surf : Pixels(*b);
     if (start >= UINT(s.height)) return 0;
     int band = int(std::min<UINT>(lines, UINT(s.height) - start));
     if (band <= 0) return 0;
@@ -450,11 +462,14 @@ int GetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPI
             if (!core) e[3] = 0;
         }
     }
-    if (direct)
+    if (direct) {
+        RowSource rows{s.pixels.data() + size_t(topRow) * size_t(s.width), size_t(s.width), s.width,
+                       s.bpp};
+        if (fromLent) rows = RowSource{b->lent.row(topRow), b->lent.stride, s.width, s.bpp};
         ForRowBands(band, size_t(s.width) * size_t(band), [&](int first, int last) {
-            WriteRowsDirect(s, topRow, band, bitCount, static_cast<uint8_t*>(bits), first, last);
+            WriteRowsDirect(rows, band, bitCount, static_cast<uint8_t*>(bits), first, last);
         });
-    else if (bits && !reduceDirect)
+    } else if (bits && !reduceDirect)
         std::memcpy(bits, encoded.data(), encoded.size());
     return band;
 }
@@ -474,6 +489,7 @@ int SetDIBits(HDC hdc, HBITMAP hbmp, UINT start, UINT lines, const void* bits,
     if (!bits || !DecodeToDevice(di, static_cast<const uint8_t*>(bits), Avail(bits),
                                  usage == DIB_PAL_COLORS, dc, b->surf.bpp, px))
         return 0;
+    Pixels(*b); // the rows not set keep what they hold
     // Band row r (top-down) is DIB row start + band - 1 - r, bitmap row fullHeight - 1 - that.
     for (int r = 0; r < band; ++r) {
         int y = fullHeight - 1 - (int(start) + band - 1 - r);

@@ -29,11 +29,18 @@ struct GdiObject : HandleObject {
 constexpr long long kMaxBitmapPixels = (long long)limits::kMaxImagePixels;
 
 struct BitmapObj : GdiObject {
+    // While `lent` holds a screen read copied into the whole bitmap, the pixels
+    // are still in the display's buffer and only surf's size and format count:
+    // Pixels() brings them over before anything touches them.
     Surface surf;
+    display::ScreenPixels lent;
     int planes = 1; // as GetObject reports them
     int bitsPixel = 1;
     uint16_t selectedIn = 0;
 };
+
+// A bitmap's pixels, a lent screen read brought over first.
+Surface& Pixels(BitmapObj& b);
 
 struct BrushObj : GdiObject {
     LOGBRUSH lb{};

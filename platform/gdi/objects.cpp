@@ -188,12 +188,13 @@ HBRUSH CreateHatchBrush(int style, COLORREF color) {
 HBRUSH CreatePatternBrush(HBITMAP bmp) {
     BitmapObj* b = FindBitmap(bmp, "CreatePatternBrush");
     if (!b || b->surf.width <= 0 || b->surf.height <= 0) return 0;
+    const Surface& s = Pixels(*b);
     auto br = std::make_unique<BrushObj>();
     br->lb = LOGBRUSH{BS_PATTERN, 0, int16_t(bmp)};
-    br->pattern = Surface(8, 8, b->surf.bpp);
+    br->pattern = Surface(8, 8, s.bpp);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            br->pattern.at(x, y) = b->surf.at(x % b->surf.width, y % b->surf.height);
+            br->pattern.at(x, y) = s.at(x % s.width, y % s.height);
     return Handles().add(HandleKind::Brush, std::move(br));
 }
 

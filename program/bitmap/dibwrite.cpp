@@ -376,9 +376,10 @@ int WriteDibFile(LPCSTR lpszFile, HGLOBAL hDib) {
     BOOL fKeeps = FALSE;
     if (!CreateTempBeside(szTarget, fExists ? &stOld : NULL, szTemp, sizeof(szTemp), &fKeeps))
         return fExists ? WriteDibInPlace(szTarget, hDib) : 0;
-    // The new bytes go to the disk before they take the name: a crash right
-    // after the rename finds them there, not an empty file.
-    if (!WriteDibNamed(szTemp, hDib) || !SyncFile(szTemp)) {
+    // Bytes that replace an old file go to the disk before they take its name:
+    // a crash right after the rename finds them there, not an empty file. A
+    // new file has nothing to lose, and is not waited for.
+    if (!WriteDibNamed(szTemp, hDib) || (fExists && !SyncFile(szTemp))) {
         std::remove(szTemp);
         return 0;
     }

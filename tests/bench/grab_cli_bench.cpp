@@ -5,7 +5,8 @@
 // of each side is not counted (the binaries and libraries then sit in the
 // cache), then medians of paired rounds. One thread on the bare side; ours
 // may spread the conversion over a few. Needs a 1920 x 1080 x 24 screen and
-// starts a private Xvfb of that size otherwise. Figures only.
+// starts a private Xvfb of that size otherwise. Every round writes new files.
+// Figures only.
 #include "bench_xvfb.h"
 #include <algorithm>
 #include <chrono>
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     std::vector<double> tOurs, tBare, tMaim, ratio;
     bool ok = true;
     for (int i = -1; i < 9 && ok; ++i) {
+        // Each round writes new files, as a grab to a fresh name does: a save
+        // over an old file also syncs it to the disk first, which bare_grab never does.
+        for (const char* name : {"/ours.bmp", "/bare.bmp", "/maim.png"})
+            std::remove((dir + name).c_str());
         double a = Run({ours, "--grab", "desktop", "--save", dir + "/ours.bmp"});
         double b = Run({bare, dir + "/bare.bmp"});
         double m = haveMaim ? Run({"/usr/bin/maim", "-u", dir + "/maim.png"}) : 0;

@@ -76,17 +76,23 @@ bool BmpFileToDibBlock(const std::vector<uint8_t>& file, const DibBlockFn& block
     return true;
 }
 
-std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
+namespace {
+// A decoder into a block, with the block a vector of its own.
+template <typename Decode>
+std::vector<uint8_t> DecodeToVector(Decode decode, const std::vector<uint8_t>& file,
+                                    bool* tooLarge) {
     std::vector<uint8_t> dib;
-    if (!BmpFileToDibBlock(
-            file,
-            [&](size_t n) {
-                dib.resize(n);
-                return dib.data();
-            },
-            tooLarge))
-        return {};
+    auto block = [&](size_t n) {
+        dib.resize(n);
+        return dib.data();
+    };
+    if (!decode(file, block, tooLarge)) return {};
     return dib;
+}
+} // namespace
+
+std::vector<uint8_t> BmpFileToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
+    return DecodeToVector(BmpFileToDibBlock, file, tooLarge);
 }
 
 namespace {
@@ -336,16 +342,7 @@ bool PngToDibBlock(const std::vector<uint8_t>& file, const DibBlockFn& block, bo
 }
 
 std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& file, bool* tooLarge) {
-    std::vector<uint8_t> dib;
-    if (!PngToDibBlock(
-            file,
-            [&](size_t n) {
-                dib.resize(n);
-                return dib.data();
-            },
-            tooLarge))
-        return {};
-    return dib;
+    return DecodeToVector(PngToDibBlock, file, tooLarge);
 }
 
 } // namespace vst::display::x11

@@ -139,6 +139,8 @@ X11Backend::~X11Backend() {
     if (shmBacking_) shmBacking_->close(); // backings still held keep their memory
     setOverlay({});
     readImage_.reset();
+    for (const auto& lent : lent_)
+        if (auto image = lent.lock()) image->orphan();
     clip_.server.reset();
     if (clip_.win) XDestroyWindow(dpy_, clip_.win);
     for (Cursor c : cursors_)

@@ -163,13 +163,18 @@ Image::Image(Display* dpy, Visual* visual, int depth, int width, int height, boo
 
 Image::~Image() {
     if (!img_) return;
-    if (shmAttached_) {
-        XShmDetach(dpy_, &shmInfo_);
-        XSync(dpy_, False);
-        shmdt(shmInfo_.shmaddr);
-    }
+    orphan();
+    if (shmAttached_) shmdt(shmInfo_.shmaddr);
     img_->data = nullptr;
     XDestroyImage(img_);
+}
+
+void Image::orphan() {
+    if (dpy_ && shmAttached_) {
+        XShmDetach(dpy_, &shmInfo_);
+        XSync(dpy_, False);
+    }
+    dpy_ = nullptr;
 }
 
 void Image::fill(const Surface& src, const Rect& rect, const PixelFormat& pf) {

@@ -122,6 +122,15 @@ class Image {
     void put(Drawable d, GC gc, const Rect& r) const;
     // Fills the whole image from a drawable (the root window); false on failure.
     bool get(Drawable d, int x, int y);
+    // The pixels as words of 0x??RRGGBB, wordsPerRow() apart, where the visual
+    // has that layout; null otherwise.
+    const uint32_t* rgbWords() const {
+        return fastRgb_ ? reinterpret_cast<const uint32_t*>(img_->data) : nullptr;
+    }
+    size_t wordsPerRow() const { return img_ ? size_t(img_->bytes_per_line) / 4 : 0; }
+    // The connection is about to close: the server lets go of the segment now;
+    // the pixels stay readable here until the image goes.
+    void orphan();
 
   private:
     Display* dpy_;
@@ -187,6 +196,7 @@ class X11Backend final : public Backend {
                        int dy) override;
 
     bool readScreen(const Rect& rect, Surface& out) override;
+    ScreenPixels readScreenKept(const Rect& rect) override;
     std::string screenReadError() const override { return readError_; }
     bool screenReadsAreSnapshots() const override { return portalNow_; }
     void setOverlay(const std::vector<Rect>& inverted) override;
@@ -317,7 +327,10 @@ class X11Backend final : public Backend {
     Window clientOf(Window top);
     std::string titleOf(Window w);
     Cursor xcursor(CursorId id) const;
-    bool rawRead(const Rect& r, Surface& out, int dx, int dy);
+    // Reads a rectangle of the root window (on the screen) into readImage_,
+    // again while Exposes of ours came with it; false when it could not be read.
+    bool readRoot(const Rect& r);
+    bool readRootOnce(const Rect& r);
     void overlayUpdate(const std::vector<Rect>& rects);
     void overlayExpose(const Rect& r);
     void clipboardEvent(const XEvent& xe);
@@ -354,8 +367,11 @@ class X11Backend final : public Backend {
     CursorId current_ = 0;
     Cursor blank_ = 0;
     bool grabbed_ = false;
-    std::unique_ptr<Image> readImage_;
-    std::string readError_; // why the last read of the screen failed
+    // The image screen reads go into; one lent out (readScreenKept) is left to
+    // its holders, and the next read makes another.
+    std::shared_ptr<Image> readImage_;
+    std::vector<std::weak_ptr<Image>> lent_; // orphaned when the connection closes
+    std::string readError_;                  // why the last read of the screen failed
     // The screenshot portal (x11_portal_source.cpp): whether reads may go to it,
     // and whether they do now.
     enum class PortalUse { Never, AfterXFails, Only };

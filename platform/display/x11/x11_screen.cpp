@@ -109,18 +109,52 @@ bool X11Backend::takeQueued() {
     return exposed;
 }
 
-bool X11Backend::rawRead(const Rect& r, Surface& out, int dx, int dy) {
+bool X11Backend::readRootOnce(const Rect& r) {
+    if (readImage_ && readImage_.use_count() > 1) readImage_.reset(); // lent: left to its holders
     if (!readImage_ || readImage_->width() != r.width() || readImage_->height() != r.height())
         readImage_ =
-            std::make_unique<Image>(dpy_, visual_, depth_, r.width(), r.height(), shmAvailable_);
+            std::make_shared<Image>(dpy_, visual_, depth_, r.width(), r.height(), shmAvailable_);
     if (!readImage_->ok()) return false;
-    if (!readImage_->get(root_, r.left, r.top)) {
-        // The shared segment failed us: read through the connection instead.
-        readImage_ = std::make_unique<Image>(dpy_, visual_, depth_, r.width(), r.height(), false);
-        if (!readImage_->ok() || !readImage_->get(root_, r.left, r.top)) return false;
+    if (readImage_->get(root_, r.left, r.top)) return true;
+    // The shared segment failed us: read through the connection instead.
+    readImage_ = std::make_shared<Image>(dpy_, visual_, depth_, r.width(), r.height(), false);
+    return readImage_->ok() && readImage_->get(root_, r.left, r.top);
+}
+
+bool X11Backend::readRoot(const Rect& r) {
+    // Every event the server made before the read comes before its reply. An
+    // Expose among them means a window of ours showed lost pixels when it was
+    // read: those are drawn again from the kept pixels and the screen read
+    // again (a few times at most).
+    takeQueued();
+    bool read = false;
+    for (int tries = 0; tries < 3; ++tries) {
+        read = readRootOnce(r);
+        if (!read || !takeQueued()) break;
     }
-    readImage_->read(Rect{0, 0, r.width(), r.height()}, out, dx, dy, pf_);
-    return true;
+    return read;
+}
+
+ScreenPixels X11Backend::readScreenKept(const Rect& rect) {
+    ScreenInfo si = screen();
+    // The band's snapshot, the portal and a partly covered rectangle are
+    // readScreen's.
+    if (rect.empty() || ClipTo(rect, si.width, si.height) != rect || overlay_.win || portalNow_ ||
+        rootUnreadable_)
+        return {};
+    settle();
+    if (portalNow_ || !readRoot(rect) || !readImage_->rgbWords()) return {};
+    ScreenPixels px;
+    px.width = rect.width();
+    px.height = rect.height();
+    px.first = readImage_->rgbWords();
+    px.stride = readImage_->wordsPerRow();
+    px.keep = readImage_;
+    lent_.erase(
+        std::remove_if(lent_.begin(), lent_.end(), [](const auto& w) { return w.expired(); }),
+        lent_.end());
+    lent_.push_back(readImage_);
+    return px;
 }
 
 bool X11Backend::readScreen(const Rect& rect, Surface& out) {
@@ -142,18 +176,10 @@ bool X11Backend::readScreen(const Rect& rect, Surface& out) {
     }
     settle();
     if (portalNow_) return portalRead(rect, r, out);
-    if (!rootUnreadable_) {
-        // Every event the server made before the read comes before its reply. An
-        // Expose among them means a window of ours showed lost pixels when it was
-        // read: those are drawn again from the kept pixels and the screen read
-        // again (a few times at most).
-        takeQueued();
-        bool read = false;
-        for (int tries = 0; tries < 3; ++tries) {
-            read = rawRead(r, out, r.left - rect.left, r.top - rect.top);
-            if (!read || !takeQueued()) break;
-        }
-        if (read) return true;
+    if (!rootUnreadable_ && readRoot(r)) {
+        readImage_->read(Rect{0, 0, r.width(), r.height()}, out, r.left - rect.left,
+                         r.top - rect.top, pf_);
+        return true;
     }
     if (portalUse_ != PortalUse::Never) return portalRead(rect, r, out);
     readError_ = rootUnreadable_ ? "XWayland does not show Vistrel the screen of this desktop."

@@ -88,6 +88,8 @@ if grep -q "served UTF8_STRING\|served STRING" "$tmp/owner.log"; then
   fail "the viewer asked for the text it does not show"
 fi
 
+base=$(awk '/VmHWM/ { print $2 }' "/proc/$viewer_pid/status") # what the viewer takes anyway
+
 # Only text, longer than the window: its first lines show.
 kill "$viewer_pid" 2>/dev/null; wait "$viewer_pid" 2>/dev/null; viewer_pid=""
 kill "$owner_pid" 2>/dev/null; wait "$owner_pid" 2>/dev/null; owner_pid=""
@@ -116,8 +118,9 @@ grep -q ready "$tmp/endless.log" || fail "the endless owner did not start"
 start_viewer
 sleep 6 # past the fetch's deadline
 peak=$(awk '/VmHWM/ { print $2 }' "/proc/$viewer_pid/status")
-echo "an endless text: the viewer's peak memory $peak kB"
-[ "$peak" -lt 65536 ] || fail "the viewer took $peak kB of an endless text"
+echo "an endless text: the viewer's peak memory $peak kB ($base kB with a picture)"
+# The text limit is 4 MiB (and its CF_TEXT twice that): far less than 32 MiB more.
+[ "$peak" -lt $((base + 32768)) ] || fail "the viewer took $peak kB of an endless text"
 xdotool key --window "$id" Down # still answering: a key, then a close
 xdotool search --name '^Clipboard$' >/dev/null || fail "the viewer went away"
 exit 0
