@@ -20,6 +20,35 @@ using vst::display::x11::DibToPng;
 
 namespace {
 
+// An RGB PNG of w x h written by libpng at zlib level 1 (its defaults
+// otherwise): the whole picture from `rows`, or without rows only what comes
+// before the first data chunk.
+std::vector<uint8_t> RgbPng(uint32_t w, uint32_t h, png_bytep* rows) {
+    static std::vector<uint8_t> out;
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pi = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &pi);
+        ADD_FAILURE() << "libpng failed";
+        return {};
+    }
+    png_set_write_fn(
+        png, nullptr,
+        [](png_structp, png_bytep d, png_size_t k) { out.insert(out.end(), d, d + k); },
+        [](png_structp) {});
+    png_set_IHDR(png, pi, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, pi);
+    if (rows) {
+        png_write_image(png, rows);
+        png_write_end(png, pi);
+    }
+    png_destroy_write_struct(&png, &pi);
+    return out;
+}
+
 // The PNG of the whole decoded picture, rows handed to libpng all at once.
 std::vector<uint8_t> WholePicturePng(const std::vector<uint8_t>& dibBlock) {
     dib::DibInfo info;
@@ -43,27 +72,7 @@ std::vector<uint8_t> WholePicturePng(const std::vector<uint8_t>& dibBlock) {
     std::vector<png_bytep> rows(size_t(img.height));
     for (int y = 0; y < img.height; ++y)
         rows[size_t(y)] = &rgb[size_t(y) * size_t(img.width) * 3];
-    static std::vector<uint8_t> out;
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pi = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &pi);
-        ADD_FAILURE() << "libpng failed";
-        return {};
-    }
-    png_set_write_fn(
-        png, nullptr,
-        [](png_structp, png_bytep d, png_size_t k) { out.insert(out.end(), d, d + k); },
-        [](png_structp) {});
-    png_set_IHDR(png, pi, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
-    png_write_info(png, pi);
-    png_write_image(png, rows.data());
-    png_write_end(png, pi);
-    png_destroy_write_struct(&png, &pi);
-    return out;
+    return RgbPng(uint32_t(img.width), uint32_t(img.height), rows.data());
 }
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -212,23 +221,7 @@ namespace {
 // The start of a PNG of w x h (its header and the start of its first data
 // chunk): all a reader sees before it would have to make the picture.
 std::vector<uint8_t> PngStart(uint32_t w, uint32_t h) {
-    static std::vector<uint8_t> out;
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pi = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &pi);
-        ADD_FAILURE() << "libpng failed";
-        return {};
-    }
-    png_set_write_fn(
-        png, nullptr,
-        [](png_structp, png_bytep d, png_size_t k) { out.insert(out.end(), d, d + k); },
-        [](png_structp) {});
-    png_set_IHDR(png, pi, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, pi);
-    png_destroy_write_struct(&png, &pi);
+    std::vector<uint8_t> out = RgbPng(w, h, nullptr);
     for (uint8_t b : std::initializer_list<uint8_t>{0, 0, 0x10, 0, 'I', 'D', 'A', 'T', 0x78, 1})
         out.push_back(b);
     return out;
