@@ -154,9 +154,10 @@ class ShmBacking final : public BlockSource {
     void* allocate(size_t bytes) override;
     bool deallocate(void* p, size_t bytes) noexcept override;
     // Draws rectangle `r` of `px` on `d` straight from its segment and waits
-    // until the server has read it; false (nothing drawn) when the pixels are
-    // not in a segment of ours.
-    bool put(Drawable d, GC gc, const Surface& px, const Rect& r) const;
+    // until the server has read it (without `wait`, the caller waits before the
+    // pixels change); false (nothing drawn) when the pixels are not in a
+    // segment of ours.
+    bool put(Drawable d, GC gc, const Surface& px, const Rect& r, bool wait = true) const;
     bool holds(const Surface& px) const { return segmentOf(px) != nullptr; }
     // The display goes: every segment is detached; blocks stay until given back.
     void close();
@@ -192,6 +193,8 @@ class X11Backend final : public Backend {
     void raiseSurface(SurfaceId id, bool activate) override;
     Surface makeBacking(SurfaceId id, int width, int height, int bpp, uint32_t fill) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    void presentRects(SurfaceId id, const Surface& pixels,
+                      const std::vector<Rect>& damage) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
 
