@@ -50,7 +50,17 @@ uint16_t MakeStockFont(int height, int weight, BYTE pitchFamily, const char* fac
 
 void InitStockObjects() {
     StockTable& t = Stock();
-    if (t.made) return;
+    if (t.made) {
+        // A later start of the platform in the same process (another screen,
+        // another choice of font size): the stock objects stay, the System
+        // fonts take the size the screen's fonts have now.
+        for (int i : {SYSTEM_FONT, DEVICE_DEFAULT_FONT})
+            if (auto* f = static_cast<FontObj*>(Handles().peek(HandleKind::Font, t.objects[i]))) {
+                f->lf.lfHeight = int16_t(SystemFontHeight());
+                FontObjectDeleted(t.objects[i]); // its realized face was for the old size
+            }
+        return;
+    }
     t.made = true;
     auto solid = [](COLORREF c) { return MakeBrush(LOGBRUSH{BS_SOLID, c, 0}, true); };
     t.objects[WHITE_BRUSH] = solid(RGB(255, 255, 255));

@@ -36,7 +36,9 @@ uint32_t Mask(int bpp) {
 
 // A recognisable pixel value of the format at (x, y).
 uint32_t Pat(int bpp, int x, int y) {
-    return uint32_t(x * 7 + y * 13 + 0x123457 * (x ^ y)) & Mask(bpp);
+    // Unsigned arithmetic: wraps, never overflows, at any size.
+    uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    return (ux * 7 + uy * 13 + 0x123457u * (ux ^ uy)) & Mask(bpp);
 }
 
 void FillPat(Surface& s) {
