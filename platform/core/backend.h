@@ -265,6 +265,14 @@ class Backend {
     virtual void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
         clipboardAnswer(requestId, std::vector<uint8_t>(data, data + size));
     }
+    // The same answer from bytes the caller keeps where they are, unchanged,
+    // until it calls clipboardUnlend (before they go or change): a backend may
+    // serve from them without a copy. By default clipboardAnswerBytes.
+    virtual void clipboardAnswerLent(uint32_t requestId, const uint8_t* data, size_t size) {
+        clipboardAnswerBytes(requestId, data, size);
+    }
+    // The bytes of the last lent answer go: what still reads them copies them now.
+    virtual void clipboardUnlend() {}
     virtual std::vector<uint16_t> clipboardForeignFormats() = 0;
     virtual bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) = 0;
     // The same fetch written straight into a block of the caller's: `block(bytes)`

@@ -191,6 +191,9 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
 // higher bits are ignored).
 bool EncodeIndices(const uint8_t* indexTopDown, int width, int height, int bitCount,
                    uint32_t compression, std::vector<uint8_t>& out);
+// One row of `n` 0x??RRGGBB pixels (the top byte ignored) as 24-bit DIB pixels:
+// 3 * n bytes, blue, green, red each, nothing written past them.
+void PackRow24(const uint32_t* rgb, size_t n, uint8_t* out);
 // The same bits as Encode with BI_RGB at 1, 4 or 8 bits (rows bottom-up, each
 // padded with zeros), written to `bits`, which holds
 // RowBytes(width, bitCount) * height bytes. False as Encode is.

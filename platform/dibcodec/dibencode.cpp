@@ -9,8 +9,69 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vst::dib {
+
+namespace {
+
+// 0x??RRGGBB pixels to 24-bit DIB pixels (blue, green, red), four at a time
+// as one 8-byte and one 4-byte word built in registers, the rest one by one.
+void PackRow24Plain(const uint32_t* src, size_t n, uint8_t* d) {
+    size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        uint64_t a = src[x] & 0xFFFFFF, b = src[x + 1] & 0xFFFFFF, c = src[x + 2] & 0xFFFFFF;
+        uint32_t e = src[x + 3] & 0xFFFFFF;
+        uint64_t low = a | (b << 24) | (c << 48);
+        uint32_t high = uint32_t(c >> 16) | (e << 8);
+        std::memcpy(d + 3 * x, &low, 8);
+        std::memcpy(d + 3 * x + 8, &high, 4);
+    }
+    for (; x < n; ++x) {
+        uint32_t v = src[x];
+        d[3 * x] = uint8_t(v);
+        d[3 * x + 1] = uint8_t(v >> 8);
+        d[3 * x + 2] = uint8_t(v >> 16);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same sixteen pixels a step: each four squeezed into twelve bytes by one
+// byte shuffle, the four results joined into three full 16-byte stores, so no
+// byte is written twice and none past the pixels.
+__attribute__((target("ssse3"))) void PackRow24Shuffled(const uint32_t* src, size_t n, uint8_t* d) {
+    const __m128i squeeze =
+        _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16, d += 48) {
+        const __m128i* s = reinterpret_cast<const __m128i*>(src + x);
+        __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(s), squeeze);
+        __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(s + 1), squeeze);
+        __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(s + 2), squeeze);
+        __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(s + 3), squeeze);
+        __m128i* o = reinterpret_cast<__m128i*>(d);
+        _mm_storeu_si128(o, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    }
+    PackRow24Plain(src + x, n - x, d);
+}
+#endif
+
+} // namespace
+
+void PackRow24(const uint32_t* rgb, size_t n, uint8_t* out) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        PackRow24Shuffled(rgb, n, out);
+        return;
+    }
+#endif
+    PackRow24Plain(rgb, n, out);
+}
 
 static_assert(sizeof(Rgb) == 3, "palettes are compared as bytes");
 
@@ -407,12 +468,7 @@ bool Encode(const uint32_t* rgbTopDown, int width, int height, const std::vector
         out.resize(start + size_t(rowBytes) * size_t(height), 0);
         for (int r = 0; r < height; ++r) {
             const uint32_t* src = rgbTopDown + size_t(height - 1 - r) * size_t(width);
-            uint8_t* d = out.data() + start + size_t(r) * size_t(rowBytes);
-            for (int x = 0; x < width; ++x, d += 3) {
-                d[0] = uint8_t(src[x]);
-                d[1] = uint8_t(src[x] >> 8);
-                d[2] = uint8_t(src[x] >> 16);
-            }
+            PackRow24(src, size_t(width), out.data() + start + size_t(r) * size_t(rowBytes));
         }
         return true;
     }

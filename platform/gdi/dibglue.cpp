@@ -210,24 +210,7 @@ void WriteRowsDirect(const RowSource& s, int band, int bitCount, uint8_t* out, i
             }
             used = 3 * w;
         } else {
-            // Four pixels make twelve bytes, stored as one 8-byte and one 4-byte
-            // word built in registers.
-            size_t x = 0;
-            for (; x + 4 <= w; x += 4) {
-                uint64_t a = src[x] & 0xFFFFFF, b = src[x + 1] & 0xFFFFFF,
-                         c = src[x + 2] & 0xFFFFFF;
-                uint32_t e = src[x + 3] & 0xFFFFFF;
-                uint64_t low = a | (b << 24) | (c << 48);
-                uint32_t high = uint32_t(c >> 16) | (e << 8);
-                std::memcpy(d + 3 * x, &low, 8);
-                std::memcpy(d + 3 * x + 8, &high, 4);
-            }
-            for (; x < w; ++x) {
-                uint32_t v = src[x];
-                d[3 * x] = uint8_t(v);
-                d[3 * x + 1] = uint8_t(v >> 8);
-                d[3 * x + 2] = uint8_t(v >> 16);
-            }
+            dib::PackRow24(src, w, d);
             used = 3 * w;
         }
         std::memset(d + used, 0, rowBytes - used);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sys/mman.h>
 
 namespace vst::kernel {
 namespace {
@@ -261,6 +262,26 @@ bool ManagedBytes(const void* p, size_t& left) {
     size_t offset = size_t(q - it->first);
     if (offset > it->second.size) return false;
     left = it->second.size - offset;
+    return true;
+}
+
+bool MoveGlobalInto(uint16_t h, uint8_t* to) {
+    auto* b = static_cast<MemBlock*>(HandleSpace::Get().peek(HandleKind::Global, h));
+    if (!b || b->locks > 0) return false;
+    b->data.StopFilling();
+    const unsigned char* p = b->data.get();
+    size_t n = b->discarded ? 0 : size_t(b->size);
+    // A block of pages of its own starts on a huge page: each whole 2 MB piece
+    // copied is given back at once.
+    constexpr size_t kPiece = size_t(2) << 20;
+    bool own = PagesOfItsOwn(b->size) && reinterpret_cast<uintptr_t>(p) % kPiece == 0;
+    for (size_t at = 0; at < n; at += kPiece) {
+        size_t take = std::min(kPiece, n - at);
+        std::memcpy(to + at, p + at, take);
+        if (own && take == kPiece)
+            madvise(const_cast<unsigned char*>(p + at), kPiece, MADV_DONTNEED);
+    }
+    GlobalFree(h);
     return true;
 }
 

@@ -220,6 +220,8 @@ class X11Backend final : public Backend {
     void clipboardDisown() override;
     void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
     void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) override;
+    void clipboardAnswerLent(uint32_t requestId, const uint8_t* data, size_t size) override;
+    void clipboardUnlend() override;
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
     bool clipboardFetchInto(uint16_t format, const BlockFn& block) override;

@@ -311,6 +311,28 @@ TEST(DibEncode, RoundTripsAtEveryDepthAndCompression) {
     }
 }
 
+// Every length around the sixteen-pixel steps and their tails, at odd offsets
+// of the output: blue, green, red per pixel, the top byte of each word
+// ignored, and nothing written past the row.
+TEST(DibEncode, PackRow24AtEveryLengthAndOffset) {
+    std::mt19937 rng(7);
+    std::vector<uint32_t> src(80);
+    for (uint32_t& v : src)
+        v = rng();
+    for (size_t n = 0; n <= src.size(); ++n)
+        for (size_t off = 0; off < 4; ++off) {
+            std::vector<uint8_t> out(off + 3 * n + 8, 0xA5);
+            PackRow24(src.data(), n, out.data() + off);
+            for (size_t i = 0; i < out.size(); ++i) {
+                size_t x = (i - off) / 3;
+                uint8_t want = i < off || i >= off + 3 * n
+                                   ? uint8_t(0xA5)
+                                   : uint8_t(src[x] >> (8 * ((i - off) % 3)));
+                ASSERT_EQ(out[i], want) << "n " << n << " offset " << off << " byte " << i;
+            }
+        }
+}
+
 TEST(DibEncode, TwentyFourBitRoundTripAndReduction) {
     const int w = 5, h = 3;
     std::vector<uint32_t> rgb(w * h);

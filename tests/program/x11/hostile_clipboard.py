@@ -21,6 +21,10 @@ As a requestor:
                  the first piece, leaves the second unread for 11 s, then reads
                  it and prints "dropped" if no further piece comes (the owner let
                  the transfer go) or "served" if one does.
+  slow-reader OUT  asks the owner for image/bmp, takes the INCR announcement and
+                 the first piece, prints "started", waits 3 s, then reads the
+                 rest as it comes and writes the whole file to OUT ("done"), or
+                 says what went wrong.
   multiple-none  asks the owner for MULTIPLE with three pairs: TARGETS into a
                  property, TIMESTAMP with the property None, TIMESTAMP into a
                  property; prints "ok" when the answer refuses the None pair alone
@@ -238,6 +242,66 @@ def stall_requestor():
     return 0
 
 
+def slow_reader(out):
+    d = display.Display()
+    w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                      event_mask=X.PropertyChangeMask)
+    prop = d.intern_atom("VST_SLOW")
+    w.convert_selection(d.intern_atom("CLIPBOARD"), d.intern_atom("image/bmp"), prop,
+                        X.CurrentTime)
+    d.flush()
+
+    def next_event(timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if d.pending_events():
+                return d.next_event()
+            time.sleep(0.005)
+        return None
+
+    def piece():
+        while True:
+            e = next_event(5)
+            if e is None:
+                return None
+            if e.type == X.PropertyNotify and e.atom == prop and e.state == X.PropertyNewValue:
+                r = w.get_full_property(prop, X.AnyPropertyType)
+                w.delete_property(prop)
+                d.flush()
+                return bytes(r.value) if r is not None else b""
+
+    e = next_event(10)
+    while e is not None and e.type != X.SelectionNotify:
+        e = next_event(10)
+    if e is None or e.property == X.NONE:
+        print("no answer", flush=True)
+        return 1
+    r = w.get_full_property(prop, X.AnyPropertyType)
+    if r is None or r.property_type != d.intern_atom("INCR"):
+        print("not in pieces", flush=True)
+        return 1
+    w.delete_property(prop)
+    d.flush()
+    data = piece()
+    if data is None:
+        print("no first piece", flush=True)
+        return 1
+    print("started", flush=True)
+    time.sleep(3)
+    while True:
+        p = piece()
+        if p is None:
+            print("stopped after", len(data), "bytes", flush=True)
+            return 1
+        if not p:
+            break
+        data += p
+    with open(out, "wb") as f:
+        f.write(data)
+    print("done", len(data), flush=True)
+    return 0
+
+
 def multiple_none():
     d = display.Display()
     w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
@@ -275,6 +339,8 @@ def main():
     mode = sys.argv[1]
     if mode == "stall-requestor":
         return stall_requestor()
+    if mode == "slow-reader":
+        return slow_reader(sys.argv[3])
     if mode == "multiple-none":
         return multiple_none()
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
