@@ -180,6 +180,20 @@ class Backend {
         for (const Rect& r : damage)
             present(id, pixels, r);
     }
+    // A present while the drawing goes on: a large copy hands over each band of
+    // rows it has finished, so the display shows one band while the next is
+    // drawn. Like present, except that the backend may still be reading the
+    // rectangle when it returns; the caller writes none of its pixels again
+    // before presentSettle, which returns once all of it has been read. False:
+    // not taken (a backend that reads the pixels only on a present anyway, a
+    // surface not shown): the caller presents the rectangle later as usual.
+    virtual bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) {
+        (void)id;
+        (void)pixels;
+        (void)damage;
+        return false;
+    }
+    virtual void presentSettle(SurfaceId id) { (void)id; }
     // Moves presented pixels within a surface (scrolling): each rectangle of
     // `moved` (surface coordinates, not overlapping, each one's source dx, dy
     // away from it and inside the surface) shows what its source showed. False:

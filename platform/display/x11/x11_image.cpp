@@ -340,7 +340,10 @@ bool ShmBacking::put(Drawable d, GC gc, const Surface& px, const Rect& rect, boo
     if (!XInitImage(&img)) return false;
     XShmPutImage(dpy_, d, gc, &img, r.left, r.top, r.left, r.top, unsigned(r.width()),
                  unsigned(r.height()), False);
-    if (wait) XSync(dpy_, False); // the backing may be drawn into again as soon as we return
+    if (wait)
+        XSync(dpy_, False); // the backing may be drawn into again as soon as we return
+    else
+        XFlush(dpy_); // the server reads it while the caller draws on
     return true;
 }
 

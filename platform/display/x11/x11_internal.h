@@ -154,9 +154,9 @@ class ShmBacking final : public BlockSource {
     void* allocate(size_t bytes) override;
     bool deallocate(void* p, size_t bytes) noexcept override;
     // Draws rectangle `r` of `px` on `d` straight from its segment and waits
-    // until the server has read it (without `wait`, the caller waits before the
-    // pixels change); false (nothing drawn) when the pixels are not in a
-    // segment of ours.
+    // until the server has read it (with `wait` false: sends it only, and the
+    // caller syncs before it writes those pixels again); false (nothing drawn)
+    // when the pixels are not in a segment of ours.
     bool put(Drawable d, GC gc, const Surface& px, const Rect& r, bool wait = true) const;
     bool holds(const Surface& px) const { return segmentOf(px) != nullptr; }
     // The display goes: every segment is detached; blocks stay until given back.
@@ -195,6 +195,8 @@ class X11Backend final : public Backend {
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     void presentRects(SurfaceId id, const Surface& pixels,
                       const std::vector<Rect>& damage) override;
+    bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    void presentSettle(SurfaceId id) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
 
@@ -254,6 +256,7 @@ class X11Backend final : public Backend {
         // Its pixels are in a segment of shmBacking_ (`pixels` points to them):
         // presents, scrolls and exposures draw from them, no image between.
         bool direct = false;
+        bool ahead = false;           // a put sent by presentAhead, not yet known to be read
         std::unique_ptr<Image> image; // else the last presented pixels (answers Expose)
         // Where the image no longer holds what the window shows (it was
         // scrolled on the server): drawn from the caller's pixels when needed.
