@@ -71,4 +71,10 @@ constexpr auto kFormatListFetch = kClipboardSilence;
 // dropped, and its piece of our memory with it.
 constexpr auto kStaleRequestor = std::chrono::seconds(10);
 
+// A program that ends serves the transfers of its clipboard still under way for
+// at most this long before the keeper or the clipboard manager takes the
+// picture: its windows are gone by then, and a reader that pauses longer
+// loses the rest.
+constexpr auto kEndingTransfers = std::chrono::seconds(4);
+
 } // namespace vst::limits

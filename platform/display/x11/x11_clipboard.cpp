@@ -114,6 +114,8 @@ void X11Backend::clipboardPersist(const std::vector<uint8_t>& dib) {
     SelectionServer& server = *clip_.server;
     if (!server.owning() || !server.offersImage() || dib.empty()) return;
     server.provide(dib);
+    // A program still reading the picture in pieces gets the rest of it first.
+    server.finishTransfers(limits::kEndingTransfers);
     if (server.saveToManager(std::chrono::milliseconds(3000))) return;
     StartClipboardKeeper(DisplayString(dpy_), dib);
 }

@@ -502,6 +502,19 @@ bool SelectionServer::saveToManager(std::chrono::milliseconds timeout) {
     return saved;
 }
 
+void SelectionServer::finishTransfers(std::chrono::milliseconds within) {
+    auto end = std::chrono::steady_clock::now() + within;
+    bool lost = false;
+    while (std::chrono::steady_clock::now() < end && transferring()) {
+        WaitForDisplay(dpy_, 100);
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            handle(e, lost);
+        }
+    }
+}
+
 // ---- the keeper ----
 
 namespace {

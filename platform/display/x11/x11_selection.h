@@ -81,6 +81,9 @@ class SelectionServer {
     // Hands the data to a clipboard manager (SAVE_TARGETS), serving its requests
     // meanwhile; true when it took it.
     bool saveToManager(std::chrono::milliseconds timeout);
+    // Serves the transfers under way to their end (or until `within` has
+    // passed), for a program that ends while another still reads from it.
+    void finishTransfers(std::chrono::milliseconds within);
 
   private:
     struct Pair {

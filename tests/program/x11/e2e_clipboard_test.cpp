@@ -10,6 +10,7 @@
 #include "e2e_util.h"
 #include <X11/Xatom.h>
 #include <fstream>
+#include <memory>
 
 using namespace vst;
 using namespace vst::e2e;
@@ -593,6 +594,30 @@ TEST(Clipboard, ACopyMadeWhileAnotherProgramReadsLetsTheReadFinish) {
 }
 
 // ---- after the program ----
+
+// A program reading the picture in pieces when the frame is closed still gets
+// all of it: the program serves what is under way before it ends.
+TEST(Clipboard, AReadUnderWayWhenTheProgramEndsFinishes) {
+    Surface image = NoiseImage(900, 600, 73);
+    std::string file = WriteImage(image, "ending.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    std::string out = Dir() + "/ending-read.bmp";
+    std::unique_ptr<Hostile> reader;
+    {
+        Program vistrel(Quote(file));
+        Shown s = OpenNoise(vistrel, image);
+        ASSERT_GE(s.at.x, 0);
+        Key("ctrl+Insert");
+        ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/bmp"); }, 5000));
+        reader = std::make_unique<Hostile>("slow-reader", 0, out);
+        ASSERT_TRUE(reader->Says("started", 15000)) << reader->log();
+    } // the frame is closed while the reader waits before its next piece
+    ASSERT_TRUE(reader->Says("done", 20000)) << reader->log();
+    EXPECT_EQ(Mismatches(DecodeWithMagick(out), image), 0);
+    EXPECT_EQ(Mismatches(ReadClipboard("image/bmp", "after-ending.bmp"), image), 0)
+        << "the keeper serves the picture afterwards";
+    TakeClipboardBack();
+}
 
 TEST(Clipboard, WithoutAManagerAKeeperServesTheImageAfterExit) {
     Surface image = NoiseImage(120, 90, 50);
