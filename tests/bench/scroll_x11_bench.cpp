@@ -11,14 +11,14 @@
 // A step on the program's side: the scroll bar redrawn and sent on without a
 // wait, one XCopyArea on the server while the platform moves the moving three
 // quarters of the client area within the backing (one thread: on this kind of
-// machine one core already reaches the memory's copy rate, and more threads
-// did not make the move shorter), the strip painted and put band by band, and
-// one wait for the server at the end. The bare client draws no strip (its
-// image is made once), so the program's move and paint are what the ratio
-// counts. The move is the larger part, and from run to run it takes up to
-// three times as long depending on where the scheduler puts the two processes
-// (pinned to two CPUs, some pairs always give the short figure, others the
-// long one): compare runs of one mode.
+// machine one core already reaches the memory's copy rate; four threads made
+// a slow step about a sixth shorter and a fast one over half longer), the
+// strip painted and put band by band, and one wait for the server at the end.
+// The bare client draws no strip (its image is made once), so the program's
+// move and paint are what the ratio counts. The move is the larger part, and
+// from run to run the whole step takes either about 0.5 ms or about 1.4 ms (the
+// move three times as long; which one did not follow from the CPUs the two
+// processes were pinned to): compare runs of one kind.
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "bench_program.h"
 #include "display/x11/x11_backend.h"
