@@ -121,6 +121,35 @@ TEST_F(Memory, LargeBlocksKeepWhatIsWrittenWhileTheirPagesComeIn) {
     GlobalFree(h);
 }
 
+// A freed large block's pages are kept for the next block of their size: that
+// block is all zero, with or without GMEM_ZEROINIT, as fresh pages are, also
+// where a smaller block in between left the tail of a larger one untouched;
+// a block of another size is zero too.
+TEST_F(Memory, AFreedLargeBlocksPagesComeBackZero) {
+    struct Step {
+        DWORD size;
+        UINT flags;
+    };
+    const Step steps[] = {{6u << 20, GHND},
+                          {(6u << 20) + 4321, GMEM_MOVEABLE}, // the same pages, not asked to zero
+                          {(7u << 20) + 17, GHND},
+                          {(6u << 20) + 3, GHND},
+                          {(8u << 20) - 1, GMEM_MOVEABLE}, // the tail the smaller one left
+                          {3u << 20, GHND},
+                          {(3u << 20) + 1, GHND}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.size);
+        HGLOBAL h = GlobalAlloc(st.flags, st.size);
+        ASSERT_NE(h, 0);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(AllBytes(p, st.size, 0));
+        std::memset(p, 0xAB, st.size); // what the next block must not see
+        GlobalUnlock(h);
+        EXPECT_EQ(GlobalFree(h), 0);
+    }
+}
+
 TEST_F(Memory, FailedReallocationLeavesTheBlockIntact) {
     HGLOBAL h = GlobalAlloc(GHND, 64);
     auto* p = static_cast<unsigned char*>(GlobalLock(h));
