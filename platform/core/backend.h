@@ -173,6 +173,20 @@ class Backend {
     // each present, living as long as the surface), so a backend may show them
     // from there without a copy of its own.
     virtual void present(SurfaceId id, const Surface& pixels, const Rect& damage) = 0;
+    // A present while the drawing goes on: a large copy hands over each band of
+    // rows it has finished, so the display shows one band while the next is
+    // drawn. Like present, except that the backend may still be reading the
+    // rectangle when it returns; the caller writes none of its pixels again
+    // before presentSettle, which returns once all of it has been read. False:
+    // not taken (a backend that reads the pixels only on a present anyway, a
+    // surface not shown): the caller presents the rectangle later as usual.
+    virtual bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) {
+        (void)id;
+        (void)pixels;
+        (void)damage;
+        return false;
+    }
+    virtual void presentSettle(SurfaceId id) { (void)id; }
     // Moves presented pixels within a surface (scrolling): each rectangle of
     // `moved` (surface coordinates, not overlapping, each one's source dx, dy
     // away from it and inside the surface) shows what its source showed. False:
@@ -251,6 +265,14 @@ class Backend {
     virtual void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) {
         clipboardAnswer(requestId, std::vector<uint8_t>(data, data + size));
     }
+    // The same answer from bytes the caller keeps where they are, unchanged,
+    // until it calls clipboardUnlend (before they go or change): a backend may
+    // serve from them without a copy. By default clipboardAnswerBytes.
+    virtual void clipboardAnswerLent(uint32_t requestId, const uint8_t* data, size_t size) {
+        clipboardAnswerBytes(requestId, data, size);
+    }
+    // The bytes of the last lent answer go: what still reads them copies them now.
+    virtual void clipboardUnlend() {}
     virtual std::vector<uint16_t> clipboardForeignFormats() = 0;
     virtual bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) = 0;
     // The same fetch written straight into a block of the caller's: `block(bytes)`

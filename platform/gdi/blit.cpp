@@ -134,6 +134,46 @@ static bool RopUsesPattern(uint8_t c) {
     return (((c >> 4) ^ c) & 0x0F) != 0;
 }
 
+// A plain copy of a large rectangle into a window is shown a band of rows at a
+// time as it goes (Canvas::showAhead): where the display reads the backing
+// itself, it puts one band while the next is copied. Bands of about a
+// megabyte; rectangles under two bands go whole.
+constexpr size_t kAheadBandPixels = size_t(1) << 18;
+
+// Copies rows of `w` from the source as they are, each band finished handed to
+// the display at once where it takes them. True when any band was.
+static bool CopyRows(const Canvas& cv, const Rect& w, const BlitSource& src) {
+    Surface& ds = *cv.surf;
+    size_t n = size_t(w.width());
+    auto copy = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(&ds.at(w.left, y),
+                        src.surf->pixels.data() + size_t(y + src.dy) * size_t(src.surf->width) +
+                            size_t(w.left + src.dx),
+                        n * 4);
+    };
+    int rows = int(std::max<size_t>(8, kAheadBandPixels / n));
+    if (w.height() < 2 * rows) {
+        copy(w.top, w.bottom);
+        cv.damage(w);
+        return false;
+    }
+    bool handed = false;
+    for (int top = w.top; top < w.bottom; top += rows) {
+        Rect band{w.left, top, w.right, std::min(w.bottom, top + rows)};
+        copy(band.top, band.bottom);
+        if (cv.showAhead(band)) {
+            handed = true;
+            continue;
+        }
+        // Not taken (the window is not shown): the rest goes whole, as damage.
+        copy(band.bottom, w.bottom);
+        cv.damage(Rect{w.left, top, w.right, w.bottom});
+        break;
+    }
+    return handed;
+}
+
 bool BlitRect(Canvas& cv, const Rect& dstRect, const BlitSource* src, const Pattern& pat,
               uint32_t rop) {
     if (!cv.surf) return false;
@@ -167,6 +207,15 @@ bool BlitRect(Canvas& cv, const Rect& dstRect, const BlitSource* src, const Patt
     int ox = cv.origin.x + (cv.dc ? cv.dc->st.brushOrg.x : 0);
     int oy = cv.origin.y + (cv.dc ? cv.dc->st.brushOrg.y : 0);
     std::vector<uint32_t> sbuf, pbuf;
+    if (code == 0xCC && conv.mode == Converter::Same) {
+        bool handed = false;
+        for (const Rect& clipRect : cv.clip.rects()) {
+            Rect w = clipRect.intersect(area);
+            if (!w.empty()) handed = CopyRows(cv, w, local) || handed;
+        }
+        if (handed) cv.settle();
+        return true;
+    }
     for (const Rect& clipRect : cv.clip.rects()) {
         Rect w = clipRect.intersect(area);
         if (w.empty()) continue;
@@ -179,10 +228,6 @@ bool BlitRect(Canvas& cv, const Rect& dstRect, const BlitSource* src, const Patt
                                            size_t(y + local.dy) * size_t(local.surf->width) +
                                            size_t(w.left + local.dx)
                                      : nullptr;
-            if (code == 0xCC && conv.mode == Converter::Same) {
-                std::memcpy(d, s, size_t(n) * 4);
-                continue;
-            }
             if (useS) {
                 if (conv.mode == Converter::Same)
                     std::memcpy(sbuf.data(), s, size_t(n) * 4);

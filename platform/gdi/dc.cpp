@@ -101,6 +101,14 @@ void Canvas::damage(const Rect& r) const {
     if (dc->kind == DcKind::Window && dc->target.onDamage) dc->target.onDamage(r);
 }
 
+bool Canvas::showAhead(const Rect& r) const {
+    return dc && dc->kind == DcKind::Window && dc->target.showAhead && dc->target.showAhead(r);
+}
+
+void Canvas::settle() const {
+    if (dc && dc->kind == DcKind::Window && dc->target.settle) dc->target.settle();
+}
+
 bool GetCanvas(DcObj& dc, Canvas& out) {
     out = Canvas{};
     out.dc = &dc;

@@ -22,9 +22,16 @@ int SystemFontHeight();
 
 // Where a window DC draws: a top-level window's backing surface, owned by USER.
 // GDI calls onDamage with every rectangle (surface coordinates) it changed.
+// A large copy may instead hand each band of rows it finished to showAhead,
+// which presents it at once (true) while the copy goes on, or declines (false:
+// the band is reported to onDamage); having handed any, the copy calls settle
+// before it returns, so the pixels are free to change again. Without them
+// everything goes to onDamage.
 struct DrawTarget {
     Surface* surface = nullptr;
     std::function<void(const Rect&)> onDamage;
+    std::function<bool(const Rect&)> showAhead = {};
+    std::function<void()> settle = {};
 };
 
 // A DC that draws on a window. `origin` is where the DC's (0, 0) lies on the

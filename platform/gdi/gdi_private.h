@@ -103,6 +103,11 @@ struct Canvas {
     Region clip;
     DcObj* dc = nullptr;
     void damage(const Rect& r) const;
+    // A band of rows a large copy has finished, shown at once where the DC's
+    // target takes it (true); false: report it as damage. settle() after the
+    // last band handed over, before anything writes those pixels again.
+    bool showAhead(const Rect& r) const;
+    void settle() const;
 };
 
 // ---- Lookups ---------------------------------------------------------------------

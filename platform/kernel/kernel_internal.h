@@ -19,6 +19,12 @@ size_t BytesAvailable(const void* p);
 // more may be read there); false for memory the platform does not manage.
 bool ManagedBytes(const void* p, size_t& left);
 
+// Copies global block h's bytes into `to` (room for GlobalSize(h)) and frees
+// the block, giving a large block's pages back as they are copied, so that the
+// block and its copy are never both whole in memory. False, with nothing
+// copied or freed, when h is no global block or is locked.
+bool MoveGlobalInto(uint16_t h, uint8_t* to);
+
 // The platform's Windows directory (WIN.INI lives there): $VISTREL_WINDIR, else
 // $XDG_CONFIG_HOME/vistrel, else ~/.config/vistrel. Created on first use.
 std::string WindowsDirectory();

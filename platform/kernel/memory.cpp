@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sys/mman.h>
 #include <thread>
 
 namespace vst::kernel {
@@ -107,7 +108,8 @@ class Storage {
         p_ = FreedBlock::Get().take(bytes_);
         if (!p_) p_ = static_cast<unsigned char*>(AllocBlock(bytes_, zeroed));
     }
-    Storage(Storage&& o) noexcept : p_(o.p_), bytes_(o.bytes_), filler_(std::move(o.filler_)) {
+    Storage(Storage&& o) noexcept
+        : p_(o.p_), bytes_(o.bytes_), givenBack_(o.givenBack_), filler_(std::move(o.filler_)) {
         o.p_ = nullptr;
     }
     Storage& operator=(Storage&& o) noexcept {
@@ -116,15 +118,17 @@ class Storage {
             FreeBlock(p_, bytes_);
             p_ = o.p_;
             bytes_ = o.bytes_;
+            givenBack_ = o.givenBack_;
             filler_ = std::move(o.filler_);
             o.p_ = nullptr;
         }
         return *this;
     }
-    // A freed block: its pages may be kept for the next block of their size.
+    // A freed block: its pages may be kept for the next block of their size,
+    // unless they were given back to the system on purpose.
     ~Storage() {
         filler_.Stop();
-        if (!FreedBlock::Get().keep(p_, bytes_)) FreeBlock(p_, bytes_);
+        if (givenBack_ || !FreedBlock::Get().keep(p_, bytes_)) FreeBlock(p_, bytes_);
     }
     unsigned char* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -133,10 +137,13 @@ class Storage {
     // caller, who is about to fill them.
     void FillAhead(size_t bytes) { filler_ = PageFiller(p_, std::min(bytes, bytes_)); }
     void StopFilling() { filler_.Stop(); }
+    // Its pages are being given back to the system: none is kept when it goes.
+    void GiveBack() { givenBack_ = true; }
 
   private:
     unsigned char* p_ = nullptr;
     size_t bytes_ = 0;
+    bool givenBack_ = false;
     PageFiller filler_; // stopped before the pages go
 };
 
@@ -326,6 +333,27 @@ bool ManagedBytes(const void* p, size_t& left) {
     size_t offset = size_t(q - it->first);
     if (offset > it->second.size) return false;
     left = it->second.size - offset;
+    return true;
+}
+
+bool MoveGlobalInto(uint16_t h, uint8_t* to) {
+    auto* b = static_cast<MemBlock*>(HandleSpace::Get().peek(HandleKind::Global, h));
+    if (!b || b->locks > 0) return false;
+    b->data.StopFilling();
+    b->data.GiveBack();
+    const unsigned char* p = b->data.get();
+    size_t n = b->discarded ? 0 : size_t(b->size);
+    // A block of pages of its own starts on a huge page: each whole 2 MB piece
+    // copied is given back at once.
+    constexpr size_t kPiece = size_t(2) << 20;
+    bool own = PagesOfItsOwn(b->size) && reinterpret_cast<uintptr_t>(p) % kPiece == 0;
+    for (size_t at = 0; at < n; at += kPiece) {
+        size_t take = std::min(kPiece, n - at);
+        std::memcpy(to + at, p + at, take);
+        if (own && take == kPiece)
+            madvise(const_cast<unsigned char*>(p + at), kPiece, MADV_DONTNEED);
+    }
+    GlobalFree(h);
     return true;
 }
 

@@ -4,7 +4,10 @@
 // large as the frame holds, each step and each repaint timed until the server
 // has drawn it, each beside a bare client doing the least the same work needs
 // on a window of the same size (XCopyArea and XShmPutImage, synced). Medians
-// of 7 paired rounds of 9 runs, warm; one thread on both sides.
+// of 7 paired rounds of 9 runs, warm; one thread on both sides (the program's
+// copy of the picture into the window's shared-memory backing shows each band
+// of rows as soon as it is copied, so the server puts one band while the next
+// is copied: two processes at once, one thread of ours).
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "bench_program.h"
 #include "display/x11/x11_backend.h"

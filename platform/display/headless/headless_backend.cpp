@@ -146,6 +146,12 @@ void HeadlessBackend::present(SurfaceId id, const Surface& pixels, const Rect& d
                       long(size_t(y) * size_t(pixels.width) + size_t(d.left)));
 }
 
+bool HeadlessBackend::presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) {
+    if (!surfaces_.count(id)) return false;
+    present(id, pixels, damage);
+    return true;
+}
+
 bool HeadlessBackend::scrollSurface(SurfaceId id, const Surface& pixels,
                                     const std::vector<Rect>& moved, int dx, int dy) {
     auto it = surfaces_.find(id);

@@ -43,6 +43,8 @@ class HeadlessBackend : public Backend {
     void setSurfaceShape(SurfaceId id, const std::vector<Rect>& shape) override;
     void raiseSurface(SurfaceId id, bool activate) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    // Taken as a present, so that the tests draw the way X11 does.
+    bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
     bool readScreen(const Rect& rect, Surface& out) override;

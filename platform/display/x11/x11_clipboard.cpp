@@ -99,6 +99,17 @@ void X11Backend::clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, s
     clip_.server->provide(data, size);
 }
 
+void X11Backend::clipboardAnswerLent(uint32_t requestId, const uint8_t* data, size_t size) {
+    if (!requestId || requestId == clip_.pendingText || requestId != clip_.pending)
+        return clipboardAnswerBytes(requestId, data, size);
+    clip_.pending = 0;
+    clip_.server->provideLent(data, size);
+}
+
+void X11Backend::clipboardUnlend() {
+    if (clip_.server) clip_.server->unlend();
+}
+
 void X11Backend::clipboardPersist(const std::vector<uint8_t>& dib) {
     SelectionServer& server = *clip_.server;
     if (!server.owning() || !server.offersImage() || dib.empty()) return;

@@ -315,7 +315,7 @@ const ShmBacking::Segment* ShmBacking::segmentOf(const Surface& px) const {
     return it->second->bytes >= need ? it->second.get() : nullptr;
 }
 
-bool ShmBacking::put(Drawable d, GC gc, const Surface& px, const Rect& rect) const {
+bool ShmBacking::put(Drawable d, GC gc, const Surface& px, const Rect& rect, bool wait) const {
     const Segment* seg = dpy_ ? segmentOf(px) : nullptr;
     if (!seg) return false;
     Rect r = ClipTo(rect, px.width, px.height);
@@ -340,7 +340,10 @@ bool ShmBacking::put(Drawable d, GC gc, const Surface& px, const Rect& rect) con
     if (!XInitImage(&img)) return false;
     XShmPutImage(dpy_, d, gc, &img, r.left, r.top, r.left, r.top, unsigned(r.width()),
                  unsigned(r.height()), False);
-    XSync(dpy_, False); // the backing may be drawn into again as soon as we return
+    if (wait)
+        XSync(dpy_, False); // the backing may be drawn into again as soon as we return
+    else
+        XFlush(dpy_); // the server reads it while the caller draws on
     return true;
 }
 

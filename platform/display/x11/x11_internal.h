@@ -154,9 +154,10 @@ class ShmBacking final : public BlockSource {
     void* allocate(size_t bytes) override;
     bool deallocate(void* p, size_t bytes) noexcept override;
     // Draws rectangle `r` of `px` on `d` straight from its segment and waits
-    // until the server has read it; false (nothing drawn) when the pixels are
-    // not in a segment of ours.
-    bool put(Drawable d, GC gc, const Surface& px, const Rect& r) const;
+    // until the server has read it (with `wait` false: sends it only, and the
+    // caller syncs before it writes those pixels again); false (nothing drawn)
+    // when the pixels are not in a segment of ours.
+    bool put(Drawable d, GC gc, const Surface& px, const Rect& r, bool wait = true) const;
     bool holds(const Surface& px) const { return segmentOf(px) != nullptr; }
     // The display goes: every segment is detached; blocks stay until given back.
     void close();
@@ -192,6 +193,8 @@ class X11Backend final : public Backend {
     void raiseSurface(SurfaceId id, bool activate) override;
     Surface makeBacking(SurfaceId id, int width, int height, int bpp, uint32_t fill) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    void presentSettle(SurfaceId id) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
 
@@ -217,6 +220,8 @@ class X11Backend final : public Backend {
     void clipboardDisown() override;
     void clipboardAnswer(uint32_t requestId, const std::vector<uint8_t>& data) override;
     void clipboardAnswerBytes(uint32_t requestId, const uint8_t* data, size_t size) override;
+    void clipboardAnswerLent(uint32_t requestId, const uint8_t* data, size_t size) override;
+    void clipboardUnlend() override;
     std::vector<uint16_t> clipboardForeignFormats() override;
     bool clipboardFetch(uint16_t format, std::vector<uint8_t>& data) override;
     bool clipboardFetchInto(uint16_t format, const BlockFn& block) override;
@@ -249,6 +254,7 @@ class X11Backend final : public Backend {
         // Its pixels are in a segment of shmBacking_ (`pixels` points to them):
         // presents, scrolls and exposures draw from them, no image between.
         bool direct = false;
+        bool ahead = false;           // a put sent by presentAhead, not yet known to be read
         std::unique_ptr<Image> image; // else the last presented pixels (answers Expose)
         // Where the image no longer holds what the window shows (it was
         // scrolled on the server): drawn from the caller's pixels when needed.

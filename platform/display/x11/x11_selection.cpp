@@ -63,6 +63,7 @@ bool SelectionServer::own(bool offerImage, bool offerText) {
     offerImage_ = offerImage;
     offerText_ = offerText;
     refuseAll();
+    unlend();
     haveDib_ = false;
     asked_ = false;
     haveText_ = askedText_ = false;
@@ -80,6 +81,7 @@ void SelectionServer::disown() {
     offerImage_ = false;
     offerText_ = haveText_ = askedText_ = false;
     refuseAll();
+    unlend();
     haveDib_ = false;
     dib_.reset();
     pngFile_.reset();
@@ -90,15 +92,61 @@ void SelectionServer::disown() {
 
 void SelectionServer::provide(const uint8_t* dib, size_t size) {
     asked_ = false;
+    unlend();
     dib_.reset();
     pngFile_.reset();
     try {
-        if (size > 0) dib_ = std::make_shared<const Bytes>(dib, dib + size);
+        if (size > 0) {
+            auto d = std::make_shared<Dib>();
+            d->own.assign(dib, dib + size);
+            d->data = d->own.data();
+            d->size = size;
+            dib_ = std::move(d);
+        }
     } catch (const std::bad_alloc&) {
         dib_.reset();
     }
     haveDib_ = dib_ != nullptr;
     answerReady();
+}
+
+void SelectionServer::provideLent(const uint8_t* dib, size_t size) {
+    asked_ = false;
+    unlend();
+    dib_.reset();
+    pngFile_.reset();
+    try {
+        if (size > 0 && dib) {
+            auto d = std::make_shared<Dib>();
+            d->data = dib;
+            d->size = size;
+            dib_ = std::move(d);
+            dibLent_ = true;
+        }
+    } catch (const std::bad_alloc&) {
+        dib_.reset();
+    }
+    haveDib_ = dib_ != nullptr;
+    answerReady();
+}
+
+void SelectionServer::unlend() {
+    if (!dibLent_) return;
+    dibLent_ = false;
+    if (!dib_) return;
+    if (dib_.use_count() > 1) {
+        // Transfers under way finish with what they started.
+        try {
+            dib_->own.assign(dib_->data, dib_->data + dib_->size);
+            dib_->data = dib_->own.data();
+        } catch (const std::bad_alloc&) {
+            dib_->data = nullptr;
+            dib_->size = 0;
+            transfers_.clear(); // nothing left to serve them from
+        }
+    }
+    dib_.reset();
+    haveDib_ = false;
 }
 
 void SelectionServer::provideText(const std::vector<uint8_t>& cfText) {
@@ -211,7 +259,7 @@ Served SelectionServer::encoded(Atom target) {
     if (target == png_) {
         if (!pngFile_) {
             auto file = std::make_shared<PieceBuffer>();
-            if (WritePng(dib_->data(), dib_->size(),
+            if (WritePng(dib_->data, dib_->size,
                          [&](const uint8_t* p, size_t n) { return file->append(p, n); }))
                 pngFile_ = std::move(file);
         }
@@ -221,12 +269,12 @@ Served SelectionServer::encoded(Atom target) {
         return out;
     }
     std::array<uint8_t, 14> head;
-    if (!BmpFileHeader(dib_->data(), dib_->size(), head.data())) return out;
-    out.size = head.size() + dib_->size();
+    if (!BmpFileHeader(dib_->data, dib_->size, head.data())) return out;
+    out.size = head.size() + dib_->size;
     out.read = [dib = dib_, head](size_t at, size_t n, uint8_t* to) {
         for (; n > 0 && at < head.size(); --n)
             *to++ = head[at++];
-        if (n > 0) std::memcpy(to, dib->data() + (at - head.size()), n);
+        if (n > 0 && dib->data) std::memcpy(to, dib->data + (at - head.size()), n);
     };
     return out;
 }

@@ -59,6 +59,12 @@ class SelectionServer {
     // kept until the next offer. A transfer holds what it serves until it ends.
     void provide(const uint8_t* dib, size_t size);
     void provide(const std::vector<uint8_t>& dib) { provide(dib.data(), dib.size()); }
+    // The same, served from the caller's bytes where they lie (no copy of ours)
+    // until unlend(), which the caller calls before they go or change.
+    void provideLent(const uint8_t* dib, size_t size);
+    // The lent bytes go: a transfer still reading them gets a copy of its own;
+    // the next request asks for the data again.
+    void unlend();
     // Our CF_TEXT to serve as text (empty: there is none; waiting requests for
     // text are refused).
     void provideText(const std::vector<uint8_t>& cfText);
@@ -125,8 +131,14 @@ class SelectionServer {
     Atom utf8_, text_, plainUtf8_;
     bool offerText_ = false, haveText_ = false, askedText_ = false;
     std::shared_ptr<const std::string> utf8Text_, latin1Text_;
-    using Bytes = std::vector<uint8_t, BlockAllocator<uint8_t>>; // pages of their own when large
-    std::shared_ptr<const Bytes> dib_;
+    // The DIB served from: our own copy, or the caller's bytes while lent.
+    struct Dib {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        std::vector<uint8_t, BlockAllocator<uint8_t>> own; // pages of their own when large
+    };
+    std::shared_ptr<Dib> dib_; // shared with the transfers that serve it
+    bool dibLent_ = false;
     std::shared_ptr<const PieceBuffer> pngFile_;
     std::vector<uint8_t> scratch_; // one piece on its way
     std::vector<Request> waiting_;

@@ -284,6 +284,29 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
     XFlush(dpy_);
 }
 
+bool X11Backend::presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) {
+    // Only a visible surface drawn straight from its segment, whose rows the
+    // server reads while we copy the next ones; the rest is presented as usual.
+    Surf* s = find(id);
+    if (!s || !s->visible || !shmBacking_ || !shmBacking_->holds(pixels)) return false;
+    s->direct = true;
+    s->pixels = &pixels;
+    s->image.reset();
+    s->stale.clear();
+    Rect r = damage.intersect(pixels.bounds());
+    if (r.empty()) return true;
+    if (!shmBacking_->put(s->win, gc_, pixels, r, false)) return false;
+    s->ahead = true;
+    return true;
+}
+
+void X11Backend::presentSettle(SurfaceId id) {
+    Surf* s = find(id);
+    if (!s || !s->ahead) return;
+    s->ahead = false;
+    XSync(dpy_, False); // every put sent ahead is read: the pixels may change again
+}
+
 bool X11Backend::scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved,
                                int dx, int dy) {
     Surf* s = find(id);

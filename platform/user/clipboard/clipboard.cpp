@@ -4,9 +4,11 @@
 // display backend (we announce what we own; their formats and data are fetched
 // when asked for).
 //
-// Data given to the clipboard becomes the clipboard's: it keeps a copy of the
-// bytes of a memory block, the pixels of a bitmap and the entries of a palette
-// and frees the program's object at once. GetClipboardData hands out an object
+// Data given to the clipboard becomes the clipboard's: it moves the bytes of a
+// memory block into its own (the block freed as they go), keeps a copy of the
+// pixels of a bitmap and the entries of a palette and frees the program's
+// object at once. The backend serves other programs from the clipboard's
+// bytes, lent until they go or change. GetClipboardData hands out an object
 // made from that copy, valid until the clipboard is closed or emptied, so that
 // nothing the program sees outlives its use of the clipboard. Another program's
 // data is fetched straight into a memory block, which is kept and lent as it
@@ -56,8 +58,9 @@ struct ClipState {
     bool open = false;
     HWND opener = 0;
     HWND owner = 0;
-    bool ours = false;    // the contents are ours (set by a program of this platform)
-    bool changed = false; // changed since the clipboard was opened
+    bool ours = false;          // the contents are ours (set by a program of this platform)
+    bool changed = false;       // changed since the clipboard was opened
+    bool lentToBackend = false; // the backend serves from a format's bytes (clipboardAnswerLent)
     std::vector<ClipFormat> formats;
     HWND viewer = 0;
     int rendering = 0;              // inside WM_RENDERFORMAT: SetClipboardData is allowed
@@ -97,6 +100,16 @@ void TakeData(ClipFormat& f, HANDLE h) {
     HandleSpace& hs = HandleSpace::Get();
     if (hs.peek(HandleKind::Global, h)) {
         DWORD n = GlobalSize(h);
+        // Moved over a piece at a time, the program's block shrinking as the
+        // copy grows: a large picture is never held twice here.
+        bool moved = false;
+        try {
+            f.bytes.resize(n);
+            moved = kernel::MoveGlobalInto(uint16_t(h), f.bytes.data());
+        } catch (const std::bad_alloc&) {
+        }
+        if (moved) return;
+        f.bytes.clear();
         if (const void* p = GlobalLock(h)) {
             f.bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
             GlobalUnlock(h);
@@ -195,7 +208,16 @@ ClipFormat* Find(UINT format) {
     return nullptr;
 }
 
+// Takes back what the backend serves from the clipboard's bytes, before they
+// go or change.
+void Unlend() {
+    if (!C().lentToBackend) return;
+    C().lentToBackend = false;
+    if (display::HasBackend()) display::CurrentBackend().clipboardUnlend();
+}
+
 void DropContents() {
+    Unlend();
     for (ClipFormat& f : C().formats) {
         FreeHandle(f.lent);
         FreeHandle(f.kept);
@@ -337,7 +359,12 @@ void HandleClipboardRequest(uint16_t format, uint32_t requestId) {
     // The bytes are read where they lie; the backend copies what it serves from.
     if (!f || f->isBitmap || f->isPalette || (f->kept && IsGdiHandle(f->kept)))
         return backend.clipboardAnswerBytes(requestId, nullptr, 0);
-    if (!f->kept) return backend.clipboardAnswerBytes(requestId, f->bytes.data(), f->bytes.size());
+    if (!f->kept) {
+        // Served from the clipboard's own copy while it lasts (SetClipboardData
+        // and emptying take it back first).
+        C().lentToBackend = true;
+        return backend.clipboardAnswerLent(requestId, f->bytes.data(), f->bytes.size());
+    }
     const void* p = GlobalLock(f->kept);
     backend.clipboardAnswerBytes(requestId, static_cast<const uint8_t*>(p),
                                  p ? size_t(GlobalSize(f->kept)) : 0);
@@ -439,6 +466,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         s.formats.push_back(Blank(format));
         f = &s.formats.back();
     }
+    Unlend();
     FreeHandle(f->lent);
     FreeHandle(f->kept);
     if (data)

@@ -157,6 +157,17 @@ void PresentSurface(Window* top) {
     top->damage.clear();
 }
 
+bool PresentAhead(Window* top, const Rect& r) {
+    if (!top || !top->surface || !top->surfaceShown || !display::HasBackend()) return false;
+    return display::CurrentBackend().presentAhead(top->surface, top->backing,
+                                                  r.intersect(top->backing.bounds()));
+}
+
+void SettlePresents(Window* top) {
+    if (top && top->surface && display::HasBackend())
+        display::CurrentBackend().presentSettle(top->surface);
+}
+
 void PresentAll() {
     if (!display::HasBackend()) return;
     for (HWND h : WindowManager().topLevels)
@@ -286,7 +297,9 @@ HDC MakeWindowDc(Window* w, bool client, bool clipChildren, const Region* extraC
     Geometry(w, rec, origin, clip);
     HWND topHwnd = top->hwnd;
     gdi::DrawTarget target{&top->backing,
-                           [topHwnd](const Rect& r) { AddDamage(PeekWnd(topHwnd), r); }};
+                           [topHwnd](const Rect& r) { AddDamage(PeekWnd(topHwnd), r); },
+                           [topHwnd](const Rect& r) { return PresentAhead(PeekWnd(topHwnd), r); },
+                           [topHwnd] { SettlePresents(PeekWnd(topHwnd)); }};
     rec.hdc = gdi::CreateWindowDc(w->hwnd, target, origin, clip);
     if (!rec.hdc) return 0;
     Dcs().push_back(std::move(rec));

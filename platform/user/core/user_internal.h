@@ -173,7 +173,11 @@ void ResizeSurface(Window* top);
 void DropSurface(Window* top);
 void AddDamage(Window* top, const Rect& surfaceRect);
 void PresentAll();
-void PresentSurface(Window* top);                                // its damage, now
+void PresentSurface(Window* top); // its damage, now
+// A band a large drawing has finished, presented while it goes on (false: not
+// taken, left to the damage); SettlePresents once it is done.
+bool PresentAhead(Window* top, const Rect& surfaceRect);
+void SettlePresents(Window* top);
 Region VisibleRegion(Window* w, bool client, bool clipChildren); // surface coordinates
 bool IsReallyVisible(const Window* w);
 void InvalidateWindowArea(Window* w, const Region& clientRgn, bool erase, bool children);

@@ -255,6 +255,83 @@ TEST_F(Blit24, WindowDcDrawsThroughOriginAndClipAndReportsDamage) {
     EXPECT_EQ(GetPixel(dc, 0, 0), 0xFFFFFFFFu);
 }
 
+// A large plain copy into a window hands its finished bands to the display as
+// it goes (each band drawn when handed, nothing outside the clip, settled once
+// at the end); what the display declines is reported as damage, and either way
+// every pixel drawn is reported exactly once and the pixels are the same.
+TEST_F(Blit24, LargeCopiesIntoAWindowShowTheirBandsAsTheyGo) {
+    constexpr int kW = 700, kH = 1300; // over two bands of rows in one rectangle
+    MemDc src(kW + 40, kH + 30, 24);
+    FillPat(src.s());
+    struct Case {
+        const char* name;
+        int accept; // bands the display takes before it declines (-1: all)
+        bool holed; // a second window over the middle of it
+    };
+    const Case cases[] = {
+        {"taken", -1, false},
+        {"taken, with a window over it", -1, true},
+        {"declined", 0, false},
+        {"declined after the first band", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface surf(kW + 20, kH + 10, 24, 0);
+        std::vector<Rect> damage, shown;
+        int settles = 0, shownAfterSettle = 0;
+        bool drawnBeforeShown = true;
+        Point org{10, 5}; // the DC's (0, 0) on the surface
+        gdi::DrawTarget target{&surf, [&](const Rect& r) { damage.push_back(r); },
+                               [&](const Rect& r) {
+                                   if (c.accept >= 0 && int(shown.size()) >= c.accept) return false;
+                                   for (int y = r.top; y < r.bottom; ++y)
+                                       for (int x = r.left; x < r.right; ++x)
+                                           if (surf.at(x, y) !=
+                                               Pat(24, x - org.x + 3, y - org.y + 2))
+                                               drawnBeforeShown = false;
+                                   shown.push_back(r);
+                                   shownAfterSettle += settles;
+                                   return true;
+                               },
+                               [&] { ++settles; }};
+        Region clip(Rect{org.x, org.y, org.x + kW, org.y + kH});
+        if (c.holed) clip.subtract(Rect{500, 0, 800, 100});
+        HDC dc = gdi::CreateWindowDc(0x56, target, org, clip);
+        ASSERT_NE(dc, 0);
+        ASSERT_TRUE(BitBlt(dc, 0, 0, kW + 50, kH + 50, src.dc, 3, 2, SRCCOPY));
+        EXPECT_TRUE(gdi::ReleaseWindowDc(dc));
+        long long drawn = 0;
+        int bad = 0;
+        for (int y = 0; y < surf.height; ++y)
+            for (int x = 0; x < surf.width; ++x) {
+                bool in = clip.contains(x, y) && x - org.x + 3 < src.s().width &&
+                          y - org.y + 2 < src.s().height;
+                bad += surf.at(x, y) != (in ? Pat(24, x - org.x + 3, y - org.y + 2) : 0u);
+                drawn += in;
+            }
+        EXPECT_EQ(bad, 0);
+        Region reported;
+        long long area = 0;
+        for (const std::vector<Rect>* v : {&damage, &shown})
+            for (const Rect& r : *v) {
+                reported.add(r);
+                area += (long long)r.width() * r.height();
+            }
+        EXPECT_EQ(reported.area(), drawn);
+        EXPECT_EQ(area, drawn) << "a pixel reported twice";
+        Region outside = reported;
+        outside.subtract(clip);
+        EXPECT_TRUE(outside.empty());
+        EXPECT_TRUE(drawnBeforeShown);
+        EXPECT_EQ(shownAfterSettle, 0);
+        EXPECT_EQ(settles, shown.empty() ? 0 : 1);
+        if (c.accept < 0)
+            EXPECT_GE(shown.size(), 3u);
+        else
+            EXPECT_EQ(int(shown.size()), c.accept);
+    }
+}
+
 TEST_F(Blit24, NegativeExtentsAndStaleHandlesFail) {
     MemDc a(8, 8, 24);
     HDC dead = CreateCompatibleDC(0);

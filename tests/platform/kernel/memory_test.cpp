@@ -4,6 +4,8 @@
 #include "kernel_fixture.h"
 #include "windows.h"
 #include <cstring>
+#include <sys/mman.h>
+#include <vector>
 
 using vst::kernel::BytesAvailable;
 using vst::kernel::LockedBlockCount;
@@ -34,6 +36,42 @@ TEST_F(Memory, ZeroFilledBlocksOfEverySizeIncludingPast64K) {
         GlobalUnlock(h);
         EXPECT_EQ(GlobalFree(h), 0);
     }
+}
+
+// The clipboard takes a program's block over this way: every byte arrives, the
+// block is gone after, a large one's pages given back to the system (none kept
+// for the next block); a locked one is left alone.
+TEST_F(Memory, MovingABlockOutCopiesEveryByteAndFreesIt) {
+    for (DWORD size : {1u, 4097u, (2u << 20) - 1, (2u << 20) + 1, (5u << 20) + 3}) {
+        SCOPED_TRACE(size);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        for (DWORD i = 0; i < size; ++i)
+            p[i] = (unsigned char)(i * 7 + (i >> 12));
+        GlobalUnlock(h);
+        std::vector<unsigned char> to(size);
+        ASSERT_TRUE(vst::kernel::MoveGlobalInto(h, to.data()));
+        bool same = true;
+        for (DWORD i = 0; i < size && same; ++i)
+            same = to[i] == (unsigned char)(i * 7 + (i >> 12));
+        EXPECT_TRUE(same);
+        EXPECT_EQ(GlobalSize(h), 0u); // freed
+        if (size >= (1u << 20)) {
+            unsigned char resident = 0;
+            EXPECT_NE(mincore(p, 4096, &resident), 0) << "the pages are still mapped";
+        }
+    }
+    HGLOBAL h = GlobalAlloc(GHND, 3u << 20);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    p[100] = 9;
+    unsigned char none[1] = {0};
+    EXPECT_FALSE(vst::kernel::MoveGlobalInto(h, none));
+    EXPECT_EQ(p[100], 9);
+    EXPECT_EQ(GlobalSize(h), 3u << 20);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_FALSE(vst::kernel::MoveGlobalInto(h, none)); // gone
 }
 
 TEST_F(Memory, BlocksWithoutZeroInitAreNotSilentlyZero) {

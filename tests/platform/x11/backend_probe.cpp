@@ -250,6 +250,34 @@ TEST_F(X11Probe, PresentDrawsOnlyTheDamagedPart) {
     EXPECT_TRUE(screenShows(r, want));
 }
 
+// A backing presented a band of rows at a time while it is being drawn: taken
+// where the backing is in shared memory (never without it, nor for a surface
+// not shown), settled once, and the screen then shows every band, the part a
+// popup covered meanwhile too; what was declined is presented as usual.
+TEST_F(X11Probe, PresentAheadShowsEachBandAsItIsDrawn) {
+    bool shm = !std::getenv("VST_X11_NOSHM");
+    Rect r{40, 30, 940, 730};
+    SurfaceId id = make(SurfaceKind::Popup, r);
+    Surface b = be().makeBacking(id, r.width(), r.height(), 24, 0);
+    EXPECT_FALSE(be().presentAhead(id, b, b.bounds())) << "a surface not shown";
+    be().present(id, b, b.bounds());
+    be().showSurface(id, true);
+    be().raiseSurface(id, false);
+    SurfaceId cover = shown(Rect{300, 200, 500, 420}, 21, SurfaceKind::Popup);
+    Surface want = Pattern(r.width(), r.height(), 22);
+    for (int top = 0; top < r.height(); top += 150) {
+        Rect band{0, top, r.width(), std::min(r.height(), top + 150)};
+        for (int y = band.top; y < band.bottom; ++y)
+            std::copy_n(&want.at(0, y), r.width(), &b.at(0, y));
+        bool taken = be().presentAhead(id, b, band);
+        EXPECT_EQ(taken, shm) << "band at " << top;
+        if (!taken) be().present(id, b, band);
+    }
+    be().presentSettle(id);
+    be().showSurface(cover, false);
+    EXPECT_TRUE(screenShows(r, want));
+}
+
 // Backings the backend makes (in the server's shared memory where it has it,
 // plain memory without): what is presented from them shows, an uncovered part
 // comes back from them, a partial present after a change shows the change, and

@@ -377,9 +377,11 @@ TEST(Clipboard, TextCopiedInTheOpenDialogPastesInOtherPrograms) {
 // Starts hostile_clipboard.py in one of its modes; its output goes to a log.
 class Hostile {
   public:
-    Hostile(const std::string& mode, int seconds) : log_(Dir() + "/hostile-" + mode + ".log") {
+    Hostile(const std::string& mode, int seconds, const std::string& out = "")
+        : log_(Dir() + "/hostile-" + mode + ".log") {
         pid_ = x11test::Spawn("/usr/bin/python3 " + Quote(VST_HOSTILE_CLIPBOARD) + " " + mode +
-                              " " + std::to_string(seconds) + " >" + Quote(log_) + " 2>&1");
+                              " " + std::to_string(seconds) +
+                              (out.empty() ? "" : " " + Quote(out)) + " >" + Quote(log_) + " 2>&1");
     }
     ~Hostile() { x11test::Stop(pid_); }
     bool Says(const std::string& word, int ms) {
@@ -565,6 +567,28 @@ TEST(Clipboard, ARequestorThatStallsHalfwayIsDropped) {
     EXPECT_NE(requestor.log().find("dropped"), std::string::npos) << requestor.log();
     EXPECT_EQ(Mismatches(ReadClipboard("image/png", "after-stall.png"), image), 0);
     EXPECT_TRUE(vistrel.running());
+    TakeClipboardBack();
+}
+
+// The clipboard serves a picture from its own bytes; a copy made while
+// another program is still reading the last one must not pull them away.
+TEST(Clipboard, ACopyMadeWhileAnotherProgramReadsLetsTheReadFinish) {
+    Surface image = NoiseImage(1500, 1000, 71);
+    std::string file = WriteImage(image, "slow.bmp", "BMP3:");
+    ASSERT_FALSE(file.empty());
+    Program vistrel(Quote(file));
+    Shown s = OpenNoise(vistrel, image);
+    ASSERT_GE(s.at.x, 0);
+    Key("ctrl+Insert");
+    ASSERT_TRUE(WaitFor([] { return Has(Targets(), "image/bmp"); }, 5000));
+    std::string out = Dir() + "/slow-read.bmp";
+    Hostile reader("slow-reader", 0, out);
+    ASSERT_TRUE(reader.Says("started", 15000)) << reader.log();
+    Key("ctrl+Insert"); // the clipboard empties and offers again meanwhile
+    ASSERT_TRUE(reader.Says("done", 20000)) << reader.log();
+    EXPECT_EQ(Mismatches(DecodeWithMagick(out), image), 0);
+    EXPECT_TRUE(vistrel.running());
+    EXPECT_EQ(Mismatches(ReadClipboard("image/png", "after-slow.png"), image), 0);
     TakeClipboardBack();
 }
 

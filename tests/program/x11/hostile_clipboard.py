@@ -21,6 +21,10 @@ As a requestor:
                  the first piece, leaves the second unread for 11 s, then reads
                  it and prints "dropped" if no further piece comes (the owner let
                  the transfer go) or "served" if one does.
+  slow-reader OUT  asks the owner for image/bmp, takes the INCR announcement and
+                 the first piece, prints "started", waits 3 s, then reads the
+                 rest as it comes and writes the whole file to OUT ("done"), or
+                 says what went wrong.
   multiple-none  asks the owner for MULTIPLE with three pairs: TARGETS into a
                  property, TIMESTAMP with the property None, TIMESTAMP into a
                  property; prints "ok" when the answer refuses the None pair alone
@@ -182,59 +186,104 @@ class Owner:
                 return
 
 
-def stall_requestor():
-    d = display.Display()
-    w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
-                                      event_mask=X.PropertyChangeMask)
-    prop = d.intern_atom("VST_STALL")
-    w.convert_selection(d.intern_atom("CLIPBOARD"), d.intern_atom("image/png"), prop,
-                        X.CurrentTime)
-    d.flush()
+class IncrRequestor:
+    """Asks the CLIPBOARD's owner for `target` into a property of its own
+    window and takes the answer's INCR announcement; `error` says what went
+    wrong instead."""
 
-    def next_event(timeout):
+    def __init__(self, target, prop_name):
+        d = self.d = display.Display()
+        self.w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                               event_mask=X.PropertyChangeMask)
+        self.prop = d.intern_atom(prop_name)
+        self.w.convert_selection(d.intern_atom("CLIPBOARD"), d.intern_atom(target), self.prop,
+                                 X.CurrentTime)
+        d.flush()
+        self.error = None
+        e = self.next_event(10)
+        while e is not None and e.type != X.SelectionNotify:
+            e = self.next_event(10)
+        if e is None or e.property == X.NONE:
+            self.error = "no answer"
+            return
+        r = self.w.get_full_property(self.prop, X.AnyPropertyType)
+        if r is None or r.property_type != d.intern_atom("INCR"):
+            self.error = "not in pieces"
+            return
+        self.ask()  # for the first piece
+
+    def next_event(self, timeout):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
-            if d.pending_events():
-                return d.next_event()
-            time.sleep(0.01)
+            if self.d.pending_events():
+                return self.d.next_event()
+            time.sleep(0.005)
         return None
 
-    def new_value(timeout):
+    def new_value(self, timeout):
+        """Waits for the next piece to be there."""
         end = time.monotonic() + timeout
         while True:
-            e = next_event(end - time.monotonic())
+            e = self.next_event(end - time.monotonic())
             if e is None:
                 return False
-            if e.type == X.PropertyNotify and e.atom == prop and e.state == X.PropertyNewValue:
+            if (e.type == X.PropertyNotify and e.atom == self.prop and
+                    e.state == X.PropertyNewValue):
                 return True
 
-    e = next_event(10)
-    while e is not None and e.type != X.SelectionNotify:
-        e = next_event(10)
-    if e is None or e.property == X.NONE:
-        print("no answer", flush=True)
+    def take(self):
+        """The piece that is there (b"" for the end), not yet asking for the next."""
+        r = self.w.get_full_property(self.prop, X.AnyPropertyType)
+        return bytes(r.value) if r is not None else b""
+
+    def ask(self):
+        """Deletes the property: the owner's cue for the next piece."""
+        self.w.delete_property(self.prop)
+        self.d.flush()
+
+
+def stall_requestor():
+    r = IncrRequestor("image/png", "VST_STALL")
+    if r.error:
+        print(r.error, flush=True)
         return 1
-    r = w.get_full_property(prop, X.AnyPropertyType)
-    if r is None or r.property_type != d.intern_atom("INCR"):
-        print("not in pieces", flush=True)
-        return 1
-    w.delete_property(prop)  # asks for the first piece
-    d.flush()
-    if not new_value(5):
+    if not r.new_value(5):
         print("no first piece", flush=True)
         return 1
-    w.get_full_property(prop, X.AnyPropertyType)
-    w.delete_property(prop)  # and the second
-    d.flush()
-    if not new_value(5):
+    r.take()
+    r.ask()  # and the second
+    if not r.new_value(5):
         print("no second piece", flush=True)
         return 1
     print("stalled", flush=True)
     time.sleep(11)  # the second piece is left unread
-    w.get_full_property(prop, X.AnyPropertyType)
-    w.delete_property(prop)
-    d.flush()
-    print("served" if new_value(3) else "dropped", flush=True)
+    r.take()
+    r.ask()
+    print("served" if r.new_value(3) else "dropped", flush=True)
+    return 0
+
+
+def slow_reader(out):
+    r = IncrRequestor("image/bmp", "VST_SLOW")
+    if r.error:
+        print(r.error, flush=True)
+        return 1
+    data = b""
+    while True:
+        if not r.new_value(5):
+            print("stopped after", len(data), "bytes", flush=True)
+            return 1
+        piece = r.take()
+        if data == b"" and piece:
+            print("started", flush=True)
+            time.sleep(3)
+        r.ask()
+        if not piece:
+            break
+        data += piece
+    with open(out, "wb") as f:
+        f.write(data)
+    print("done", len(data), flush=True)
     return 0
 
 
@@ -275,6 +324,8 @@ def main():
     mode = sys.argv[1]
     if mode == "stall-requestor":
         return stall_requestor()
+    if mode == "slow-reader":
+        return slow_reader(sys.argv[3])
     if mode == "multiple-none":
         return multiple_none()
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
