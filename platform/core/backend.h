@@ -173,6 +173,13 @@ class Backend {
     // each present, living as long as the surface), so a backend may show them
     // from there without a copy of its own.
     virtual void present(SurfaceId id, const Surface& pixels, const Rect& damage) = 0;
+    // The same for several rectangles that changed, which a backend may send
+    // together and wait for once. By default one present each.
+    virtual void presentRects(SurfaceId id, const Surface& pixels,
+                              const std::vector<Rect>& damage) {
+        for (const Rect& r : damage)
+            present(id, pixels, r);
+    }
     // A present while the drawing goes on: a large copy hands over each band of
     // rows it has finished, so the display shows one band while the next is
     // drawn. Like present, except that the backend may still be reading the

@@ -137,7 +137,7 @@ static bool RopUsesPattern(uint8_t c) {
 // A plain copy of a large rectangle into a window is shown a band of rows at a
 // time as it goes (Canvas::showAhead): where the display reads the backing
 // itself, it puts one band while the next is copied. Bands of about a
-// megabyte; rectangles under two bands go whole.
+// megabyte, at least two of them; rectangles under a megabyte go whole.
 constexpr size_t kAheadBandPixels = size_t(1) << 18;
 
 // Copies rows of `w` from the source as they are, each band finished handed to
@@ -152,12 +152,12 @@ static bool CopyRows(const Canvas& cv, const Rect& w, const BlitSource& src) {
                             size_t(w.left + src.dx),
                         n * 4);
     };
-    int rows = int(std::max<size_t>(8, kAheadBandPixels / n));
-    if (w.height() < 2 * rows) {
+    if (n * size_t(w.height()) < kAheadBandPixels || w.height() < 16) {
         copy(w.top, w.bottom);
         cv.damage(w);
         return false;
     }
+    int rows = int(std::clamp<size_t>(kAheadBandPixels / n, 8, size_t(w.height() + 1) / 2));
     bool handed = false;
     for (int top = w.top; top < w.bottom; top += rows) {
         Rect band{w.left, top, w.right, std::min(w.bottom, top + rows)};

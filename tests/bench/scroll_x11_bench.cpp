@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
                 "  the step vs a bare XCopyArea + XShmPutImage of the strip", measured,
                 Median(rStep), "<= 1.5");
-    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms", Median(fulls) * 1e3,
-                  Median(bareFulls) * 1e3);
+    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms, 1 thread each",
+                  Median(fulls) * 1e3, Median(bareFulls) * 1e3);
     std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
                 "  the full repaint vs a bare XShmPutImage of the window", measured, Median(rFull),
                 "<= 1.5");

@@ -193,6 +193,8 @@ class X11Backend final : public Backend {
     void raiseSurface(SurfaceId id, bool activate) override;
     Surface makeBacking(SurfaceId id, int width, int height, int bpp, uint32_t fill) override;
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    void presentRects(SurfaceId id, const Surface& pixels,
+                      const std::vector<Rect>& damage) override;
     bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     void presentSettle(SurfaceId id) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,

@@ -284,6 +284,29 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
     XFlush(dpy_);
 }
 
+void X11Backend::presentRects(SurfaceId id, const Surface& pixels,
+                              const std::vector<Rect>& damage) {
+    Surf* s = find(id);
+    if (!s || damage.size() < 2 || !shmBacking_ || !shmBacking_->holds(pixels)) {
+        Backend::presentRects(id, pixels, damage);
+        return;
+    }
+    // Straight from the segment, as present does, with one wait for them all:
+    // one round trip for a scrolled strip and the scroll bar beside it.
+    s->direct = true;
+    s->pixels = &pixels;
+    s->image.reset();
+    s->stale.clear();
+    if (s->visible) {
+        for (const Rect& r : damage)
+            shmBacking_->put(s->win, gc_, pixels, r.intersect(pixels.bounds()), false);
+        XSync(dpy_, False); // the backing may be drawn into again as soon as we return
+        s->ahead = false;   // and what went ahead of it is read too
+    } else {
+        XFlush(dpy_);
+    }
+}
+
 bool X11Backend::presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) {
     // Only a visible surface drawn straight from its segment, whose rows the
     // server reads while we copy the next ones; the rest is presented as usual.

@@ -152,9 +152,21 @@ void PresentSurface(Window* top) {
     // A surface not shown keeps its damage until it shows: nothing of it is on
     // the screen (a frame that stays hidden through a command-line grab).
     if (!top->surfaceShown) return;
-    for (const Rect& r : top->damage)
-        display::CurrentBackend().present(top->surface, top->backing, r);
+    display::CurrentBackend().presentRects(top->surface, top->backing, top->damage);
     top->damage.clear();
+}
+
+// Presents the damage that meets `r` (surface coordinates); the rest waits
+// for the next present.
+static void PresentDamageMeeting(Window* top, const Rect& r) {
+    if (!top || !top->surface || !top->surfaceShown || !display::HasBackend()) return;
+    std::vector<Rect> now;
+    std::erase_if(top->damage, [&](const Rect& d) {
+        if (d.intersect(r).empty()) return false;
+        now.push_back(d);
+        return true;
+    });
+    if (!now.empty()) display::CurrentBackend().presentRects(top->surface, top->backing, now);
 }
 
 bool PresentAhead(Window* top, const Rect& r) {
@@ -609,10 +621,11 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
             Rect t = d.offset(org.x, org.y).intersect(bounds).intersect(bounds.offset(dx, dy));
             if (!t.empty()) moves.push_back(t);
         }
-        // The display moves what it shows: what was drawn and not yet shown
-        // goes first, then the display and the backing move alike and only
-        // the uncovered strip is sent again once painted.
-        PresentSurface(top);
+        // The display moves what it shows: what was drawn there and not yet
+        // shown goes first (the rest, a scroll bar beside it, goes with the
+        // strip), then the display and the backing move alike and only the
+        // uncovered strip is sent again once painted.
+        PresentDamageMeeting(top, area.offset(org.x, org.y));
         bool shown = display::HasBackend() && display::CurrentBackend().scrollSurface(
                                                   top->surface, top->backing, moves, dx, dy);
         MovePixelRects(top->backing, moves, dx, dy);

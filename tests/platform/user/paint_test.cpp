@@ -3,6 +3,7 @@
 // invalidating exactly the uncovered strip, window scroll bars and WM_SIZE.
 #include "user_fixture.h"
 #include "scroll_repaint.h"
+#include "gdi/gdi_internal.h"
 
 namespace vst::test {
 namespace {
@@ -90,6 +91,61 @@ TEST_F(PaintTest, WhatWasDrawnWhileHiddenShowsWithTheWindow) {
     ShowWindow(hwnd, SW_SHOWNA);
     Pump();
     EXPECT_EQ(scenario().screenPixel(60, 60), (Rgb{255, 255, 255}));
+}
+
+// A window painted by one large copy from a memory bitmap, which hands its
+// bands to the display as it goes: the screen shows the picture around a child
+// and everything drawn was presented, in the first paint and in a repaint.
+HBITMAP gBigPicture;
+POINT gBigAt;
+
+uint32_t BigPixel(int x, int y) {
+    return uint32_t(((x * 5 + y) & 0xff) << 16 | ((y * 3 + (x >> 3)) & 0xff) << 8 |
+                    ((x ^ y) & 0xff));
+}
+
+LRESULT CALLBACK BigPictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wp, lp);
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    HDC mem = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(mem, gBigPicture);
+    BitBlt(hdc, 0, 0, 640, 480, mem, gBigAt.x, gBigAt.y, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(PaintTest, ALargeCopyShowsItsBandsAndLeavesNothingUnpresented) {
+    HDC screen = GetDC(0);
+    gBigPicture = CreateCompatibleBitmap(screen, 800, 600);
+    ReleaseDC(0, screen);
+    Surface& pic = *gdi::BitmapSurface(gBigPicture);
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x)
+            pic.at(x, y) = BigPixel(x, y);
+    Register("BigPicture", BigPictureProc, 0, 0);
+    gBigAt = POINT{30, 20};
+    HWND top = Top("BigPicture", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 640, 480);
+    CreateWindow("Painted", "", WS_CHILD | WS_VISIBLE, 500, 420, 60, 50, top, HMENU(1), 0, nullptr);
+    for (POINT at : {POINT{30, 20}, POINT{90, 70}}) {
+        gBigAt = at;
+        InvalidateRect(top, nullptr, FALSE);
+        Pump();
+        for (display::SurfaceId id : display().stackingOrder())
+            EXPECT_TRUE(display().unpresentedPixels(id).empty()) << "surface " << id;
+        Surface shot = scenario().screen();
+        int bad = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                if (x >= 500 && x < 560 && y >= 420 && y < 470) continue; // the child
+                bad += shot.at(x, y) != BigPixel(x + at.x, y + at.y);
+            }
+        EXPECT_EQ(bad, 0) << "at " << at.x << "," << at.y;
+    }
+    DestroyWindow(top);
+    DeleteObject(gBigPicture);
 }
 
 TEST_F(PaintTest, ParentsPaintBeforeChildrenAndClipChildrenKeepsThemIntact) {

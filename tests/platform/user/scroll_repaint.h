@@ -1,7 +1,9 @@
 // Scrolling against repainting, on whichever display the platform runs: a
-// window showing a part of a large picture, with children, scrolled step by
-// step in every direction while another window covers part of it. After each
-// step the screen must show of it exactly what a full repaint shows.
+// window showing a part of a large picture, with children and a scroll bar,
+// scrolled step by step in every direction while another window covers part
+// of it, each step taken with drawing not yet shown inside the window and on
+// its scroll bar. After each step the screen must show of it exactly what a
+// full repaint shows.
 #pragma once
 #include "core/surface.h"
 #include "core/backend.h"
@@ -81,15 +83,31 @@ inline LRESULT CALLBACK KidProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
 }
 
-// What the screen shows of the window's client area (0x00RRGGBB at 24 bits).
-inline Surface ShownClient(HWND hwnd) {
-    POINT o{0, 0};
-    ClientToScreen(hwnd, &o);
+// What the screen shows of the whole window, frame and scroll bar included.
+inline Surface ShownWindow(HWND hwnd) {
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    Surface s;
+    display::CurrentBackend().readScreen(Rect{rc.left, rc.top, rc.right, rc.bottom}, s);
+    return s;
+}
+
+// Draws over part of the client area and shows it (through `settle`), then
+// paints the picture there again, not shown yet: a scroll that moved what the
+// screen shows before showing what was drawn would carry the blot along.
+inline void DrawUnshown(HWND hwnd, const std::function<void()>& settle) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    Surface s;
-    display::CurrentBackend().readScreen(Rect{o.x, o.y, o.x + rc.right, o.y + rc.bottom}, s);
-    return s;
+    // Low at the left, on the screen: clear of the children and of the
+    // covering window.
+    int16_t left = int16_t(rc.right / 5), bottom = int16_t(rc.bottom * 7 / 8);
+    RECT blot{left, int16_t(bottom - 19), int16_t(left + 23), bottom};
+    HDC hdc = GetDC(hwnd);
+    FillRect(hdc, &blot, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(hwnd, hdc);
+    settle();
+    InvalidateRect(hwnd, &blot, FALSE);
+    UpdateWindow(hwnd);
 }
 
 // The first pixel where two pictures differ, as "x,y", or "" when they are equal.
@@ -127,8 +145,10 @@ inline void ScrollAgainstRepaint(DWORD style, POINT at, int cx, int cy,
     wc.lpszClassName = "ScrollCover";
     RegisterClass(&wc);
     Origin() = POINT{200, 200};
-    HWND hwnd = CreateWindow("ScrollPicture", "Scrolled", style | WS_CLIPCHILDREN, at.x, at.y, cx,
-                             cy, 0, 0, 0, nullptr);
+    HWND hwnd = CreateWindow("ScrollPicture", "Scrolled", style | WS_CLIPCHILDREN | WS_VSCROLL,
+                             at.x, at.y, cx, cy, 0, 0, 0, nullptr);
+    SetScrollRange(hwnd, SB_VERT, 0, 1000, FALSE);
+    int thumb = 0;
     // Children spread over the picture, so the steps bring some of them into
     // the uncovered strips and carry others out.
     for (int i = 0; i < 5; ++i)
@@ -149,6 +169,9 @@ inline void ScrollAgainstRepaint(DWORD style, POINT at, int cx, int cy,
         ShowWindow(cover, SW_SHOWNOACTIVATE);
         UpdateWindow(cover);
         settle();
+        DrawUnshown(hwnd, settle);
+        thumb = (thumb + 137) % 1000;
+        SetScrollPos(hwnd, SB_VERT, thumb, TRUE); // drawn beside the client area, not shown yet
         Origin().x -= s.dx;
         Origin().y -= s.dy;
         ScrollWindow(hwnd, s.dx, s.dy, nullptr, nullptr);
@@ -156,11 +179,11 @@ inline void ScrollAgainstRepaint(DWORD style, POINT at, int cx, int cy,
         settle();
         ShowWindow(cover, SW_HIDE);
         settle();
-        Surface scrolled = ShownClient(hwnd);
-        RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        Surface scrolled = ShownWindow(hwnd);
+        RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         UpdateWindow(hwnd);
         settle();
-        Surface repainted = ShownClient(hwnd);
+        Surface repainted = ShownWindow(hwnd);
         std::string where = FirstDifference(scrolled, repainted);
         if (!where.empty())
             fail("step " + std::to_string(i) + " (" + std::to_string(s.dx) + "," +
@@ -181,11 +204,11 @@ inline void ScrollAgainstRepaint(DWORD style, POINT at, int cx, int cy,
         UpdateWindow(hwnd);
     }
     settle();
-    Surface scrolled = ShownClient(hwnd);
-    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Surface scrolled = ShownWindow(hwnd);
+    RedrawWindow(hwnd, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     UpdateWindow(hwnd);
     settle();
-    std::string where = FirstDifference(scrolled, ShownClient(hwnd));
+    std::string where = FirstDifference(scrolled, ShownWindow(hwnd));
     if (!where.empty())
         fail("steps in a burst: the scrolled window differs from its repaint at " + where);
     DestroyWindow(cover);
