@@ -126,6 +126,7 @@ bool GetCanvas(DcObj& dc, Canvas& out) {
         out.origin = dc.origin;
         out.clip = dc.vis;
         out.clip.intersect(dc.target.surface->bounds());
+        if (dc.target.beforeDraw && !out.clip.empty()) dc.target.beforeDraw(out.clip);
         break;
     case DcKind::Device: {
         Point org;

@@ -26,12 +26,16 @@ int SystemFontHeight();
 // which presents it at once (true) while the copy goes on, or declines (false:
 // the band is reported to onDamage); having handed any, the copy calls settle
 // before it returns, so the pixels are free to change again. Without them
-// everything goes to onDamage.
+// everything goes to onDamage. beforeDraw, where given, hears of each drawing
+// or reading on the DC before it touches the surface, with the region
+// (surface coordinates) it may touch: pixels the display may still be reading
+// are settled first.
 struct DrawTarget {
     Surface* surface = nullptr;
     std::function<void(const Rect&)> onDamage;
     std::function<bool(const Rect&)> showAhead = {};
     std::function<void()> settle = {};
+    std::function<void(const Region&)> beforeDraw = {};
 };
 
 // A DC that draws on a window. `origin` is where the DC's (0, 0) lies on the

@@ -8,6 +8,17 @@
 // copy of the picture into the window's shared-memory backing shows each band
 // of rows as soon as it is copied, so the server puts one band while the next
 // is copied: two processes at once, one thread of ours).
+// A step on the program's side: the scroll bar redrawn and sent on without a
+// wait, one XCopyArea on the server while the platform moves the moving three
+// quarters of the client area within the backing (one thread: on this kind of
+// machine one core already reaches the memory's copy rate, and more threads
+// did not make the move shorter), the strip painted and put band by band, and
+// one wait for the server at the end. The bare client draws no strip (its
+// image is made once), so the program's move and paint are what the ratio
+// counts. The move is the larger part, and from run to run it takes up to
+// three times as long depending on where the scheduler puts the two processes
+// (pinned to two CPUs, some pairs always give the short figure, others the
+// long one): compare runs of one mode.
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "bench_program.h"
 #include "display/x11/x11_backend.h"

@@ -99,6 +99,7 @@ SurfaceId HeadlessBackend::createSurface(const SurfaceDesc& desc) {
 
 void HeadlessBackend::destroySurface(SurfaceId id) {
     surfaces_.erase(id);
+    ahead_.erase(id);
     dropLayer(true, id);
 }
 
@@ -149,7 +150,35 @@ void HeadlessBackend::present(SurfaceId id, const Surface& pixels, const Rect& d
 bool HeadlessBackend::presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) {
     if (!surfaces_.count(id)) return false;
     present(id, pixels, damage);
+    if (keepPresented_) {
+        Ahead a{damage.intersect(pixels.bounds()), {}};
+        for (int y = a.rect.top; y < a.rect.bottom; ++y)
+            a.sent.insert(a.sent.end(),
+                          &pixels.pixels[size_t(y) * size_t(pixels.width) + size_t(a.rect.left)],
+                          &pixels.pixels[size_t(y) * size_t(pixels.width) + size_t(a.rect.right)]);
+        ahead_[id].push_back(std::move(a));
+    }
     return true;
+}
+
+void HeadlessBackend::presentSettle(SurfaceId id) {
+    auto a = ahead_.find(id);
+    if (a == ahead_.end()) return;
+    auto it = surfaces_.find(id);
+    if (it != surfaces_.end() && it->second.pixels) {
+        const Surface& now = *it->second.pixels;
+        for (const Ahead& k : a->second) {
+            const Rect& r = k.rect;
+            if (r.intersect(now.bounds()) != r) continue; // resized since: nothing to compare
+            const uint32_t* sent = k.sent.data();
+            bool same = true;
+            for (int y = r.top; y < r.bottom && same; ++y, sent += r.width())
+                same = std::equal(sent, sent + r.width(),
+                                  &now.pixels[size_t(y) * size_t(now.width) + size_t(r.left)]);
+            if (!same) ++aheadOverwrites_;
+        }
+    }
+    ahead_.erase(a);
 }
 
 bool HeadlessBackend::scrollSurface(SurfaceId id, const Surface& pixels,

@@ -45,6 +45,7 @@ class HeadlessBackend : public Backend {
     void present(SurfaceId id, const Surface& pixels, const Rect& damage) override;
     // Taken as a present, so that the tests draw the way X11 does.
     bool presentAhead(SurfaceId id, const Surface& pixels, const Rect& damage) override;
+    void presentSettle(SurfaceId id) override;
     bool scrollSurface(SurfaceId id, const Surface& pixels, const std::vector<Rect>& moved, int dx,
                        int dy) override;
     bool readScreen(const Rect& rect, Surface& out) override;
@@ -122,6 +123,10 @@ class HeadlessBackend : public Backend {
     // (empty: everything drawn was presented).
     void keepPresentedCopies(bool on) { keepPresented_ = on; }
     Rect unpresentedPixels(SurfaceId id) const;
+    // With those copies: how many times pixels sent ahead were drawn over
+    // before they were settled (a display reading them late would have shown
+    // the later ones, torn). Each settle compares them with what was sent.
+    int aheadOverwrites() const { return aheadOverwrites_; }
 
     // The clipboard of pretend other programs (a format without bytes is
     // offered and never delivered).
@@ -189,6 +194,12 @@ class HeadlessBackend : public Backend {
     std::string readFailure_;
     int screenReads_ = 0;
     bool keepPresented_ = false;
+    struct Ahead {
+        Rect rect;
+        std::vector<uint32_t> sent;
+    };
+    std::map<SurfaceId, std::vector<Ahead>> ahead_; // sent ahead, not yet settled
+    int aheadOverwrites_ = 0;
     std::map<uint32_t, bool> dropAnswers_;
 };
 

@@ -262,7 +262,8 @@ void X11Backend::present(SurfaceId id, const Surface& pixels, const Rect& damage
         s->pixels = &pixels;
         s->image.reset();
         s->stale.clear();
-        if (s->visible) shmBacking_->put(s->win, gc_, pixels, r);
+        if (s->visible && !r.empty() && shmBacking_->put(s->win, gc_, pixels, r))
+            s->ahead = false; // its wait covers what went ahead of it
         XFlush(dpy_);
         return;
     }

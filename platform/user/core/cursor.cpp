@@ -137,6 +137,7 @@ void DrawIconAt(Window* top, Point p, HICON icon, const Region& clip) {
     const IconObj* ic = IconOfHandle(icon);
     if (!ic || !top) return;
     int bpp = top->backing.bpp;
+    SettleAheadOver(top, Rect{p.x, p.y, p.x + 32, p.y + 32});
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             if (ic->andMask[size_t(y * 4 + x / 8)] & (0x80 >> (x % 8))) continue;

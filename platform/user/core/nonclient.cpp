@@ -168,6 +168,7 @@ struct NcPainter {
     void invert(const Rect& r) const {
         if (r.empty() || !top || top->backing.pixels.empty()) return;
         Surface& sf = top->backing;
+        SettleAheadOver(top, r.offset(off.x, off.y));
         uint32_t mask = sf.bpp >= 24 ? 0xFFFFFFu : ((1u << sf.bpp) - 1u);
         Region rgn(r.offset(off.x, off.y).intersect(sf.bounds()));
         rgn.intersect(clip);

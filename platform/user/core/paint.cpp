@@ -91,6 +91,7 @@ void ResizeSurface(Window* top) {
     gdi::ScreenChangedUnderOverlay();
     int w = std::max(0, top->rcSurface.width()), h = std::max(0, top->rcSurface.height());
     if (w != top->backing.width || h != top->backing.height) {
+        SettlePresents(top);
         Surface n = display::CurrentBackend().makeBacking(top->surface, w, h, DeviceBpp(),
                                                           SysPixel(COLOR_WINDOW));
         int keep = std::min(w, top->backing.width);
@@ -107,6 +108,7 @@ void DropSurface(Window* top) {
     gdi::ScreenChangedUnderOverlay();
     top->surface = 0;
     top->surfaceShown = false;
+    top->ahead.clear();
     top->backing = Surface();
     top->damage.clear();
 }
@@ -148,21 +150,28 @@ void AddDamage(Window* top, const Rect& r) {
 }
 
 void PresentSurface(Window* top) {
+    if (top && top->damage.empty() && !top->ahead.empty()) SettlePresents(top);
     if (!top || !top->surface || top->damage.empty() || !display::HasBackend()) return;
     // A surface not shown keeps its damage until it shows: nothing of it is on
     // the screen (a frame that stays hidden through a command-line grab).
     if (!top->surfaceShown) return;
     display::CurrentBackend().presentRects(top->surface, top->backing, top->damage);
     top->damage.clear();
+    SettlePresents(top); // whatever went ahead is read now (no second wait on X11)
 }
 
-// Presents the damage that meets `r` (surface coordinates); the rest waits
-// for the next present.
-static void PresentDamageMeeting(Window* top, const Rect& r) {
+// Before a scroll of `r` (surface coordinates): the damage that meets it is
+// presented and read; the rest (a scroll bar beside it) is sent ahead where
+// the display takes it, to be read by the time the uncovered strip is shown.
+static void PresentBeforeScroll(Window* top, const Rect& r) {
     if (!top || !top->surface || !top->surfaceShown || !display::HasBackend()) return;
     std::vector<Rect> now;
     std::erase_if(top->damage, [&](const Rect& d) {
-        if (d.intersect(r).empty()) return false;
+        if (d.intersect(r).empty()) {
+            if (!PresentAhead(top, d)) return false;
+            top->ahead.push_back(d);
+            return true;
+        }
         now.push_back(d);
         return true;
     });
@@ -178,6 +187,16 @@ bool PresentAhead(Window* top, const Rect& r) {
 void SettlePresents(Window* top) {
     if (top && top->surface && display::HasBackend())
         display::CurrentBackend().presentSettle(top->surface);
+    if (top) top->ahead.clear();
+}
+
+void SettleAheadOver(Window* top, const Rect& r) {
+    if (!top || top->ahead.empty()) return;
+    for (const Rect& a : top->ahead)
+        if (!a.intersect(r).empty()) {
+            SettlePresents(top);
+            return;
+        }
 }
 
 void PresentAll() {
@@ -188,6 +207,7 @@ void PresentAll() {
 
 void FillSurface(Window* top, const Rect& r, uint32_t pixel, const Region* clip) {
     if (!top || top->backing.pixels.empty()) return;
+    SettleAheadOver(top, r);
     Region rgn(r.intersect(top->backing.bounds()));
     if (clip) rgn.intersect(*clip);
     for (const Rect& x : rgn.rects()) {
@@ -311,7 +331,11 @@ HDC MakeWindowDc(Window* w, bool client, bool clipChildren, const Region* extraC
     gdi::DrawTarget target{&top->backing,
                            [topHwnd](const Rect& r) { AddDamage(PeekWnd(topHwnd), r); },
                            [topHwnd](const Rect& r) { return PresentAhead(PeekWnd(topHwnd), r); },
-                           [topHwnd] { SettlePresents(PeekWnd(topHwnd)); }};
+                           [topHwnd] { SettlePresents(PeekWnd(topHwnd)); },
+                           [topHwnd](const Region& rgn) {
+                               Window* t = PeekWnd(topHwnd);
+                               if (t && !t->ahead.empty()) SettleAheadOver(t, rgn.bounds());
+                           }};
     rec.hdc = gdi::CreateWindowDc(w->hwnd, target, origin, clip);
     if (!rec.hdc) return 0;
     Dcs().push_back(std::move(rec));
@@ -625,7 +649,9 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
         // shown goes first (the rest, a scroll bar beside it, goes with the
         // strip), then the display and the backing move alike and only the
         // uncovered strip is sent again once painted.
-        PresentDamageMeeting(top, area.offset(org.x, org.y));
+        // The scroll rectangle holds every source and destination.
+        SettleAheadOver(top, rect.offset(org.x, org.y));
+        PresentBeforeScroll(top, rect.offset(org.x, org.y));
         bool shown = display::HasBackend() && display::CurrentBackend().scrollSurface(
                                                   top->surface, top->backing, moves, dx, dy);
         MovePixelRects(top->backing, moves, dx, dy);

@@ -89,6 +89,10 @@ struct Window : HandleObject {
     // Surface coordinates, not yet presented: a few rectangles (a scrolled
     // strip and the scroll bar beside it stay apart), not overlapping.
     std::vector<Rect> damage;
+    // Surface coordinates, sent to the display without waiting for it to read
+    // them (what a scroll left beside it, shown with the strip it uncovered):
+    // settled before anything draws there again.
+    std::vector<Rect> ahead;
     bool surfaceShown = false;
 
     // A window of another program seen through WindowFromPoint.
@@ -178,6 +182,8 @@ void PresentSurface(Window* top); // its damage, now
 // taken, left to the damage); SettlePresents once it is done.
 bool PresentAhead(Window* top, const Rect& surfaceRect);
 void SettlePresents(Window* top);
+// Settles what went ahead where `surfaceRect` meets it (before drawing there).
+void SettleAheadOver(Window* top, const Rect& surfaceRect);
 Region VisibleRegion(Window* w, bool client, bool clipChildren); // surface coordinates
 bool IsReallyVisible(const Window* w);
 void InvalidateWindowArea(Window* w, const Region& clientRgn, bool erase, bool children);

@@ -235,6 +235,7 @@ TEST_F(PaintTest, ScrolledStepByStepTheScreenShowsWhatAFullRepaintShows) {
         for (display::SurfaceId id : display().stackingOrder())
             EXPECT_TRUE(display().unpresentedPixels(id).empty())
                 << "surface " << id << " has pixels drawn and never presented";
+        EXPECT_EQ(display().aheadOverwrites(), 0) << "pixels drawn over before they were read";
     };
     for (DWORD style : {DWORD(WS_POPUP | WS_BORDER), DWORD(WS_OVERLAPPEDWINDOW)})
         scrolltest::ScrollAgainstRepaint(style, POINT{-30, 30}, 340, 240, scrolltest::TheSteps(),

@@ -2,8 +2,9 @@
 // window showing a part of a large picture, with children and a scroll bar,
 // scrolled step by step in every direction while another window covers part
 // of it, each step taken with drawing not yet shown inside the window and on
-// its scroll bar. After each step the screen must show of it exactly what a
-// full repaint shows.
+// its scroll bar (every second step draws on the bar again right after the
+// scroll). After each step the screen must show of it exactly what a full
+// repaint shows.
 #pragma once
 #include "core/surface.h"
 #include "core/backend.h"
@@ -175,6 +176,7 @@ inline void ScrollAgainstRepaint(DWORD style, POINT at, int cx, int cy,
         Origin().x -= s.dx;
         Origin().y -= s.dy;
         ScrollWindow(hwnd, s.dx, s.dy, nullptr, nullptr);
+        if (i % 2) SetScrollPos(hwnd, SB_VERT, thumb + 60, TRUE); // over the bar just sent on
         UpdateWindow(hwnd);
         settle();
         ShowWindow(cover, SW_HIDE);
