@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <sys/mman.h>
+#include <thread>
 
 namespace vst::kernel {
 namespace {
@@ -36,15 +37,79 @@ std::map<const unsigned char*, Span>& AddressIndex() {
     return index;
 }
 
+// The largest block whose pages are kept for the next one when it is freed.
+constexpr size_t kReuseBytes = size_t(8) << 20;
+
+// The last large block freed (of at most kReuseBytes), kept for the next block
+// of its size in pages: a grab's DIB freed and the next grab's made, a file read
+// into a block of the same size again. Its pages stay mapped and a helper
+// thread zeroes what was used of them while the program goes on, so the block
+// that takes them is zero, as fresh pages are, without the system's faults and
+// zeroing on the way. Bytes past what the last user had were never written
+// (they are zero), so only those are zeroed. One block at most: giving back
+// the one kept before when another comes. Sanitizer builds keep none, so that
+// a freed block's pages go at once and a use after the free shows.
+class FreedBlock {
+  public:
+    static FreedBlock& Get() {
+        static FreedBlock* kept = new FreedBlock; // lives until the process ends
+        return *kept;
+    }
+    // Keeps the pages of [p, p + bytes) (AllocBlock's, pages of its own);
+    // false when they are not kept (the caller gives them back).
+    bool keep(unsigned char* p, size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        (void)p;
+        (void)bytes;
+        return false;
+#else
+        if (!p || bytes < kPageBlockBytes || bytes > kReuseBytes) return false;
+        drop();
+        p_ = p;
+        bytes_ = bytes;
+        try {
+            zeroer_ = std::thread([p, bytes] { std::memset(p, 0, bytes); });
+        } catch (...) {
+            std::memset(p, 0, bytes);
+        }
+        return true;
+#endif
+    }
+    // The kept pages when they are `bytes` in pages (AllocBlock's length for
+    // it), all zero; else nullptr.
+    unsigned char* take(size_t bytes) {
+        if (!p_ || bytes < kPageBlockBytes ||
+            blockmem_detail::PageBytes(bytes) != blockmem_detail::PageBytes(bytes_))
+            return nullptr;
+        if (zeroer_.joinable()) zeroer_.join();
+        unsigned char* p = p_;
+        p_ = nullptr;
+        return p;
+    }
+
+  private:
+    void drop() {
+        if (zeroer_.joinable()) zeroer_.join();
+        if (p_) FreeBlock(p_, bytes_);
+        p_ = nullptr;
+    }
+    unsigned char* p_ = nullptr;
+    size_t bytes_ = 0;
+    std::thread zeroer_;
+};
+
 // A block's bytes (one more than asked, so that a zero-sized block still has an
-// address); large ones are pages of their own, zero when they come.
+// address); large ones are pages of their own, zero when they come (fresh, or
+// the last freed block's, zeroed again).
 class Storage {
   public:
     Storage() = default;
-    Storage(DWORD bytes, bool zeroed)
-        : p_(static_cast<unsigned char*>(AllocBlock(size_t(bytes) + 1, zeroed))),
-          bytes_(size_t(bytes) + 1) {}
-    Storage(Storage&& o) noexcept : p_(o.p_), bytes_(o.bytes_), filler_(std::move(o.filler_)) {
+    Storage(DWORD bytes, bool zeroed) : bytes_(size_t(bytes) + 1) {
+        p_ = FreedBlock::Get().take(bytes_);
+        if (!p_) p_ = static_cast<unsigned char*>(AllocBlock(bytes_, zeroed));
+    }
+    Storage(Storage&& o) noexcept
+        : p_(o.p_), bytes_(o.bytes_), givenBack_(o.givenBack_), filler_(std::move(o.filler_)) {
         o.p_ = nullptr;
     }
     Storage& operator=(Storage&& o) noexcept {
@@ -53,14 +118,17 @@ class Storage {
             FreeBlock(p_, bytes_);
             p_ = o.p_;
             bytes_ = o.bytes_;
+            givenBack_ = o.givenBack_;
             filler_ = std::move(o.filler_);
             o.p_ = nullptr;
         }
         return *this;
     }
+    // A freed block: its pages may be kept for the next block of their size,
+    // unless they were given back to the system on purpose.
     ~Storage() {
         filler_.Stop();
-        FreeBlock(p_, bytes_);
+        if (givenBack_ || !FreedBlock::Get().keep(p_, bytes_)) FreeBlock(p_, bytes_);
     }
     unsigned char* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -69,10 +137,13 @@ class Storage {
     // caller, who is about to fill them.
     void FillAhead(size_t bytes) { filler_ = PageFiller(p_, std::min(bytes, bytes_)); }
     void StopFilling() { filler_.Stop(); }
+    // Its pages are being given back to the system: none is kept when it goes.
+    void GiveBack() { givenBack_ = true; }
 
   private:
     unsigned char* p_ = nullptr;
     size_t bytes_ = 0;
+    bool givenBack_ = false;
     PageFiller filler_; // stopped before the pages go
 };
 
@@ -269,6 +340,7 @@ bool MoveGlobalInto(uint16_t h, uint8_t* to) {
     auto* b = static_cast<MemBlock*>(HandleSpace::Get().peek(HandleKind::Global, h));
     if (!b || b->locks > 0) return false;
     b->data.StopFilling();
+    b->data.GiveBack();
     const unsigned char* p = b->data.get();
     size_t n = b->discarded ? 0 : size_t(b->size);
     // A block of pages of its own starts on a huge page: each whole 2 MB piece

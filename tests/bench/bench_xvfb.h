@@ -6,8 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -143,8 +145,30 @@ class BareWindow {
         XShmPutImage(d_, win_, gc_, img_, 0, 0, 0, 0, unsigned(cx_), unsigned(cy_), False);
         XSync(d_, False);
     }
+    // The same two, the pixels first copied into the image from a picture in
+    // memory (32-bit rows `stride` pixels apart, its part at x, y shown): the
+    // least a client that shows a picture larger than its window must do. The
+    // step copies only the strip it uncovers.
+    void scrollFrom(const uint32_t* pic, size_t stride, int x, int y) {
+        int strip = cy_ / 4;
+        XCopyArea(d_, win_, win_, gc_, 0, strip, unsigned(cx_), unsigned(cy_ - strip), 0, 0);
+        copyRows(pic, stride, x, y, cy_ - strip, cy_);
+        XShmPutImage(d_, win_, gc_, img_, 0, cy_ - strip, 0, cy_ - strip, unsigned(cx_),
+                     unsigned(strip), False);
+        XSync(d_, False);
+    }
+    void repaintFrom(const uint32_t* pic, size_t stride, int x, int y) {
+        copyRows(pic, stride, x, y, 0, cy_);
+        repaint();
+    }
 
   private:
+    void copyRows(const uint32_t* pic, size_t stride, int x, int y, int first, int last) {
+        for (int r = first; r < last; ++r)
+            std::memcpy(img_->data + size_t(r) * size_t(img_->bytes_per_line),
+                        pic + size_t(y + r) * stride + size_t(x), size_t(cx_) * 4);
+    }
+
     Display* d_;
     int cx_, cy_;
     Window win_ = 0;

@@ -11,14 +11,18 @@
 // A step on the program's side: the scroll bar redrawn and sent on without a
 // wait, one XCopyArea on the server while the platform moves the moving three
 // quarters of the client area within the backing (one thread: on this kind of
-// machine one core already reaches the memory's copy rate, and more threads
-// did not make the move shorter), the strip painted and put band by band, and
-// one wait for the server at the end. The bare client draws no strip (its
-// image is made once), so the program's move and paint are what the ratio
-// counts. The move is the larger part, and from run to run it takes up to
-// three times as long depending on where the scheduler puts the two processes
-// (pinned to two CPUs, some pairs always give the short figure, others the
-// long one): compare runs of one mode.
+// machine one core already reaches the memory's copy rate; four threads made
+// a slow step about a sixth shorter and a fast one over half longer), the
+// strip painted and put band by band, and one wait for the server at the end.
+// The bare client draws no strip (its image is made once), so the program's
+// move and paint are what the ratio counts. Beside it a second bare client
+// that draws what it shows: its pixels copied from a 32-bit picture of the
+// same size as the program's bitmap (48 MB, so cold in the cache like it)
+// into its image before each put, the strip only for a step: the work any
+// client showing that picture must do, and what the platform adds to it. The move is the larger
+// part, and from run to run the whole step takes either about 0.5 ms or about 1.4 ms (the move
+// three times as long; which one did not follow from the CPUs the two processes were pinned to):
+// compare runs of one kind.
 #include <benchmark/benchmark.h> // before Xlib, whose macros clash with C++ names
 #include "bench_program.h"
 #include "display/x11/x11_backend.h"
@@ -75,7 +79,11 @@ int main(int argc, char** argv) {
     }
     // Paired rounds: the program's steps and repaints, then the bare client's on
     // a window of the same size, so a busy spell of the machine falls on both.
-    std::vector<double> steps, fulls, bareSteps, bareFulls, rStep, rFull;
+    std::vector<double> steps, fulls, bareSteps, bareFulls, rStep, rFull, rDrawnStep, rDrawnFull;
+    std::vector<double> drawnSteps, drawnFulls;
+    std::vector<uint32_t> pic(size_t(kW) * kH);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = uint32_t(i * 2654435761u) & 0xffffffu;
     vst::bench::ScrollFigures f;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point t0) {
@@ -94,7 +102,22 @@ int main(int argc, char** argv) {
             bare.repaint();
             r.push_back(seconds(t0));
         }
+        std::vector<double> ds, dr;
+        int strip = f.cy / 4;
+        for (int i = 0; i < 9; ++i) {
+            int y = (i % 2) * strip; // the view a quarter down, then back, as the program's
+            auto t0 = Clock::now();
+            bare.scrollFrom(pic.data(), kW, 0, y);
+            ds.push_back(seconds(t0));
+            t0 = Clock::now();
+            bare.repaintFrom(pic.data(), kW, 0, y);
+            dr.push_back(seconds(t0));
+        }
         bare.hide();
+        drawnSteps.push_back(vst::bench::Median(ds));
+        drawnFulls.push_back(vst::bench::Median(dr));
+        rDrawnStep.push_back(f.step / drawnSteps.back());
+        rDrawnFull.push_back(f.full / drawnFulls.back());
         double bs = vst::bench::Median(s), br = vst::bench::Median(r);
         steps.push_back(f.step);
         fulls.push_back(f.full);
@@ -120,6 +143,16 @@ int main(int argc, char** argv) {
     std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
                 "  the full repaint vs a bare XShmPutImage of the window", measured, Median(rFull),
                 "<= 1.5");
+    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms, 1 thread each",
+                  Median(steps) * 1e3, Median(drawnSteps) * 1e3);
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                "  the step vs a bare client that also draws its strip", measured,
+                Median(rDrawnStep), "(beside)");
+    std::snprintf(measured, sizeof measured, "%.2f ms vs %.2f ms, 1 thread each",
+                  Median(fulls) * 1e3, Median(drawnFulls) * 1e3);
+    std::printf("TARGET | %-58s | %-44s | %7.2f | %s\n",
+                "  the full repaint vs a bare client that also draws it", measured,
+                Median(rDrawnFull), "(beside)");
     std::string cleanup = "rm -rf " + vst::bench::RunDir("vst-scroll");
     (void)std::system(cleanup.c_str());
     return 0;

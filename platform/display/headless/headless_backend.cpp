@@ -152,10 +152,10 @@ bool HeadlessBackend::presentAhead(SurfaceId id, const Surface& pixels, const Re
     present(id, pixels, damage);
     if (keepPresented_) {
         Ahead a{damage.intersect(pixels.bounds()), {}};
-        for (int y = a.rect.top; y < a.rect.bottom; ++y)
-            a.sent.insert(a.sent.end(),
-                          &pixels.pixels[size_t(y) * size_t(pixels.width) + size_t(a.rect.left)],
-                          &pixels.pixels[size_t(y) * size_t(pixels.width) + size_t(a.rect.right)]);
+        for (int y = a.rect.top; y < a.rect.bottom; ++y) {
+            const uint32_t* row = pixels.pixels.data() + size_t(y) * size_t(pixels.width);
+            a.sent.insert(a.sent.end(), row + a.rect.left, row + a.rect.right);
+        }
         ahead_[id].push_back(std::move(a));
     }
     return true;
@@ -174,7 +174,7 @@ void HeadlessBackend::presentSettle(SurfaceId id) {
             bool same = true;
             for (int y = r.top; y < r.bottom && same; ++y, sent += r.width())
                 same = std::equal(sent, sent + r.width(),
-                                  &now.pixels[size_t(y) * size_t(now.width) + size_t(r.left)]);
+                                  now.pixels.data() + size_t(y) * size_t(now.width) + r.left);
             if (!same) ++aheadOverwrites_;
         }
     }

@@ -4,6 +4,7 @@
 #include "kernel_fixture.h"
 #include "windows.h"
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 using vst::kernel::BytesAvailable;
@@ -38,7 +39,8 @@ TEST_F(Memory, ZeroFilledBlocksOfEverySizeIncludingPast64K) {
 }
 
 // The clipboard takes a program's block over this way: every byte arrives, the
-// block is gone after; a locked one is left alone.
+// block is gone after, a large one's pages given back to the system (none kept
+// for the next block); a locked one is left alone.
 TEST_F(Memory, MovingABlockOutCopiesEveryByteAndFreesIt) {
     for (DWORD size : {1u, 4097u, (2u << 20) - 1, (2u << 20) + 1, (5u << 20) + 3}) {
         SCOPED_TRACE(size);
@@ -55,6 +57,10 @@ TEST_F(Memory, MovingABlockOutCopiesEveryByteAndFreesIt) {
             same = to[i] == (unsigned char)(i * 7 + (i >> 12));
         EXPECT_TRUE(same);
         EXPECT_EQ(GlobalSize(h), 0u); // freed
+        if (size >= (1u << 20)) {
+            unsigned char resident = 0;
+            EXPECT_NE(mincore(p, 4096, &resident), 0) << "the pages are still mapped";
+        }
     }
     HGLOBAL h = GlobalAlloc(GHND, 3u << 20);
     auto* p = static_cast<unsigned char*>(GlobalLock(h));
@@ -151,6 +157,35 @@ TEST_F(Memory, LargeBlocksKeepWhatIsWrittenWhileTheirPagesComeIn) {
     EXPECT_EQ(wrong, 0u);
     GlobalUnlock(h);
     GlobalFree(h);
+}
+
+// A freed large block's pages are kept for the next block of their size: that
+// block is all zero, with or without GMEM_ZEROINIT, as fresh pages are, also
+// where a smaller block in between left the tail of a larger one untouched;
+// a block of another size is zero too.
+TEST_F(Memory, AFreedLargeBlocksPagesComeBackZero) {
+    struct Step {
+        DWORD size;
+        UINT flags;
+    };
+    const Step steps[] = {{6u << 20, GHND},
+                          {(6u << 20) + 4321, GMEM_MOVEABLE}, // the same pages, not asked to zero
+                          {(7u << 20) + 17, GHND},
+                          {(6u << 20) + 3, GHND},
+                          {(8u << 20) - 1, GMEM_MOVEABLE}, // the tail the smaller one left
+                          {3u << 20, GHND},
+                          {(3u << 20) + 1, GHND}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.size);
+        HGLOBAL h = GlobalAlloc(st.flags, st.size);
+        ASSERT_NE(h, 0);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(AllBytes(p, st.size, 0));
+        std::memset(p, 0xAB, st.size); // what the next block must not see
+        GlobalUnlock(h);
+        EXPECT_EQ(GlobalFree(h), 0);
+    }
 }
 
 TEST_F(Memory, FailedReallocationLeavesTheBlockIntact) {

@@ -5,8 +5,7 @@
 // own grab, pixel for pixel, at the screen's edge and whole.
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 #include "windows.h"
-#include "hostmain/runtime.h"
-#include "display/x11/x11_backend.h"
+#include "platform_x11.h"
 #include "e2e_util.h"
 #include <functional>
 #include <vector>
@@ -15,16 +14,6 @@ namespace {
 
 using vst::e2e::Noise;
 using vst::e2e::PaintNoiseRoot;
-
-bool Started() {
-    static bool ok = [] {
-        auto backend = vst::display::OpenX11Backend(nullptr);
-        if (!backend) return false;
-        vst::PlatformStart(std::move(backend));
-        return true;
-    }();
-    return ok;
-}
 
 uint32_t RootPixel(int x, int y, int seed) {
     return (Noise(x / 16, y / 16, seed) & 0xf0f0f0) | (Noise(x, y, seed + 1) & 0x0f0f0f);
@@ -128,7 +117,7 @@ int Mismatches(const Colours& got, const RECT& r, int seed) {
 }
 
 TEST(GrabOnX11, EveryUseOfAGrabbedBitmapSeesTheScreenOfItsOwnGrab) {
-    ASSERT_TRUE(Started()) << "no X display";
+    ASSERT_TRUE(vst::x11test::PlatformOnX11()) << "no X display";
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);

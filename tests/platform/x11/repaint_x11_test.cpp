@@ -4,8 +4,7 @@
 // covering part of it meanwhile. The screen must show the picture around the
 // children and each child's own colour, before and after the popup goes.
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
-#include "hostmain/runtime.h"
-#include "display/x11/x11_backend.h"
+#include "platform_x11.h"
 #include "core/backend.h"
 #include "windows.h"
 #include <chrono>
@@ -18,25 +17,6 @@ namespace {
 constexpr int kPicW = 1100, kPicH = 900;
 HBITMAP gPicture;
 POINT gOrigin{37, 21}; // where the client area lies in the picture
-
-bool Started() {
-    static bool ok = [] {
-        auto backend = vst::display::OpenX11Backend(nullptr);
-        if (!backend) return false;
-        vst::PlatformStart(std::move(backend));
-        return true;
-    }();
-    return ok;
-}
-
-void Settle() {
-    MSG m;
-    for (int i = 0; i < 2; ++i) {
-        while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 uint32_t PicturePixel(int x, int y) {
     return (uint32_t((x * 5 + y) & 0xff) << 16) | (uint32_t((y * 3 + (x >> 4)) & 0xff) << 8) |
@@ -135,7 +115,7 @@ std::string Differences(HWND hwnd, const std::vector<HWND>& kids) {
 }
 
 TEST(RepaintOnX11, ALargeCopyShowsEveryPixelItDrew) {
-    ASSERT_TRUE(Started()) << "no X display";
+    ASSERT_TRUE(vst::x11test::PlatformOnX11()) << "no X display";
     gPicture = MakePicture();
     ASSERT_NE(gPicture, 0);
     WNDCLASS wc{};
@@ -162,19 +142,19 @@ TEST(RepaintOnX11, ALargeCopyShowsEveryPixelItDrew) {
                                     HMENU(i + 1), 0, nullptr));
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
-    Settle();
+    vst::x11test::Settle();
     EXPECT_EQ(Differences(hwnd, kids), "") << "shown";
     // Repainted whole while a popup covers part of it, which then goes.
     HWND cover = CreateWindow("RepaintCover", "", WS_POPUP, 300, 300, 300, 200, 0, 0, 0, nullptr);
     ShowWindow(cover, SW_SHOWNOACTIVATE);
     UpdateWindow(cover);
-    Settle();
+    vst::x11test::Settle();
     gOrigin = POINT{71, 133};
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
-    Settle();
+    vst::x11test::Settle();
     ShowWindow(cover, SW_HIDE);
-    Settle();
+    vst::x11test::Settle();
     EXPECT_EQ(Differences(hwnd, kids), "") << "repainted under a popup";
     DestroyWindow(cover);
     DestroyWindow(hwnd);
