@@ -3,7 +3,11 @@
 #include "program_kit.h"
 #include "palette/palette.h"
 #include "gdi/gdi_internal.h"
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 using vst::test::Scenario;
 using vst::test::ScreenConfig;
@@ -116,6 +120,26 @@ class ColourlessDevice : public vst::gdi::DeviceDriver {
 
 TEST(PaletteAssertion, ADeviceWithoutColoursEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program ends inside the child before its session can remove the
+    // folder it made: the child makes it in one of ours, removed here.
+    const char* was = std::getenv("TMPDIR");
+    std::string keep = was ? was : "";
+    std::string tmpl = (keep.empty() ? std::string("/tmp") : keep) + "/vistrel-death-XXXXXX";
+    std::vector<char> dir(tmpl.begin(), tmpl.end());
+    dir.push_back(0);
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    setenv("TMPDIR", dir.data(), 1);
+    struct Restore {
+        std::string dir, keep;
+        bool had;
+        ~Restore() {
+            std::filesystem::remove_all(dir);
+            if (had)
+                setenv("TMPDIR", keep.c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+        }
+    } restore{dir.data(), keep, was != nullptr};
     EXPECT_EXIT(
         {
             kit::Session sc;
