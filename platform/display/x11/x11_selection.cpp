@@ -91,26 +91,15 @@ void SelectionServer::disown() {
 }
 
 void SelectionServer::provide(const uint8_t* dib, size_t size) {
-    asked_ = false;
-    unlend();
-    dib_.reset();
-    pngFile_.reset();
-    try {
-        if (size > 0) {
-            auto d = std::make_shared<Dib>();
-            d->own.assign(dib, dib + size);
-            d->data = d->own.data();
-            d->size = size;
-            dib_ = std::move(d);
-        }
-    } catch (const std::bad_alloc&) {
-        dib_.reset();
-    }
-    haveDib_ = dib_ != nullptr;
-    answerReady();
+    offerDib(dib, size, false);
 }
 
 void SelectionServer::provideLent(const uint8_t* dib, size_t size) {
+    offerDib(dib, size, true);
+}
+
+// The DIB to serve from now on, copied or lent; the last one and its PNG go.
+void SelectionServer::offerDib(const uint8_t* dib, size_t size, bool lent) {
     asked_ = false;
     unlend();
     dib_.reset();
@@ -118,10 +107,11 @@ void SelectionServer::provideLent(const uint8_t* dib, size_t size) {
     try {
         if (size > 0 && dib) {
             auto d = std::make_shared<Dib>();
-            d->data = dib;
+            if (!lent) d->own.assign(dib, dib + size);
+            d->data = lent ? dib : d->own.data();
             d->size = size;
             dib_ = std::move(d);
-            dibLent_ = true;
+            dibLent_ = lent;
         }
     } catch (const std::bad_alloc&) {
         dib_.reset();

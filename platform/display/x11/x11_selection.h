@@ -103,6 +103,7 @@ class SelectionServer {
         std::chrono::steady_clock::time_point last;
     };
 
+    void offerDib(const uint8_t* dib, size_t size, bool lent);
     void serve(const XSelectionRequestEvent& rq);
     void answer(const Request& r);
     bool convert(Window requestor, Atom target, Atom property);
